@@ -1,0 +1,117 @@
+#include "app/Messages.h"
+
+namespace Messages {
+namespace {
+
+Handler &currentHandler()
+{
+    static Handler handler;
+    return handler;
+}
+
+QMessageBox::StandardButton show(const Box &box)
+{
+    if (const Handler &handler = currentHandler())
+        return handler(box);
+    switch (box.kind) {
+    case Kind::Information:
+        return QMessageBox::information(box.parent, box.title, box.text, box.buttons,
+                                        box.defaultButton);
+    case Kind::Warning:
+        return QMessageBox::warning(box.parent, box.title, box.text, box.buttons,
+                                    box.defaultButton);
+    case Kind::Critical:
+        return QMessageBox::critical(box.parent, box.title, box.text, box.buttons,
+                                     box.defaultButton);
+    case Kind::Question:
+        return QMessageBox::question(box.parent, box.title, box.text, box.buttons,
+                                     box.defaultButton);
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &title,
+                                 const QString &text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton)
+{
+    Box box;
+    box.kind = kind;
+    box.parent = parent;
+    box.title = title;
+    box.text = text;
+    box.buttons = buttons;
+    box.defaultButton = defaultButton;
+    return show(box);
+}
+
+} // namespace
+
+Handler setHandler(Handler handler)
+{
+    Handler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title,
+                                        const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    return make(Kind::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    return make(Kind::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return make(Kind::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return make(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton defaultAnswer(const Box &box)
+{
+    if (box.defaultButton != QMessageBox::NoButton)
+        return box.defaultButton;
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Save,
+                                          QMessageBox::Open, QMessageBox::Retry}) {
+        if (box.buttons.testFlag(b))
+            return b;
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto b = static_cast<QMessageBox::StandardButton>(1u << bit);
+        if (box.buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information:
+        return QStringLiteral("information");
+    case Kind::Warning:
+        return QStringLiteral("warning");
+    case Kind::Critical:
+        return QStringLiteral("critical");
+    case Kind::Question:
+        return QStringLiteral("question");
+    }
+    return QString();
+}
+
+} // namespace Messages

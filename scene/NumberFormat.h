@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Number text that never passes through a locale. Qt sets LC_NUMERIC from the environment, so
+// printf-style formatting would write "0,5" under a German locale.
+
+// The shortest text that reads back to the same double (positions and sizes in XML).
+QString formatShortest(double value);
+
+// C's "%g" in the C locale: `significant` significant digits (numbers in parts rows).
+QString formatGeneral(double value, int significant = 6);
+
+// Fixed notation with `decimals` digits after the point; a value that shows as zero has no
+// minus sign.
+QString formatFixed(double value, int decimals);

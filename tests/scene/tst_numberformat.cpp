@@ -1,0 +1,111 @@
+#include "tests/support/TestMain.h"
+
+#include "scene/NumberFormat.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+class NumberFormatTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Run again by CTest under a German locale: that run must really have it.
+        const QByteArray expected = qgetenv("FRAMOR_EXPECT_LOCALE");
+        if (expected.isEmpty())
+            return;
+        const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
+        QVERIFY2(numeric && QByteArray(numeric) == expected,
+                 qPrintable(QString("LC_NUMERIC is %1, not %2")
+                                .arg(numeric ? numeric : "unset", expected.constData())));
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%g", 0.5);
+        QCOMPARE(QByteArray(probe), QByteArray("0,5"));
+    }
+
+    void shortestReadsBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("0.1") << 0.1;
+        QTest::newRow("1/3") << 1.0 / 3.0;
+        QTest::newRow("304.8") << 304.8;
+        QTest::newRow("below 304.8") << std::nextafter(304.8, 0.0);
+        QTest::newRow("1e-9") << 1e-9;
+        QTest::newRow("-2.5") << -2.5;
+        QTest::newRow("1e21") << 1e21;
+        QTest::newRow("1190.625") << 1500 * 0.79375;
+    }
+    void shortestReadsBack()
+    {
+        QFETCH(double, value);
+        const QString text = formatShortest(value);
+        QVERIFY(!text.contains(QLatin1Char(',')));
+        bool ok = false;
+        const double back = text.toDouble(&ok);
+        QVERIFY2(ok, qPrintable(text));
+        QCOMPARE(memcmp(&back, &value, sizeof value), 0);
+    }
+
+    void shortestForms_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("100") << 100.0 << "100";
+        QTest::newRow("0.1") << 0.1 << "0.1";
+        QTest::newRow("-2.5") << -2.5 << "-2.5";
+        QTest::newRow("304.8") << 304.8 << "304.8";
+        QTest::newRow("1190.625") << 1190.625 << "1190.625";
+        QTest::newRow("0") << 0.0 << "0";
+    }
+    void shortestForms()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatShortest(value), text);
+    }
+
+    void generalIsPercentG_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.5") << 0.5 << "0.5";
+        QTest::newRow("1234567") << 1234567.0 << "1.23457e+06";
+        QTest::newRow("1234565") << 1234565.0 << "1.23456e+06";
+        QTest::newRow("100000.5") << 100000.5 << "100000";
+        QTest::newRow("2.5e-05") << 2.5e-05 << "2.5e-05";
+        QTest::newRow("500.0625") << 500.0625 << "500.062";
+        QTest::newRow("2000") << 2000.0 << "2000";
+        QTest::newRow("50.8") << 50.8 << "50.8";
+    }
+    void generalIsPercentG()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatGeneral(value), text);
+    }
+
+    void fixed_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-2.25") << -2.25 << 12 << "-2.250000000000";
+        QTest::newRow("-0.0") << -0.0 << 12 << "0.000000000000";
+        QTest::newRow("tiny negative") << -1e-15 << 12 << "0.000000000000";
+        QTest::newRow("1.5") << 1.5 << 12 << "1.500000000000";
+        QTest::newRow("100 mm") << 100.0 << 5 << "100.00000";
+        QTest::newRow("12.3456789") << 12.3456789 << 5 << "12.34568";
+    }
+    void fixed()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(formatFixed(value, decimals), text);
+    }
+};
+
+FRAMOR_TEST_MAIN(NumberFormatTest)
+#include "tst_numberformat.moc"

@@ -1,0 +1,85 @@
+#include "tests/support/TestMain.h"
+
+#include "app/Messages.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace FramorTest {
+namespace {
+
+QString &tempDir()
+{
+    static QString dir;
+    return dir;
+}
+
+void makeDir(const QByteArray &path)
+{
+    QDir().mkpath(QString::fromLocal8Bit(path));
+    QFile::setPermissions(QString::fromLocal8Bit(path),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                              | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+void prepareEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QByteArray base = qgetenv("TMPDIR");
+    if (base.isEmpty())
+        base = "/tmp";
+    QByteArray pattern = base + "/framor-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        fprintf(stderr, "cannot make a temporary directory under %s\n", base.constData());
+        std::exit(2);
+    }
+    tempDir() = QString::fromLocal8Bit(pattern);
+    qputenv("TMPDIR", pattern);
+
+    // Test mode alone still shares ~/.config/qttest between tests running in parallel.
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QByteArray path = pattern + "/" + QByteArray(name).toLower();
+        makeDir(path);
+        qputenv(name, path);
+    }
+    // In test mode Qt puts settings under $HOME/.qttest whatever XDG_CONFIG_HOME says.
+    const QByteArray home = pattern + "/home";
+    makeDir(home);
+    qputenv("HOME", home);
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void installGuards()
+{
+    Messages::setHandler([](const Messages::Box &box) {
+        const QByteArray what = "Unexpected " + Messages::kindName(box.kind).toUtf8()
+                                + " box: \"" + box.title.toUtf8() + "\" / \""
+                                + box.text.toUtf8() + "\"";
+        if (QTest::currentTestFunction())
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", what.constData());
+        return QMessageBox::NoButton;
+    });
+}
+
+void cleanup()
+{
+    Messages::setHandler({});
+    if (!qEnvironmentVariableIsSet("FRAMOR_KEEP_TMP") && !tempDir().isEmpty())
+        QDir(tempDir()).removeRecursively();
+}
+
+QString freshTempDir()
+{
+    return tempDir();
+}
+
+} // namespace FramorTest

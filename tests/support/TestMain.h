@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QApplication>
+#include <QtTest>
+
+namespace FramorTest {
+
+// Before the application object exists: offscreen platform, a fresh TMPDIR (and XDG homes inside
+// it), and QStandardPaths' test mode, so that nothing a test writes touches the user's files.
+void prepareEnvironment();
+
+// After the application exists: an unexpected message box fails the running test.
+void installGuards();
+
+// Removes the fresh temporary directory (unless FRAMOR_KEEP_TMP is set).
+void cleanup();
+
+// The fresh directory the test runs in (what QDir::tempPath() answers).
+QString freshTempDir();
+
+} // namespace FramorTest
+
+// Used instead of QTEST_MAIN.
+#define FRAMOR_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char **argv)                                                              \
+    {                                                                                            \
+        FramorTest::prepareEnvironment();                                                        \
+        QApplication app(argc, argv);                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
+        FramorTest::installGuards();                                                             \
+        int status = 0;                                                                          \
+        {                                                                                        \
+            TestObject testObject;                                                               \
+            QTEST_SET_MAIN_SOURCE_PATH                                                           \
+            status = QTest::qExec(&testObject, argc, argv);                                      \
+        }                                                                                        \
+        FramorTest::cleanup();                                                                   \
+        return status;                                                                           \
+    }
