@@ -1,0 +1,52 @@
+#include "scene/Estimate.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const QString connectionName = QStringLiteral("Estimate");
+}
+
+bool Estimate::open(const QString &path, QString *error)
+{
+    close();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            // "insert or replace" needs the unique key to replace rather than add.
+            ok = q.exec(QStringLiteral(
+                "create table if not exists attributes (jobID INTEGER, windowID TEXT, "
+                "section_name TEXT, parameter TEXT, value TEXT, "
+                "UNIQUE (jobID, windowID, section_name, parameter))"));
+            if (!ok && error)
+                *error = q.lastError().text();
+        }
+    }
+    if (!ok)
+        close();
+    return ok;
+}
+
+void Estimate::close()
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool Estimate::isOpen()
+{
+    return QSqlDatabase::contains(connectionName)
+           && QSqlDatabase::database(connectionName, false).isOpen();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The SQLite file behind the connection "Estimate": item attributes (and, later, costs).
+class Estimate
+{
+public:
+    // Opens (creating when missing) the file and its tables; false with the error text.
+    static bool open(const QString &path, QString *error = nullptr);
+    static void close();
+    static bool isOpen();
+};

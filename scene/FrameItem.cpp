@@ -1,0 +1,759 @@
+#include "scene/FrameItem.h"
+
+#include "app/Messages.h"
+#include "scene/ItemFactory.h"
+#include "scene/Logging.h"
+#include "scene/NumberFormat.h"
+#include "scene/Material.h"
+#include "scene/PartsTable.h"
+#include "scene/Window.h"
+#include "scene/XmlText.h"
+#include "scene/commands/AlterItem_Command.h"
+#include "scene/commands/DelItem_Command.h"
+
+#include <QDomDocument>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QXmlStreamWriter>
+
+namespace {
+
+std::function<quint32()> &randomSource()
+{
+    static std::function<quint32()> source;
+    return source;
+}
+
+quint32 nextRandom()
+{
+    if (randomSource())
+        return randomSource()() % 32768u;
+    return QRandomGenerator::global()->bounded(32768u);
+}
+
+QPen colouredPen(const QColor &colour)
+{
+    QPen pen(colour);
+    pen.setWidth(0); // cosmetic hairline: keeps bounding rectangles equal to the geometry
+    return pen;
+}
+
+QString propertyText(const QVariant &value)
+{
+    return xmlSafeText(value.toString());
+}
+
+} // namespace
+
+QPen redPen() { return colouredPen(Qt::red); }
+QPen bluePen() { return colouredPen(Qt::blue); }
+QPen greenPen() { return colouredPen(Qt::green); }
+QPen blackPen() { return colouredPen(Qt::black); }
+
+FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
+    : QObject(nullptr)
+    , QGraphicsPolygonItem(parent)
+    , m_window(window)
+    , m_menu(new QMenu)
+{
+    if (window && !parent)
+        window->addItem(this);
+    setPen(blackPen());
+    m_savedPen = pen();
+    setAcceptHoverEvents(true);
+    setData(0, QStringLiteral("MVObject"));
+    setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+}
+
+FrameItem::~FrameItem()
+{
+    delete m_pendingAlter;
+    delete m_menu;
+    if (m_window && !m_window->isTearingDown())
+        m_window->forgetItem(this);
+}
+
+QGraphicsView *FrameItem::view() const
+{
+    return m_window ? m_window->views().value(0) : nullptr;
+}
+
+QString FrameItem::parameterValue(const QString &name) const
+{
+    return m_parameters.value(name).toString();
+}
+
+void FrameItem::setParameterValue(const QString &name, const QVariant &value)
+{
+    m_parameters.insert(name, value);
+}
+
+void FrameItem::setRandomSource(std::function<quint32()> source)
+{
+    randomSource() = std::move(source);
+}
+
+// --- geometry --------------------------------------------------------------------------------
+
+qreal FrameItem::right() const { return pos().x() + rect().width(); }
+qreal FrameItem::left() const { return pos().x(); }
+qreal FrameItem::top() const { return pos().y(); }
+qreal FrameItem::bottom() const { return pos().y() + rect().height(); }
+qreal FrameItem::xCenter() const { return pos().x() + rect().width() / 2; }
+qreal FrameItem::yCenter() const { return pos().y() + rect().height() / 2; }
+qreal FrameItem::rectWidth() const { return rect().width(); }
+
+void FrameItem::moveTo(qreal x, qreal y)
+{
+    prepareGeometryChange();
+    setPos(x, y);
+    emitAll();
+}
+
+void FrameItem::setL(qreal x) { moveTo(x, pos().y()); }
+void FrameItem::setR(qreal x) { moveTo(x - rect().width(), pos().y()); }
+void FrameItem::setXC(qreal x) { moveTo(x - rect().width() / 2, pos().y()); }
+void FrameItem::setT(qreal y) { moveTo(pos().x(), y); }
+void FrameItem::setB(qreal y) { moveTo(pos().x(), y - rect().height()); }
+void FrameItem::setYC(qreal y) { moveTo(pos().x(), y - rect().height() / 2); }
+
+void FrameItem::setRect(const QRectF &r)
+{
+    setPolygon(QPolygonF(r));
+}
+
+void FrameItem::emitAll()
+{
+    const qreal x = pos().x();
+    const qreal y = pos().y();
+    const qreal w = rect().width();
+    const qreal h = rect().height();
+    Q_EMIT newLeftPos(x);
+    Q_EMIT newRightPos(x + w);
+    Q_EMIT newTopPos(top());
+    Q_EMIT newBottomPos(bottom());
+    Q_EMIT newCenter(QPointF(x + w / 2, y + h / 2));
+    Q_EMIT newXCenter(x + w / 2);
+    Q_EMIT newYCenter(y + h / 2);
+    Q_EMIT xmoved();
+    Q_EMIT ymoved();
+}
+
+// --- simple state ----------------------------------------------------------------------------
+
+QList<FrameItem *> FrameItem::connectedItems() const
+{
+    QList<FrameItem *> items;
+    for (const QPointer<FrameItem> &item : m_connected) {
+        if (item)
+            items.append(item);
+    }
+    return items;
+}
+
+void FrameItem::addConnected(FrameItem *item)
+{
+    if (!item)
+        return;
+    for (const QPointer<FrameItem> &c : m_connected) {
+        if (c == item)
+            return;
+    }
+    m_connected.append(item);
+}
+
+void FrameItem::removeConnected(FrameItem *item)
+{
+    m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
+}
+
+QString FrameItem::detail() const { return QString(); }
+qreal FrameItem::length() const { return 0; }
+qreal FrameItem::width() const { return 0; }
+void FrameItem::writeDxf(DXF_Section *) {}
+bool FrameItem::postProcessXML() { return true; }
+void FrameItem::removeFromDb() {}
+bool FrameItem::connect() { return false; }
+void FrameItem::connect(FrameItem *) {}
+void FrameItem::disconnectItem(FrameItem *) {}
+void FrameItem::setComponentType(const QString &type) { m_componentType = type; }
+void FrameItem::setAngle(qreal) {}
+void FrameItem::setCollisions(bool collisions) { m_collisions = collisions; }
+void FrameItem::showParts() {}
+
+void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
+{
+    if (!end)
+        return;
+    if (FrameItem *old = *end) {
+        old->disconnectItem(this);
+        // Members follow their ends through calcPos(); the base class has no such slot.
+        const int calcPos = metaObject()->indexOfSlot("calcPos()");
+        if (calcPos >= 0)
+            QObject::disconnect(old, QMetaMethod(), this, metaObject()->method(calcPos));
+    }
+    *end = item;
+    if (item)
+        item->connect(this);
+}
+
+// --- naming ----------------------------------------------------------------------------------
+
+void FrameItem::setNAME(const QString &name)
+{
+    if (!name.isEmpty()) {
+        setObjectName(name);
+        return;
+    }
+    QString candidate;
+    do {
+        const quint64 r = nextRandom();
+        const quint64 n = 1 + (640000ull * r) / 32768ull;
+        candidate = m_className + QString::number(n);
+    } while (m_window && m_window->nameExists(candidate));
+    setObjectName(candidate);
+}
+
+// --- directions ------------------------------------------------------------------------------
+
+QString FrameItem::directionTo(const FrameItem *other) const
+{
+    if (!other)
+        return QString();
+    if (other->inherits("HMullion")) {
+        if (bottom() <= other->top())
+            return QStringLiteral("Down");
+        if (top() >= other->bottom())
+            return QStringLiteral("Up");
+    } else if (other->inherits("VMullion")) {
+        if (right() <= other->left())
+            return QStringLiteral("Right");
+        if (left() >= other->right())
+            return QStringLiteral("Left");
+    }
+    return QString();
+}
+
+FrameItem *FrameItem::findConnected(const QString &direction, const FrameItem *reference) const
+{
+    if (!reference)
+        return nullptr;
+    for (FrameItem *c : connectedItems()) {
+        if (c == reference || directionTo(c) != direction)
+            continue;
+        bool fits = false;
+        if (direction == QLatin1String("Left"))
+            fits = c->left() <= reference->left() && c->bottom() >= reference->bottom();
+        else if (direction == QLatin1String("Right"))
+            fits = c->right() >= reference->right() && c->bottom() >= reference->bottom();
+        else if (direction == QLatin1String("Up") || direction == QLatin1String("Down"))
+            fits = c->left() == reference->left();
+        if (fits)
+            return c;
+    }
+    return nullptr;
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+QStringList FrameItem::dumpData(QXmlStreamWriter *writer)
+{
+    const QMetaObject *meta = metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        writer->writeTextElement(QString::fromLatin1(property.name()),
+                                 propertyText(property.read(this)));
+    }
+    writer->writeStartElement(QStringLiteral("Position"));
+    writer->writeAttribute(QStringLiteral("X"), formatShortest(pos().x()));
+    writer->writeAttribute(QStringLiteral("Y"), formatShortest(pos().y()));
+    writer->writeAttribute(QStringLiteral("H"), formatShortest(rect().height()));
+    writer->writeAttribute(QStringLiteral("W"), formatShortest(rect().width()));
+    writer->writeEndElement();
+    writer->writeTextElement(QStringLiteral("componentType"), xmlSafeText(m_componentType));
+    return QStringList{QString()};
+}
+
+void FrameItem::dumpDataDom(QDomElement &element)
+{
+    QDomDocument document = element.ownerDocument();
+    auto textElement = [&](const QString &name, const QString &text) {
+        QDomElement e = document.createElement(name);
+        e.appendChild(document.createTextNode(text));
+        element.appendChild(e);
+    };
+    const QMetaObject *meta = metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        textElement(QString::fromLatin1(property.name()), propertyText(property.read(this)));
+    }
+    QDomElement position = document.createElement(QStringLiteral("Position"));
+    position.setAttribute(QStringLiteral("X"), formatShortest(pos().x()));
+    position.setAttribute(QStringLiteral("Y"), formatShortest(pos().y()));
+    position.setAttribute(QStringLiteral("H"), formatShortest(rect().height()));
+    position.setAttribute(QStringLiteral("W"), formatShortest(rect().width()));
+    element.appendChild(position);
+    textElement(QStringLiteral("componentType"), xmlSafeText(m_componentType));
+}
+
+void FrameItem::dumpDom(QDomDocument &document)
+{
+    QDomElement item = document.createElement(QStringLiteral("ITEM"));
+    document.appendChild(item);
+    QDomElement classElement = document.createElement(m_className);
+    dumpDataDom(classElement);
+    item.appendChild(classElement);
+    qCDebug(lcScene).noquote() << "DUMP XML:\n" << document.toString(1);
+
+    QDomElement attributes = document.createElement(QStringLiteral("ATTRIBUTES"));
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it) {
+        // The map is never read back; a name that is not an element name would make the
+        // whole document unreadable.
+        if (!isPlainXmlName(it.key()))
+            continue;
+        QDomElement e = document.createElement(it.key());
+        e.appendChild(document.createTextNode(xmlSafeText(it.value().toString())));
+        attributes.appendChild(e);
+    }
+    classElement.appendChild(attributes);
+}
+
+void FrameItem::dumpXml(QXmlStreamWriter *writer)
+{
+    writer->setAutoFormatting(true);
+    writer->writeStartElement(QStringLiteral("ITEM"));
+    writer->writeStartElement(m_className);
+    dumpData(writer);
+    writer->writeStartElement(QStringLiteral("ATTRIBUTES"));
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it) {
+        if (!isPlainXmlName(it.key()))
+            continue;
+        writer->writeTextElement(it.key(), xmlSafeText(it.value().toString()));
+    }
+    writer->writeEndElement();
+    writer->writeEndElement();
+    writer->writeEndElement();
+}
+
+bool FrameItem::processXML(const QDomElement &element)
+{
+    qreal x = 0;
+    qreal y = 0;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("objectName")) {
+            setNAME(child.text());
+        } else if (tag == QLatin1String("Position")) {
+            x = child.attribute(QStringLiteral("X")).toDouble();
+            y = child.attribute(QStringLiteral("Y")).toDouble();
+        } else if (tag == QLatin1String("componentType")) {
+            setComponentType(child.text());
+        }
+    }
+    setPos(x, y);
+    m_element = element;
+    return true;
+}
+
+// --- attribute store (connection "Estimate") -----------------------------------------------
+
+namespace {
+
+QSqlDatabase estimateDb()
+{
+    if (!QSqlDatabase::contains(QStringLiteral("Estimate")))
+        return QSqlDatabase();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    return db.isOpen() ? db : QSqlDatabase();
+}
+
+} // namespace
+
+void FrameItem::setParameter(const QString &parameter, const QString &value)
+{
+    QSqlDatabase db = estimateDb();
+    if (!db.isValid() || !m_window)
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert or replace into attributes "
+                             "(jobID, windowID, section_name, parameter, value) "
+                             "values (?, ?, ?, ?, ?)"));
+    q.addBindValue(m_window->jobId());
+    q.addBindValue(m_window->windowID());
+    q.addBindValue(objectName());
+    q.addBindValue(parameter);
+    q.addBindValue(value);
+    if (!q.exec())
+        qCDebug(lcScene) << "setParameter:" << q.lastError().text();
+}
+
+QString FrameItem::getParameter(const QString &parameter)
+{
+    QSqlDatabase db = estimateDb();
+    if (!db.isValid() || !m_window)
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select value from attributes where jobID = ? and windowID = ? "
+                             "and section_name = ? and parameter = ?"));
+    q.addBindValue(m_window->jobId());
+    q.addBindValue(m_window->windowID());
+    q.addBindValue(objectName());
+    q.addBindValue(parameter);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+void FrameItem::removeParameter(const QString &parameter)
+{
+    QSqlDatabase db = estimateDb();
+    if (!db.isValid() || !m_window)
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
+                             "and section_name = ? and parameter = ?"));
+    q.addBindValue(m_window->jobId());
+    q.addBindValue(m_window->windowID());
+    q.addBindValue(objectName());
+    q.addBindValue(parameter);
+    q.exec();
+}
+
+void FrameItem::removeAllParameters()
+{
+    QSqlDatabase db = estimateDb();
+    if (!db.isValid() || !m_window)
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "delete from attributes where jobID = ? and windowID = ? and section_name = ?"));
+    q.addBindValue(m_window->jobId());
+    q.addBindValue(m_window->windowID());
+    q.addBindValue(objectName());
+    q.exec();
+}
+
+// --- catalogue lookups (connection "Material") ----------------------------------------------
+
+void FrameItem::loadDefaultParameters()
+{
+    QSqlDatabase db = materialDatabase();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select Attribute, DefaultValue from partAttributes where PartType = ?"));
+    q.addBindValue(m_componentType);
+    if (q.exec()) {
+        while (q.next()) {
+            qCDebug(lcScene) << q.value(0).toString() << q.value(1).toString();
+            m_parameters.insert(q.value(0).toString(), q.value(1).toString());
+        }
+    }
+    if (!m_window)
+        return;
+    QSqlQuery d(db);
+    d.prepare(QStringLiteral("select Attribute, value from detailAttributes where seriesName = ? "
+                             "and detailName = ? and supplier = ? and type = ?"));
+    d.addBindValue(m_window->series());
+    d.addBindValue(detail());
+    d.addBindValue(m_window->supplier());
+    d.addBindValue(m_componentType);
+    if (d.exec()) {
+        while (d.next()) {
+            qCDebug(lcScene) << d.value(0).toString() << d.value(1).toString();
+            m_parameters.insert(d.value(0).toString(), d.value(1).toString());
+        }
+    }
+}
+
+bool FrameItem::checkAttributeRules(int attreference, const QString &role)
+{
+    if (role != QLatin1String("this") && role != QLatin1String("connecting"))
+        return false;
+    const QString sql = QStringLiteral(
+        "select attribute, value from attributerules where part = ? and attreference = ?");
+    qCDebug(lcScene) << sql;
+    QSqlQuery q(materialDatabase());
+    q.prepare(sql);
+    q.addBindValue(role);
+    q.addBindValue(attreference);
+    if (!q.exec()) {
+        Messages::warning(nullptr, QString(), q.lastError().text());
+        return false;
+    }
+    while (q.next()) {
+        const QString attribute = q.value(0).toString();
+        const QString wanted = q.value(1).toString();
+        const QString mine = m_parameters.value(attribute).toString();
+        qCDebug(lcScene) << "ATTRIBUTE COMPLY" << attribute << mine << "EQUALS" << wanted;
+        if (mine.compare(wanted, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+QString FrameItem::connectionSet(FrameItem *other, const QString &direction, int *attreference)
+{
+    if (!m_window || !other)
+        return QString();
+    int dummy = 0;
+    int *reference = attreference ? attreference : &dummy;
+    const QString supplier = m_window->supplier();
+    const QString series = m_window->series();
+    const QString mine = m_componentType;
+    const QString theirs = other->componentType();
+    const bool thisIsMullion = inherits("Mullion");
+    const bool otherIsMullion = other->inherits("Mullion");
+    const QString mullion = QStringLiteral("Mullion");
+    const QString any = QStringLiteral("Any");
+
+    struct Step
+    {
+        bool applies;
+        QString partType;
+        QString conType;
+        QString direction;
+    };
+    const Step steps[] = {
+        {true, mine, theirs, direction},
+        {true, mine, theirs, any},
+        {otherIsMullion, mine, mullion, direction},
+        {otherIsMullion, mine, mullion, any},
+        {thisIsMullion, mullion, theirs, direction},
+        {thisIsMullion, mullion, theirs, any},
+        {thisIsMullion && otherIsMullion, mullion, mullion, direction},
+        {thisIsMullion && otherIsMullion, mullion, mullion, any},
+    };
+    QString result;
+    for (const Step &step : steps) {
+        if (!step.applies)
+            continue;
+        result = ItemFactory::findConnectionSet(supplier, series, step.partType, step.conType,
+                                                step.direction, this, other, reference);
+        if (*reference != 0)
+            break;
+    }
+    return result;
+}
+
+QStringList FrameItem::detailList() const
+{
+    QStringList details;
+    if (!m_window)
+        return details;
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
+                             "where series = ? and partType = ? order by detail asc"));
+    q.addBindValue(m_window->series());
+    q.addBindValue(m_componentType);
+    if (!q.exec())
+        return details;
+    while (q.next())
+        details << q.value(0).toString();
+    return details;
+}
+
+QStringList FrameItem::calcParts()
+{
+    return QStringList{QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className,
+                                                                             objectName()),
+                       QStringLiteral("NEEDS IMPLEMENTING")};
+}
+
+QStringList FrameItem::partsList()
+{
+    QStringList lines = calcParts();
+    lines << QStringLiteral("</ITEM>");
+    return lines;
+}
+
+void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString &assemblySet)
+{
+    if (!m_window || assemblySet.isEmpty())
+        return;
+    const QString sql = setProductSelect(QStringLiteral("Count"));
+    QSqlQuery q(materialDatabase());
+    q.prepare(sql);
+    q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);
+    if (!q.exec()) {
+        qCDebug(lcParts) << sql;
+        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+        return;
+    }
+    while (q.next()) {
+        bool ok = false;
+        const double value = q.value(1).toDouble(&ok);
+        if (!ok || value <= 0)
+            continue;
+        PartRow row = PartRow::forItem(this);
+        row.partnum = q.value(0).toString();
+        row.length = 0;
+        row.count = value;
+        row.supplier = q.value(2).toString();
+        row.category = q.value(3).toString();
+        row.description = q.value(4).toString();
+        QString statement;
+        QString error;
+        if (!insertPartRow(row, m_window->count(), &statement, &error)) {
+            qCDebug(lcParts) << statement;
+            Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
+            return;
+        }
+    }
+}
+
+// --- selection, mouse, menu ------------------------------------------------------------------
+
+QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSelectedChange && m_window) {
+        prepareGeometryChange();
+        QList<QGraphicsItem *> others = m_window->selectedItems();
+        others.removeAll(this);
+        if (value.toBool()) {
+            if (!others.isEmpty() || m_window->dragging()) {
+                m_savedPen = bluePen();
+                qCDebug(lcScene) << "SET BLUE: " << objectName();
+            } else {
+                m_savedPen = redPen();
+                m_window->MainSelect(this);
+                qCDebug(lcScene) << "ADDING " << objectName();
+            }
+        } else {
+            m_savedPen = blackPen();
+            if (m_window->redItem() == this) {
+                m_window->MainSelect(nullptr);
+                qCDebug(lcScene) << "REMOVING: " << objectName();
+            }
+        }
+        setPen(m_savedPen);
+    } else if (m_window && m_window->redItem() == this) {
+        m_savedPen = redPen();
+    }
+    return QGraphicsPolygonItem::itemChange(change, value);
+}
+
+void FrameItem::forceItemChange()
+{
+    itemChange(ItemPositionChange, pos());
+}
+
+void FrameItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
+{
+    m_savedPen = pen();
+    setPen(greenPen());
+    QGraphicsPolygonItem::hoverEnterEvent(event);
+}
+
+void FrameItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setPen(m_savedPen);
+    QGraphicsPolygonItem::hoverLeaveEvent(event);
+}
+
+void FrameItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    delete m_pendingAlter;
+    m_pendingAlter = m_window ? new AlterItem_Command(m_window, this) : nullptr;
+    QGraphicsPolygonItem::mousePressEvent(event);
+}
+
+void FrameItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_pendingAlter) {
+        QDomDocument now;
+        dumpDom(now);
+        AlterItem_Command *command = m_pendingAlter;
+        m_pendingAlter = nullptr;
+        if (command->isChanged(now) && m_window)
+            m_window->undoStack()->push(command);
+        else
+            delete command;
+    }
+    Q_EMIT ymoved();
+    Q_EMIT xmoved();
+    QGraphicsPolygonItem::mouseReleaseEvent(event);
+    if (m_window)
+        m_window->pushUndo(false);
+}
+
+void FrameItem::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
+{
+    qCDebug(lcScene) << "dragEnter";
+    QGraphicsPolygonItem::dragEnterEvent(event);
+}
+
+void FrameItem::dragLeaveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    qCDebug(lcScene) << "dragLeave";
+    QGraphicsPolygonItem::dragLeaveEvent(event);
+}
+
+void FrameItem::dropEvent(QGraphicsSceneDragDropEvent *event)
+{
+    qCDebug(lcScene) << "dropEvent";
+    QGraphicsPolygonItem::dropEvent(event);
+}
+
+void FrameItem::fillContextMenu(QMenu *menu)
+{
+    if (connectedItems().isEmpty())
+        menu->addAction(QStringLiteral("Delete"), this, &FrameItem::deleteIt);
+    menu->addAction(QStringLiteral("Show Parts"), this, &FrameItem::showParts);
+}
+
+QMenu *FrameItem::buildContextMenu()
+{
+    m_menu->clear();
+    fillContextMenu(m_menu);
+    return m_menu;
+}
+
+void FrameItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    setSelected(true);
+    buildContextMenu()->exec(event->screenPos());
+}
+
+void FrameItem::dumpInfo()
+{
+    auto *text = new QTextEdit;
+    text->setAttribute(Qt::WA_DeleteOnClose);
+    text->setPlainText(partsList().join(QLatin1Char('\n')));
+    text->resize(250, 300);
+    text->show();
+}
+
+// --- deletion --------------------------------------------------------------------------------
+
+void FrameItem::retire(bool recordCommand)
+{
+    if (m_scheduledForDeletion)
+        return;
+    hide();
+    if (m_window && m_window->redItem() == this)
+        m_window->MainSelect(nullptr);
+    Q_EMIT removed();
+    if (recordCommand && m_window)
+        m_window->undoStack()->push(new DelItem_Command(m_window, this));
+    m_scheduledForDeletion = true;
+    deleteLater();
+}
+
+void FrameItem::deleteIt()
+{
+    retire(true);
+}
+
+void FrameItem::deleteInternally()
+{
+    retire(false);
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QDomElement>
+#include <QGraphicsPolygonItem>
+#include <QMap>
+#include <QObject>
+#include <QPen>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+
+class AlterItem_Command;
+class DXF_Section;
+class QDomDocument;
+class QGraphicsView;
+class QMenu;
+class QXmlStreamWriter;
+class Window;
+
+// Base of every item drawn on a window elevation: an object with signals and slots and a
+// polygon item in its window's scene. Geometry is in scene millimetres; the item's rectangle
+// has its origin at (0, 0), so the scene position is its top-left corner.
+class FrameItem : public QObject, public QGraphicsPolygonItem
+{
+    Q_OBJECT
+    Q_PROPERTY(bool alarm READ alarm WRITE setAlarm RESET resetAlarm)
+    Q_PROPERTY(QString componenttype READ componentType WRITE setComponentType)
+
+public:
+    FrameItem(QGraphicsItem *parent, Window *window);
+    ~FrameItem() override;
+
+    // The item's window (hides QGraphicsItem::window(), which no item here uses).
+    Window *window() const { return m_window; }
+    // The window's first view, or null while it has none.
+    QGraphicsView *view() const;
+
+    QString className() const { return m_className; }
+    QString componentType() const { return m_componentType; }
+    bool alarm() const { return m_alarm; }
+    void setAlarm(bool alarm) { m_alarm = alarm; }
+    void resetAlarm() { m_alarm = false; }
+    bool collisions() const { return m_collisions; }
+    qreal angle() const { return m_angle; }
+    qreal lineOffset() const { return m_lineOffset; }
+    void setLineOffset(qreal offset) { m_lineOffset = offset; }
+    QRectF rect() const { return polygon().boundingRect(); }
+    QDomElement element() const { return m_element; }
+
+    const QMap<QString, QVariant> &parameters() const { return m_parameters; }
+    QString parameterValue(const QString &name) const;
+    void setParameterValue(const QString &name, const QVariant &value);
+
+    // Set once deleteIt (or an undo) has scheduled the item's deletion: lookups, XML and parts
+    // pass over it from then on.
+    bool isScheduledForDeletion() const { return m_scheduledForDeletion; }
+    // Removes the item as deleteIt does, without recording a "Delete Item" command (undo and
+    // redo use it: pushing from an undo would destroy the redo side).
+    void deleteInternally();
+
+    // "Up", "Down", "Left", "Right" or empty: where `other`, a horizontal or vertical member,
+    // lies from this item.
+    QString directionTo(const FrameItem *other) const;
+    FrameItem *findConnected(const QString &direction, const FrameItem *reference) const;
+    QString connectionSet(FrameItem *other, const QString &direction, int *attreference);
+    QStringList detailList() const;
+    QStringList partsList();
+    void insertSetCountParts(const QString &direction, FrameItem *other,
+                             const QString &assemblySet);
+
+    // The context menu as a right click shows it, rebuilt on every call.
+    QMenu *buildContextMenu();
+
+    // Replaces the random numbers that generated names are made from (tests force collisions
+    // with it); an empty function restores the real generator. Values are taken modulo 32768.
+    static void setRandomSource(std::function<quint32()> source);
+
+    virtual QString getParameter(const QString &parameter);
+    virtual void dumpDom(QDomDocument &document);
+    virtual void dumpXml(QXmlStreamWriter *writer);
+    virtual void dumpDataDom(QDomElement &element);
+    virtual QStringList dumpData(QXmlStreamWriter *writer);
+    virtual qreal right() const;
+    virtual QList<FrameItem *> connectedItems() const;
+    virtual qreal left() const;
+    virtual qreal top() const;
+    virtual qreal bottom() const;
+    virtual qreal xCenter() const;
+    virtual qreal yCenter() const;
+    virtual qreal rectWidth() const;
+    virtual bool processXML(const QDomElement &element);
+    virtual bool postProcessXML();
+    virtual QString detail() const;
+    virtual qreal length() const;
+    virtual qreal width() const;
+    virtual bool checkAttributeRules(int attreference, const QString &role);
+    virtual void writeDxf(DXF_Section *section);
+    // Replaces the neighbour held in `end` by `item`, telling both sides.
+    virtual void setEnd(QPointer<FrameItem> *end, FrameItem *item);
+    virtual QStringList calcParts();
+    virtual void loadDefaultParameters();
+
+public Q_SLOTS:
+    virtual void setParameter(const QString &parameter, const QString &value);
+    virtual void setRect(const QRectF &rect);
+    virtual void removeParameter(const QString &parameter);
+    virtual void removeAllParameters();
+    virtual void removeFromDb();
+    virtual void setNAME(const QString &name);
+    void setNAME() { setNAME(QString()); }
+    virtual bool connect();
+    virtual void connect(FrameItem *item);
+    virtual void disconnectItem(FrameItem *item);
+    virtual void emitAll();
+    virtual void setComponentType(const QString &type);
+    virtual void setL(qreal x);
+    virtual void setR(qreal x);
+    virtual void setXC(qreal x);
+    virtual void setT(qreal y);
+    virtual void setB(qreal y);
+    virtual void setYC(qreal y);
+    virtual void setAngle(qreal radians);
+    virtual void setCollisions(bool collisions);
+    virtual void dumpInfo();
+    virtual void forceItemChange();
+    virtual void deleteIt();
+    virtual void showParts();
+
+Q_SIGNALS:
+    void newLeftPos(qreal x);
+    void newRightPos(qreal x);
+    void newTopPos(qreal y);
+    void newBottomPos(qreal y);
+    void newCenter(QPointF center);
+    void newXCenter(qreal x);
+    void newYCenter(qreal y);
+    void xmoved();
+    void ymoved();
+    void removed();
+
+protected:
+    void setClassName(const QString &name) { m_className = name; }
+    // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
+    virtual void fillContextMenu(QMenu *menu);
+    // The live items of the connected list.
+    void addConnected(FrameItem *item);
+    void removeConnected(FrameItem *item);
+
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+    QDomElement m_element;
+    QMap<QString, QVariant> m_parameters;
+    qreal m_angle = 0;
+    qreal m_lineOffset = 0;
+
+private:
+    void moveTo(qreal x, qreal y);
+    void retire(bool recordCommand);
+
+    Window *m_window = nullptr;
+    QList<QPointer<FrameItem>> m_connected;
+    QMenu *m_menu = nullptr;
+    bool m_collisions = false;
+    QString m_componentType;
+    QString m_className = QStringLiteral("FrameItem");
+    AlterItem_Command *m_pendingAlter = nullptr;
+    bool m_alarm = false;
+    bool m_scheduledForDeletion = false;
+    QPen m_savedPen;
+};
+
+// Pens that show an item's selection state.
+QPen redPen();
+QPen bluePen();
+QPen greenPen();
+QPen blackPen();

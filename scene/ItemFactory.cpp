@@ -1,0 +1,328 @@
+#include "scene/ItemFactory.h"
+
+#include "app/Messages.h"
+#include "scene/FrameItem.h"
+#include "scene/ItemKinds.h"
+#include "scene/Logging.h"
+#include "scene/Material.h"
+#include "scene/PartsTable.h"
+#include "scene/Window.h"
+
+#include <QDomElement>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+QHash<QString, ItemFactory::Builder> &registry()
+{
+    static QHash<QString, ItemFactory::Builder> kinds;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        registerProgramItemKinds();
+    }
+    return kinds;
+}
+
+// A count per span: the span in millimetres over the span of one piece. A missing, zero or
+// negative span per piece means the catalogue line counts nothing.
+bool countForSpan(double span, const QVariant &perPiece, double *count)
+{
+    bool ok = false;
+    const double each = perPiece.toDouble(&ok);
+    if (!ok || !(each > 0))
+        return false;
+    *count = std::trunc(span / each);
+    return true;
+}
+
+double spanFor(FrameItem *item, const QString &direction)
+{
+    if (direction == QLatin1String("Up") || direction == QLatin1String("Down"))
+        return item->rectWidth();
+    return item->length();
+}
+
+void reportSelectFailure(const QSqlQuery &q, const QString &sql)
+{
+    qCDebug(lcParts) << sql;
+    Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+}
+
+} // namespace
+
+void ItemFactory::registerKind(const QString &tag, Builder builder)
+{
+    registry().insert(tag, std::move(builder));
+}
+
+void ItemFactory::unregisterKind(const QString &tag)
+{
+    registry().remove(tag);
+}
+
+FrameItem *ItemFactory::construct(const QString &tag, Window *window)
+{
+    const auto it = registry().constFind(tag);
+    if (it == registry().constEnd() || !*it)
+        return nullptr;
+    return (*it)(window);
+}
+
+FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element)
+{
+    FrameItem *item = construct(element.tagName(), window);
+    qCDebug(lcScene) << element.tagName();
+    if (item)
+        item->processXML(element);
+    return item;
+}
+
+// --- per-foot parts of the assembly ---------------------------------------------------------
+
+void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direction,
+                                          FrameItem *joining)
+{
+    Window *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    QString joiningComponent;
+    QString joiningDetail;
+    if (joining == item) {
+        joiningComponent = QStringLiteral("Main Part");
+    } else if (joining) {
+        joiningComponent = joining->componentType();
+        joiningDetail = joining->detail();
+    }
+
+    static const QString sql = QStringLiteral(
+        "select a.partnum, a.countperft, a.supplier, p.catagory, p.description "
+        "from assembly a join products p on a.partnum = p.partnum and a.supplier = p.supplier "
+        "where a.series_name = ? and a.component = ? and a.direction = ? "
+        "and a.type = 'Count / ft' and a.detail = ? and a.joining_detail = ? "
+        "and a.joining_component = ? and p.invisible = '0'");
+    const auto run = [&](QSqlQuery &q, const QString &jd, const QString &jc) {
+        q.prepare(sql);
+        q.addBindValue(window->series());
+        q.addBindValue(item->componentType());
+        q.addBindValue(direction);
+        q.addBindValue(item->detail());
+        q.addBindValue(jd);
+        q.addBindValue(jc);
+        return q.exec();
+    };
+
+    QSqlQuery q(materialDatabase());
+    if (!run(q, joiningDetail, joiningComponent)) {
+        reportSelectFailure(q, sql);
+        return;
+    }
+    if (!q.next() && joining) {
+        if (!run(q, QString(), joining->className())) {
+            reportSelectFailure(q, sql);
+            return;
+        }
+        if (!q.next())
+            return;
+    } else if (!q.isValid()) {
+        return;
+    }
+
+    const double span = spanFor(item, direction);
+    do {
+        double count = 0;
+        if (!countForSpan(span, q.value(1), &count))
+            continue;
+        PartRow row = PartRow::forItem(item);
+        row.partnum = q.value(0).toString();
+        row.count = count;
+        row.supplier = q.value(2).toString();
+        row.category = q.value(3).toString();
+        row.description = q.value(4).toString();
+        QString statement;
+        QString error;
+        if (!insertPartRow(row, window->count(), &statement, &error)) {
+            qCDebug(lcParts) << statement;
+            Messages::warning(nullptr, QStringLiteral("Unable to insert into parts table"), error);
+            return;
+        }
+    } while (q.next());
+}
+
+void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &direction,
+                                             const QString &assemblySet)
+{
+    Window *window = item ? item->window() : nullptr;
+    if (!window || assemblySet.isEmpty())
+        return;
+    const QString sql = setProductSelect(QStringLiteral("Count/ft"));
+    QSqlQuery q(materialDatabase());
+    q.prepare(sql);
+    q.addBindValue(window->supplier() + QLatin1Char('|') + assemblySet);
+    if (!q.exec()) {
+        reportSelectFailure(q, sql);
+        return;
+    }
+    const double span = spanFor(item, direction);
+    while (q.next()) {
+        double count = 0;
+        if (!countForSpan(span, q.value(1), &count))
+            continue;
+        PartRow row = PartRow::forItem(item);
+        row.partnum = q.value(0).toString();
+        row.count = count;
+        row.supplier = q.value(2).toString();
+        row.category = q.value(3).toString();
+        row.description = q.value(4).toString();
+        QString statement;
+        QString error;
+        if (!insertPartRow(row, window->count(), &statement, &error)) {
+            qCDebug(lcParts) << statement;
+            Messages::warning(nullptr, QStringLiteral("Unable to insert into parts table"), error);
+            return;
+        }
+    }
+}
+
+void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
+                                      FrameItem *joining)
+{
+    Window *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    QString joiningComponent;
+    QString joiningDetail;
+    if (joining == item) {
+        joiningComponent = QStringLiteral("Main Part");
+        joiningDetail = item->detail();
+    } else if (joining) {
+        joiningComponent = joining->className();
+        joiningDetail = joining->detail();
+    }
+
+    static const QString sql = QStringLiteral(
+        "select p.partnum, a.absolutelength, p.supplier, p.catagory, p.description "
+        "from assembly a join products p on a.partnum = p.partnum and a.supplier = p.supplier "
+        "where a.series_name = ? and a.component = ? and a.joining_component = ? "
+        "and p.invisible = '0' and (a.direction = ? or a.direction = 'Any Direction') "
+        "and a.type = 'Absolute' and a.detail = ? and a.joining_detail = ?");
+    const auto run = [&](QSqlQuery &q, const QString &jd) {
+        q.prepare(sql);
+        q.addBindValue(window->series());
+        q.addBindValue(item->componentType());
+        q.addBindValue(joiningComponent);
+        q.addBindValue(direction);
+        q.addBindValue(item->detail());
+        q.addBindValue(jd);
+        return q.exec();
+    };
+
+    QSqlQuery q(materialDatabase());
+    if (!run(q, joiningDetail)) {
+        reportSelectFailure(q, sql);
+        return;
+    }
+    if (!q.next()) {
+        if (!run(q, QString())) {
+            reportSelectFailure(q, sql);
+            return;
+        }
+        if (!q.next())
+            return;
+    }
+    do {
+        PartRow row = PartRow::forItem(item);
+        row.partnum = q.value(0).toString();
+        row.length = q.value(1).toDouble();
+        row.count = window->count();
+        row.supplier = q.value(2).toString();
+        row.category = q.value(3).toString();
+        row.description = q.value(4).toString();
+        QString statement;
+        QString error;
+        if (!insertPartRow(row, 1, &statement, &error)) {
+            qCDebug(lcParts) << statement;
+            Messages::warning(nullptr, QStringLiteral("Database Error"), error);
+            return;
+        }
+    } while (q.next());
+}
+
+// --- sets and connection sets ---------------------------------------------------------------
+
+QString ItemFactory::mainAssemblySet(FrameItem *item)
+{
+    Window *window = item ? item->window() : nullptr;
+    if (!window)
+        return QString();
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral(
+        "select assemblySet from assemblyconnections where series = ? and partType = ? "
+        "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'"));
+    q.addBindValue(window->series());
+    q.addBindValue(item->componentType());
+    q.addBindValue(item->detail());
+    if (!q.exec()) {
+        qCDebug(lcParts) << q.lastError().text();
+        return QString();
+    }
+    QStringList sets;
+    while (q.next())
+        sets << q.value(0).toString();
+    return sets.size() == 1 ? sets.first() : QString();
+}
+
+double ItemFactory::assemblySetWidth(const QString &refid)
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral(
+        "select sum(p.width) from assemblyset s join products p "
+        "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
+    q.addBindValue(refid);
+    if (!q.exec()) {
+        qCDebug(lcParts) << q.lastError().text();
+        return 0;
+    }
+    if (!q.next() || q.value(0).isNull())
+        return 0;
+    return q.value(0).toDouble();
+}
+
+QString ItemFactory::findConnectionSet(const QString &supplier, const QString &series,
+                                       const QString &partType, const QString &conType,
+                                       const QString &direction, FrameItem *thisItem,
+                                       FrameItem *connecting, int *attreference)
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral(
+        "select ConnectionSet, Attreference from attributeconnections where supplier = ? "
+        "and seriesName = ? and parttype = ? and ConType = ? and direction = ? "
+        "order by sortorder asc"));
+    q.addBindValue(supplier);
+    q.addBindValue(series);
+    q.addBindValue(partType);
+    q.addBindValue(conType);
+    q.addBindValue(direction);
+    if (!q.exec()) {
+        qCDebug(lcParts) << q.lastError().text();
+        return QString();
+    }
+    if (!thisItem && !connecting)
+        return q.next() ? q.value(0).toString() : QString();
+    while (q.next()) {
+        const int reference = q.value(1).toInt();
+        if (thisItem && !thisItem->checkAttributeRules(reference, QStringLiteral("this")))
+            continue;
+        if (connecting
+            && !connecting->checkAttributeRules(reference, QStringLiteral("connecting")))
+            continue;
+        if (attreference)
+            *attreference = reference;
+        return q.value(0).toString();
+    }
+    return QString();
+}

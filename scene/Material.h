@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The in-memory SQLite database "Material" that holds the downloaded catalogues and the
+// working tables (parts, TempParts, oversize, stock).
+class Material
+{
+public:
+    struct LineError
+    {
+        int line = 0; // 1-based line of the script
+        QString statement;
+        QString error;
+    };
+
+    // Opens the connection (once; later calls keep the open one). Downloaded SQL may fill the
+    // database but not reach files: ATTACH, DETACH (and VACUUM INTO, which attaches) are refused
+    // for the connection's life and extension loading stays off.
+    static bool open(QString *error = nullptr);
+    static void close();
+    static bool isOpen();
+
+    // Runs catalogue SQL, one statement per line; blank lines are skipped. Returns the lines that
+    // failed with the database's error text; the others have run.
+    static QList<LineError> runScript(const QString &sql);
+};
+
+// The Material connection (invalid while it is not open).
+QSqlDatabase materialDatabase();

@@ -1,0 +1,81 @@
+#include "scene/PartsTable.h"
+
+#include "scene/FrameItem.h"
+#include "scene/Material.h"
+#include "scene/NumberFormat.h"
+#include "scene/Window.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+PartRow PartRow::forItem(const FrameItem *item)
+{
+    PartRow row;
+    row.section = item->objectName();
+    if (const Window *window = item->window()) {
+        row.jobId = window->jobId();
+        row.windowId = window->windowID();
+    }
+    return row;
+}
+
+QVariant partsNumber(double value)
+{
+    const QString text = formatGeneral(value);
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    return text.toDouble();
+}
+
+bool insertPartRow(const PartRow &row, int times, QString *statement, QString *error)
+{
+    static const QString sql = QStringLiteral(
+        "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
+        "supplier, category, description, extension) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery q(materialDatabase());
+    if (!q.prepare(sql)) {
+        if (statement)
+            *statement = sql;
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < times; ++i) {
+        q.bindValue(0, row.section);
+        q.bindValue(1, row.partnum);
+        q.bindValue(2, row.jobId);
+        q.bindValue(3, row.windowId);
+        q.bindValue(4, partsNumber(row.length));
+        q.bindValue(5, partsNumber(row.count));
+        q.bindValue(6, row.width.isNull() ? QVariant() : partsNumber(row.width.toDouble()));
+        q.bindValue(7, row.supplier);
+        q.bindValue(8, row.category);
+        q.bindValue(9, row.description);
+        q.bindValue(10, row.extension);
+        if (!q.exec()) {
+            if (statement)
+                *statement = sql;
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString setProductSelect(const QString &calctype)
+{
+    // calctype is one of our fixed words, never outside text.
+    return QStringLiteral(
+               "select s.partnum, s.value, p.supplier, p.catagory, p.description "
+               "from assemblyset s join products p on p.rowid = coalesce("
+               "(select p1.rowid from products p1 where p1.partnum = s.partnum "
+               "and p1.supplier = s.supplier order by p1.rowid limit 1), "
+               "(select p2.rowid from products p2 where p2.partnum = s.partnum "
+               "order by p2.rowid limit 1)) "
+               "where s.calctype = '%1' and s.refid = ? and p.invisible = '0' "
+               "order by s.rowid")
+        .arg(calctype);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class FrameItem;
+
+// One row of the working table `parts`.
+struct PartRow
+{
+    QString section;
+    QString partnum;
+    int jobId = 0;
+    QString windowId;
+    double length = 0;
+    double count = 0;
+    QVariant width;     // null: not written
+    QString supplier;
+    QString category;
+    QString description;
+    QVariant extension; // null: not written
+
+    // section, job id and window id of the item and its window
+    static PartRow forItem(const FrameItem *item);
+};
+
+// Numbers in `parts` are rounded as "%g" writes them (six significant digits) and bound as
+// numbers: an integer when that text is one, else a double.
+QVariant partsNumber(double value);
+
+// Inserts the row `times` times into `parts` on the Material connection. On failure returns
+// false with the statement and the database's error text; rows inserted before stay.
+bool insertPartRow(const PartRow &row, int times, QString *statement, QString *error);
+
+// The select of an assembly set's lines of one calctype with their products (partnum, value,
+// supplier, catagory, description; one bound value: the refid). Each set line takes one
+// product: the one of its own supplier, else the first listed with its part number, so a part
+// number that two suppliers list is not counted twice.
+QString setProductSelect(const QString &calctype);

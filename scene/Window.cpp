@@ -1,0 +1,580 @@
+#include "scene/Window.h"
+
+#include "scene/FrameItem.h"
+#include "scene/ItemFactory.h"
+#include "scene/Logging.h"
+#include "scene/Material.h"
+#include "scene/NumberFormat.h"
+#include "scene/XmlText.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+const QString tagNotAvailable = QStringLiteral("NOT AVAILABLE");
+
+QString tagOf(const QGraphicsItem *item)
+{
+    return item->data(0).toString();
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// A FrameItem that lookups may return.
+FrameItem *liveFrameItem(QGraphicsItem *item)
+{
+    auto *frameItem = dynamic_cast<FrameItem *>(item);
+    if (!frameItem || frameItem->isScheduledForDeletion())
+        return nullptr;
+    return frameItem;
+}
+
+} // namespace
+
+Window::Window(QObject *parent)
+    : QGraphicsScene(parent)
+    , m_snapshotTimer(new QTimer(this))
+{
+    setMetric(false);
+    m_snapshotTimer->setSingleShot(true);
+    QObject::connect(m_snapshotTimer, &QTimer::timeout, this, [this] { pushUndo(); });
+}
+
+Window::~Window()
+{
+    m_tearingDown = true;
+    m_snapshotTimer->stop();
+    m_redItem = nullptr;
+    deleteAllItems();
+}
+
+QList<FrameItem *> Window::frameMembers() const
+{
+    QList<FrameItem *> members;
+    for (const QPointer<FrameItem> &m : m_frameMembers) {
+        if (m)
+            members.append(m);
+    }
+    return members;
+}
+
+void Window::forgetItem(FrameItem *item)
+{
+    if (m_redItem == item)
+        m_redItem = nullptr;
+    removeFrameMember(item);
+}
+
+void Window::removeFrameMember(FrameItem *member)
+{
+    m_frameMembers.removeIf([member](const QPointer<FrameItem> &m) { return !m || m == member; });
+}
+
+// --- attributes ------------------------------------------------------------------------------
+
+void Window::setSeriesName(const QString &series)
+{
+    m_series = series;
+    setSupplier();
+}
+
+void Window::setSupplier()
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
+    q.addBindValue(m_series);
+    if (q.exec() && q.next())
+        m_supplier = q.value(0).toString();
+}
+
+void Window::MainSelect(QGraphicsItem *item)
+{
+    qCDebug(lcScene) << "set main select  " << item;
+    setFocusItem(item, Qt::OtherFocusReason);
+    m_redItem = item;
+}
+
+void Window::setMetric(bool metric)
+{
+    m_metric = metric;
+    m_step = metric ? 0.1 : 0.79375;
+}
+
+void Window::increaseFontSize()
+{
+    m_fontSize += 10;
+    qCDebug(lcScene) << m_fontSize;
+    Q_EMIT setFontSize(m_fontSize);
+    pushUndo(false);
+}
+
+void Window::decreaseFontSize()
+{
+    m_fontSize -= 10;
+    Q_EMIT setFontSize(m_fontSize);
+    pushUndo(false);
+}
+
+void Window::checkItems()
+{
+    for (QGraphicsItem *item : items()) {
+        const QString tag = tagOf(item);
+        if (tag.isEmpty() || tag == tagNotAvailable)
+            continue;
+        if (FrameItem *frameItem = liveFrameItem(item))
+            frameItem->forceItemChange();
+    }
+}
+
+// --- frame rectangle -------------------------------------------------------------------------
+
+void Window::setFrameRect(FrameItem *member)
+{
+    const QRectF old = m_frameRect;
+    const QList<FrameItem *> members = frameMembers();
+    FrameItem *start = member;
+    if (member) {
+        if (!members.contains(member))
+            m_frameMembers.append(member);
+    } else if (!members.isEmpty()) {
+        start = members.first();
+    } else {
+        return; // no member left: the rectangle stays as it was
+    }
+    qreal left = start->left();
+    qreal right = start->right();
+    qreal top = start->top();
+    qreal bottom = start->bottom();
+    for (FrameItem *m : frameMembers()) {
+        left = std::min(left, m->left());
+        right = std::max(right, m->right());
+        top = std::min(top, m->top());
+        bottom = std::max(bottom, m->bottom());
+    }
+    m_frameRect = QRectF(left, top, right - left, bottom - top);
+
+    if (m_frameRect.x() != old.x())
+        Q_EMIT FrameLeftSideMoved();
+    if (m_frameRect.x() + m_frameRect.width() != old.x() + old.width())
+        Q_EMIT FrameRightSideMoved();
+    if (m_frameRect.y() != old.y())
+        Q_EMIT FrameTopSideMoved();
+    if (m_frameRect.y() + m_frameRect.height() != old.y() + old.height())
+        Q_EMIT FrameBottomSideMoved();
+}
+
+// --- XML and snapshots -----------------------------------------------------------------------
+
+QList<FrameItem *> Window::itemsInXmlOrder() const
+{
+    QList<FrameItem *> list;
+    for (QGraphicsItem *item : items()) {
+        if (FrameItem *frameItem = liveFrameItem(item))
+            list.append(frameItem);
+    }
+    // A fixed order: the same window always gives the same text.
+    std::stable_sort(list.begin(), list.end(), [](const FrameItem *a, const FrameItem *b) {
+        return a->objectName() < b->objectName();
+    });
+    return list;
+}
+
+void Window::dumpXml(QXmlStreamWriter *writer)
+{
+    writer->writeStartElement(QStringLiteral("Window"));
+    writer->writeAttribute(QStringLiteral("SeriesName"), xmlSafeText(m_series));
+    writer->writeAttribute(QStringLiteral("WindowID"), xmlSafeText(m_windowID));
+    writer->writeAttribute(QStringLiteral("JobID"), QString::number(m_jobId));
+    writer->writeAttribute(QStringLiteral("Metric"), yesNo(m_metric));
+    writer->writeAttribute(QStringLiteral("StepSize"), formatGeneral(m_step));
+    writer->writeAttribute(QStringLiteral("RainCaulking"), yesNo(m_rain));
+    writer->writeAttribute(QStringLiteral("VapourSeal"), yesNo(m_vapour));
+    writer->writeAttribute(QStringLiteral("PVCFiller"), yesNo(m_pvcFiller));
+    writer->writeAttribute(QStringLiteral("InnerCaulking"), yesNo(m_inner));
+    writer->writeAttribute(QStringLiteral("fontSize"), formatGeneral(m_fontSize));
+    writer->writeAttribute(QStringLiteral("count"), QString::number(m_count));
+    writer->writeAttribute(QStringLiteral("description"), xmlSafeText(m_notes));
+    for (FrameItem *item : itemsInXmlOrder())
+        item->dumpXml(writer);
+    writer->writeEndElement();
+}
+
+QString Window::toXml(bool)
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    dumpXml(&writer);
+    return text;
+}
+
+QByteArray Window::compressSnapshot(const QString &xml)
+{
+    return qCompress(toLatin1WithCharRefs(xml));
+}
+
+QString Window::decompressSnapshot(const QByteArray &snapshot)
+{
+    QByteArray bytes = qUncompress(snapshot);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
+void Window::pushUndo(const QString &xml)
+{
+    m_snapshots.append(compressSnapshot(xml));
+}
+
+void Window::pushUndo(bool all)
+{
+    const QByteArray snapshot = compressSnapshot(toXml(all));
+    if (m_snapshots.contains(snapshot))
+        return;
+    if (m_snapshots.size() > 20)
+        m_snapshots.erase(m_snapshots.begin() + 20, m_snapshots.end());
+    m_snapshots.append(snapshot);
+}
+
+void Window::processElement(const QDomElement &element)
+{
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        ItemFactory::createItem(this, child);
+}
+
+void Window::deleteAllItems()
+{
+    // Text children of grid lines first, then what refers to other items (measurements, lines),
+    // then every item nothing refers to any more, pass by pass, so that no item goes before one
+    // that points at it. A cycle of ends never frees up: the rest goes after a pass that deleted
+    // nothing.
+    QSet<QGraphicsItem *> alive;
+    for (QGraphicsItem *item : items())
+        alive.insert(item);
+    const auto forget = [&alive](QGraphicsItem *item) {
+        QList<QGraphicsItem *> stack{item};
+        while (!stack.isEmpty()) {
+            QGraphicsItem *i = stack.takeLast();
+            alive.remove(i);
+            stack += i->childItems();
+        }
+    };
+    for (QGraphicsItem *item : items()) {
+        if (tagOf(item) == tagNotAvailable && alive.contains(item)) {
+            forget(item);
+            delete item;
+        }
+    }
+
+    QList<QPointer<FrameItem>> pending;
+    for (QGraphicsItem *item : items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            pending.append(frameItem);
+    }
+    for (QPointer<FrameItem> &item : pending) {
+        if (!item)
+            continue;
+        const QString tag = tagOf(item);
+        if (tag == QLatin1String("Measurement") || tag == QLatin1String("Line")) {
+            forget(item);
+            delete item.data();
+        }
+    }
+    for (;;) {
+        pending.removeIf([](const QPointer<FrameItem> &item) { return item.isNull(); });
+        if (pending.isEmpty())
+            break;
+        bool deletedAny = false;
+        for (QPointer<FrameItem> &item : pending) {
+            if (item && item->connectedItems().isEmpty()) {
+                forget(item);
+                delete item.data();
+                deletedAny = true;
+            }
+        }
+        if (!deletedAny) {
+            for (QPointer<FrameItem> &item : pending) {
+                if (item) {
+                    forget(item);
+                    delete item.data();
+                }
+            }
+        }
+    }
+    clear(); // anything that is not an item of ours
+}
+
+void Window::pullState()
+{
+    if (m_snapshots.isEmpty())
+        return;
+    // Parse before anything is deleted: text that does not parse leaves the window as it was.
+    QDomDocument document;
+    if (!document.setContent(decompressSnapshot(m_snapshots.last()))) {
+        qCDebug(lcScene) << "XML Parse Fail";
+        return;
+    }
+    if (m_snapshots.size() >= 2)
+        m_snapshots.removeLast();
+
+    setReloading(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    MainSelect(nullptr);
+    deleteAllItems();
+
+    const QDomElement root = document.documentElement();
+    qCDebug(lcScene) << "NODE NAME: " << root.tagName()
+                     << " ATT COUNT: " << root.attributes().count();
+    if (root.hasAttribute(QStringLiteral("fontSize"))) {
+        const QString size = root.attribute(QStringLiteral("fontSize"));
+        if (!size.isEmpty())
+            m_fontSize = size.toDouble();
+    }
+    m_series = root.attribute(QStringLiteral("SeriesName"));
+    setSupplier();
+    m_metric = root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes");
+
+    for (QDomElement child = root.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        processElement(child);
+
+    static const QStringList relinked{QStringLiteral("MVObject"), QStringLiteral("Measurement"),
+                                      QStringLiteral("GridLine"), QStringLiteral("Line")};
+    const QList<QGraphicsItem *> rebuilt = items();
+    QList<QPointer<FrameItem>> toRelink;
+    for (QGraphicsItem *item : rebuilt) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item)) {
+            if (relinked.contains(tagOf(item)))
+                toRelink.append(frameItem);
+        }
+    }
+    for (const QPointer<FrameItem> &item : toRelink) {
+        if (item)
+            item->postProcessXML();
+    }
+
+    qCDebug(lcScene) << "FINISHED";
+    setReloading(false);
+    update();
+    invalidate(sceneRect(), QGraphicsScene::AllLayers);
+    for (QGraphicsView *view : views())
+        view->resetCachedContent();
+    QApplication::restoreOverrideCursor();
+}
+
+// --- parts -----------------------------------------------------------------------------------
+
+QStringList Window::partsList()
+{
+    QStringList lines;
+    QList<QPointer<FrameItem>> doors;
+    QList<QPointer<FrameItem>> others;
+    for (QGraphicsItem *item : items()) {
+        const QString tag = tagOf(item);
+        if (tag == tagNotAvailable || tag == QLatin1String("Measurement"))
+            continue;
+        FrameItem *frameItem = liveFrameItem(item);
+        if (!frameItem)
+            continue;
+        (frameItem->inherits("Door") ? doors : others).append(frameItem);
+    }
+    for (const QPointer<FrameItem> &item : others) {
+        if (item)
+            lines += item->partsList();
+    }
+    for (const QPointer<FrameItem> &item : doors) {
+        if (item)
+            lines += item->partsList();
+    }
+    return lines;
+}
+
+// --- lookups ---------------------------------------------------------------------------------
+
+FrameItem *findItemByName(const QString &name, const QList<QGraphicsItem *> &items)
+{
+    for (QGraphicsItem *item : items) {
+        FrameItem *frameItem = liveFrameItem(item);
+        if (frameItem && frameItem->objectName() == name)
+            return frameItem;
+    }
+    return nullptr;
+}
+
+bool Window::nameExists(const QString &name) const
+{
+    for (QGraphicsItem *item : items()) {
+        FrameItem *frameItem = liveFrameItem(item);
+        if (frameItem && frameItem->objectName() == name) {
+            qCDebug(lcScene).noquote() << "\"" + name + "\" already in window";
+            return true;
+        }
+    }
+    return false;
+}
+
+FrameItem *Window::closestInDirection(QChar direction,
+                                      const QList<QGraphicsItem *> &candidates) const
+{
+    QList<FrameItem *> items;
+    for (QGraphicsItem *item : candidates) {
+        if (FrameItem *frameItem = liveFrameItem(item))
+            items.append(frameItem);
+    }
+    if (items.isEmpty())
+        return nullptr;
+    FrameItem *choice = items.first();
+    const char d = char(direction.toLower().unicode());
+    for (int i = 1; i < items.size(); ++i) {
+        FrameItem *candidate = items.at(i);
+        bool replace = false;
+        switch (d) {
+        case 'd':
+            replace = choice->top() >= candidate->top();
+            break;
+        case 'u':
+            replace = choice->bottom() <= candidate->bottom();
+            break;
+        case 'l':
+            replace = choice->right() <= candidate->right();
+            break;
+        case 'r':
+            replace = choice->left() >= candidate->left();
+            break;
+        default:
+            return items.first();
+        }
+        if (replace)
+            choice = candidate;
+    }
+    return choice;
+}
+
+namespace {
+
+bool isDirection(QChar direction)
+{
+    return QStringLiteral("dulrDULR").contains(direction);
+}
+
+} // namespace
+
+FrameItem *Window::itemInDirection(QChar direction, QPointF point,
+                                   const QStringList &classes) const
+{
+    if (!isDirection(direction))
+        return nullptr;
+    const QRectF frame = m_frameRect;
+    QRectF strip;
+    switch (char(direction.toLower().unicode())) {
+    case 'd':
+        if (point.y() >= frame.bottom())
+            return nullptr;
+        strip = QRectF(QPointF(point.x() - 1, point.y()), QPointF(point.x() + 1, frame.bottom()));
+        break;
+    case 'u':
+        if (frame.top() >= point.y())
+            return nullptr;
+        strip = QRectF(QPointF(point.x() - 1, frame.top()), QPointF(point.x() + 1, point.y()));
+        break;
+    case 'r':
+        if (point.x() >= frame.right())
+            return nullptr;
+        strip = QRectF(QPointF(point.x(), point.y() - 1), QPointF(frame.right(), point.y() + 1));
+        break;
+    default:
+        if (frame.left() >= point.x())
+            return nullptr;
+        strip = QRectF(QPointF(frame.left(), point.y() - 1), QPointF(point.x(), point.y() + 1));
+        break;
+    }
+    QList<QGraphicsItem *> candidates;
+    for (QGraphicsItem *item : items(strip, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+        FrameItem *frameItem = liveFrameItem(item);
+        if (!frameItem)
+            continue;
+        if (!classes.isEmpty()
+            && (tagOf(item) != QLatin1String("MVObject")
+                || !classes.contains(frameItem->className())))
+            continue;
+        candidates.append(item);
+    }
+    return closestInDirection(direction, candidates);
+}
+
+FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
+                                          QGraphicsItem *asker, const QStringList &classes) const
+{
+    if (!isDirection(direction))
+        return nullptr;
+    const QRectF frame = m_frameRect;
+    QRectF band;
+    switch (char(direction.toLower().unicode())) {
+    case 'd':
+        band = QRectF(rect.x(), rect.bottom(), rect.width(), frame.bottom() - rect.bottom());
+        break;
+    case 'u':
+        band = QRectF(rect.x(), frame.top(), rect.width(), rect.top() - frame.top());
+        break;
+    case 'r':
+        band = QRectF(rect.right(), rect.y(), frame.right() - rect.right(), rect.height());
+        break;
+    default:
+        band = QRectF(frame.left(), rect.y(), rect.left() - frame.left(), rect.height());
+        break;
+    }
+    QList<QGraphicsItem *> candidates;
+    for (QGraphicsItem *item :
+         items(band.normalized(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+        if (item == asker)
+            continue;
+        FrameItem *frameItem = liveFrameItem(item);
+        if (frameItem && tagOf(item) == QLatin1String("MVObject")
+            && classes.contains(frameItem->className()))
+            candidates.append(item);
+    }
+    return closestInDirection(direction, candidates);
+}
+
+// --- mouse -----------------------------------------------------------------------------------
+
+void Window::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    QTransform transform;
+    if (event->widget()) {
+        if (auto *view = qobject_cast<QGraphicsView *>(event->widget()->parentWidget()))
+            transform = view->transform();
+    }
+    if (itemAt(event->scenePos(), transform)) {
+        QGraphicsScene::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::RightButton) {
+        QGraphicsScene::mousePressEvent(event);
+        setFocusItem(nullptr);
+    }
+    Q_EMIT FrameLeftSideMoved();
+    Q_EMIT FrameRightSideMoved();
+    Q_EMIT FrameTopSideMoved();
+    Q_EMIT FrameBottomSideMoved();
+}
+
+void Window::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_snapshotTimer->start(2000);
+    QGraphicsScene::mouseReleaseEvent(event);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QGraphicsScene>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QUndoStack>
+
+class FrameItem;
+class QTimer;
+class QXmlStreamWriter;
+
+// The document model of one window elevation: a scene of FrameItems with the window's
+// attributes, its frame rectangle, its undo stack and a stack of compressed XML snapshots from
+// which the scene can be rebuilt.
+class Window : public QGraphicsScene
+{
+    Q_OBJECT
+    Q_PROPERTY(QString WindowID READ windowID WRITE setWindowID)
+    Q_PROPERTY(QString notes READ notes WRITE setNotes)
+    Q_PROPERTY(double step READ step WRITE setStepSize)
+    Q_PROPERTY(QString series READ series WRITE setSeriesName)
+    Q_PROPERTY(bool metric READ isMetric WRITE setMetric)
+    Q_PROPERTY(bool vapour READ vapour WRITE setVapour)
+    Q_PROPERTY(bool inner READ inner WRITE setInner)
+    Q_PROPERTY(bool rain READ rain WRITE setRain)
+    Q_PROPERTY(bool pvcFiller READ pvcFiller WRITE setPvcFiller)
+
+public:
+    explicit Window(QObject *parent = nullptr);
+    ~Window() override;
+
+    QString windowID() const { return m_windowID; }
+    QString series() const { return m_series; }
+    QString supplier() const { return m_supplier; }
+    QString notes() const { return m_notes; }
+    QString jobName() const { return m_jobName; }
+    int jobId() const { return m_jobId; }
+    void setJobID(int id) { m_jobId = id; }
+    int count() const { return m_count; }
+    qreal fontSize() const { return m_fontSize; }
+    bool isMetric() const { return m_metric; }
+    qreal step() const { return m_step; }
+    QRectF frameRect() const { return m_frameRect; }
+    QList<FrameItem *> frameMembers() const;
+    QGraphicsItem *redItem() const { return m_redItem; }
+    QUndoStack *undoStack() { return &m_undoStack; }
+    bool vapour() const { return m_vapour; }
+    bool inner() const { return m_inner; }
+    bool rain() const { return m_rain; }
+    bool pvcFiller() const { return m_pvcFiller; }
+    bool reloading() const { return m_reloading; }
+
+    // The Window element with one ITEM element per item, in ascending object-name order.
+    virtual void dumpXml(QXmlStreamWriter *writer);
+    virtual QString toXml(bool all = true);
+
+    // The parts report of every item, doors last; each item also writes its rows into `parts`.
+    QStringList partsList();
+
+    // Lookups by name and direction; items scheduled for deletion are never found.
+    bool nameExists(const QString &name) const;
+    FrameItem *closestInDirection(QChar direction, const QList<QGraphicsItem *> &candidates) const;
+    FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
+    FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
+                                      const QStringList &classes) const;
+
+    // The compressed snapshots, oldest first.
+    QList<QByteArray> snapshots() const { return m_snapshots; }
+    static QByteArray compressSnapshot(const QString &xml);
+    static QString decompressSnapshot(const QByteArray &snapshot);
+
+    // Writes the window as a DXF drawing; false when the file cannot be written.
+    bool exportDxf(const QString &fileName);
+
+    // Set while the destructor deletes the items: they must not call back into the window.
+    bool isTearingDown() const { return m_tearingDown; }
+    // Called by an item's destructor: drops every pointer the window holds to it.
+    void forgetItem(FrameItem *item);
+    void removeFrameMember(FrameItem *member);
+
+public Q_SLOTS:
+    void setWindowID(const QString &id) { m_windowID = id; }
+    void setJobName(const QString &name) { m_jobName = name; }
+    void setReloading(bool reloading) { m_reloading = reloading; }
+    void setStepSize(qreal step) { m_step = step; }
+    void setSeriesName(const QString &series);
+    void setNotes(const QString &notes) { m_notes = notes; }
+    void clearAlarms() {}
+    void MainSelect(QGraphicsItem *item);
+    void setMetric(bool metric);
+    void setFrameRect(FrameItem *member);
+    void pushUndo(const QString &xml);
+    void setCount(int count) { m_count = count; }
+    void pushUndo(bool all);
+    void pushUndo() { pushUndo(true); }
+    void pullState();
+    void processElement(const QDomElement &element);
+    void checkItems();
+    void setSupplier();
+    bool dragging() const { return m_dragging; }
+    void setDragging(bool dragging) { m_dragging = dragging; }
+    void setVapour(bool on) { m_vapour = on; }
+    void setInner(bool on) { m_inner = on; }
+    void setRain(bool on) { m_rain = on; }
+    void setPvcFiller(bool on) { m_pvcFiller = on; }
+    void saveAll() {}
+    void increaseFontSize();
+    void decreaseFontSize();
+
+Q_SIGNALS:
+    void FrameTopSideMoved();
+    void FrameBottomSideMoved();
+    void FrameLeftSideMoved();
+    void FrameRightSideMoved();
+    void setFontSize(qreal size);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    // Items in the order XML lists them: FrameItems by ascending object name.
+    QList<FrameItem *> itemsInXmlOrder() const;
+    void deleteAllItems();
+    bool rebuildFrom(const QString &xml);
+
+    QRectF m_frameRect;
+    QList<QPointer<FrameItem>> m_frameMembers;
+    QUndoStack m_undoStack;
+    bool m_reloading = false;
+    bool m_dragging = false;
+    bool m_tearingDown = false;
+    QString m_supplier;
+    QString m_jobName;
+    QString m_windowID;
+    qreal m_step = 0.79375;
+    QTimer *m_snapshotTimer = nullptr;
+    QString m_series;
+    QGraphicsItem *m_redItem = nullptr;
+    bool m_metric = false;
+    int m_jobId = 0;
+    qreal m_fontSize = 75.0;
+    int m_count = 1;
+    QList<QByteArray> m_snapshots;
+    bool m_vapour = false;
+    bool m_inner = false;
+    bool m_rain = false;
+    bool m_pvcFiller = false;
+    QString m_notes;
+};
+
+// The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).
+FrameItem *findItemByName(const QString &name, const QList<QGraphicsItem *> &items);

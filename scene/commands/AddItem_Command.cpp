@@ -1,0 +1,43 @@
+#include "scene/commands/AddItem_Command.h"
+
+#include "scene/FrameItem.h"
+#include "scene/ItemFactory.h"
+#include "scene/Window.h"
+
+AddItem_Command::AddItem_Command(Window *window, const QString &name, const QString &type,
+                                 const QString &detail, QPointF position)
+    : m_window(window)
+    , m_name(name)
+    , m_type(type)
+    , m_detail(detail)
+    , m_position(position)
+{
+    setText(QStringLiteral("Add Item"));
+}
+
+void AddItem_Command::undo()
+{
+    m_undone = true;
+    if (!m_window)
+        return;
+    FrameItem *item = findItemByName(m_name, m_window->items());
+    if (!item)
+        return;
+    if (m_window->redItem() == item)
+        m_window->MainSelect(nullptr);
+    m_removed = QDomDocument();
+    item->dumpDom(m_removed);
+    item->deleteInternally();
+}
+
+void AddItem_Command::redo()
+{
+    if (!m_undone || !m_window)
+        return;
+    m_undone = false;
+    const QDomNode classNode = m_removed.documentElement().firstChild();
+    if (!classNode.isElement())
+        return;
+    if (FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement()))
+        item->postProcessXML();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QPointer>
+#include <QUndoCommand>
+
+class FrameItem;
+class Window;
+
+// A deleted item, kept as its XML: undo builds it again with its old name.
+class DelItem_Command : public QUndoCommand
+{
+public:
+    DelItem_Command(Window *window, FrameItem *item);
+
+    void undo() override;
+    // The redo run by the push does nothing (the item is being deleted); a redo after an undo
+    // deletes the rebuilt item again.
+    void redo() override;
+
+private:
+    QPointer<Window> m_window;
+    QDomDocument m_snapshot;
+    QString m_name;
+    bool m_undone = false;
+};
