@@ -1,5 +1,6 @@
 #include "scene/Window.h"
 
+#include "dxf/MvDxf.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -548,6 +549,19 @@ FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
             candidates.append(item);
     }
     return closestInDirection(direction, candidates);
+}
+
+// --- DXF -------------------------------------------------------------------------------------
+
+bool Window::exportDxf(const QString &fileName)
+{
+    MvDxf document;
+    DXF_Section *entities = document.buildStandardDocument();
+    if (!entities)
+        return false;
+    for (FrameItem *item : itemsInXmlOrder())
+        item->writeDxf(entities);
+    return document.write(fileName);
 }
 
 // --- mouse -----------------------------------------------------------------------------------
