@@ -103,7 +103,10 @@ void Window::setSupplier()
 void Window::MainSelect(QGraphicsItem *item)
 {
     qCDebug(lcScene) << "set main select  " << item;
-    setFocusItem(item, Qt::OtherFocusReason);
+    if (item)
+        setFocusItem(item, Qt::OtherFocusReason);
+    else
+        clearItemFocus();
     m_redItem = item;
 }
 
@@ -137,6 +140,14 @@ void Window::checkItems()
         if (FrameItem *frameItem = liveFrameItem(item))
             frameItem->forceItemChange();
     }
+}
+
+void Window::clearItemFocus()
+{
+    // An inactive scene keeps a passive focus item that setFocusItem(nullptr) leaves alone.
+    if (QGraphicsItem *item = focusItem())
+        item->clearFocus();
+    setFocusItem(nullptr);
 }
 
 // --- frame rectangle -------------------------------------------------------------------------
@@ -233,6 +244,25 @@ QString Window::decompressSnapshot(const QByteArray &snapshot)
     if (zero >= 0)
         bytes.truncate(zero);
     return QString::fromLatin1(bytes);
+}
+
+void Window::readJobAttributes(const QDomElement &e)
+{
+    const auto yes = [&e](const char *name) {
+        return e.attribute(QString::fromLatin1(name)) == QLatin1String("Yes");
+    };
+    setWindowID(e.attribute(QStringLiteral("WindowID")));
+    setSeriesName(e.attribute(QStringLiteral("SeriesName")));
+    m_vapour = yes("VapourSeal");
+    m_rain = yes("RainCaulking");
+    m_pvcFiller = yes("PVCFiller");
+    m_inner = yes("InnerCaulking");
+    // Every part row is inserted once per frame: a missing or absurd count from a file must not
+    // mean no parts, nor billions of inserts.
+    bool ok = false;
+    const int count = e.attribute(QStringLiteral("count")).toInt(&ok);
+    m_count = ok && count >= 1 ? std::min(count, 9999) : 1;
+    m_notes = e.attribute(QStringLiteral("description"));
 }
 
 void Window::pushUndo(const QString &xml)
@@ -579,7 +609,7 @@ void Window::mousePressEvent(QGraphicsSceneMouseEvent *event)
     }
     if (event->button() != Qt::RightButton) {
         QGraphicsScene::mousePressEvent(event);
-        setFocusItem(nullptr);
+        clearItemFocus();
     }
     Q_EMIT FrameLeftSideMoved();
     Q_EMIT FrameRightSideMoved();

@@ -57,6 +57,10 @@ public:
     virtual void dumpXml(QXmlStreamWriter *writer);
     virtual QString toXml(bool all = true);
 
+    // Takes the window attributes that the job file keeps on its Window element (id, series,
+    // options, frame count, notes); pullState() reads the rest.
+    void readJobAttributes(const QDomElement &windowElement);
+
     // The parts report of every item, doors last; each item also writes its rows into `parts`.
     QStringList partsList();
 
@@ -125,6 +129,7 @@ private:
     // Items in the order XML lists them: FrameItems by ascending object name.
     QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();
+    void clearItemFocus();
     bool rebuildFrom(const QString &xml);
 
     QRectF m_frameRect;
