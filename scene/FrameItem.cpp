@@ -3,8 +3,8 @@
 #include "app/Messages.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
-#include "scene/NumberFormat.h"
 #include "scene/Material.h"
+#include "scene/NumberFormat.h"
 #include "scene/PartsTable.h"
 #include "scene/Window.h"
 #include "scene/XmlText.h"
@@ -53,10 +53,22 @@ QString propertyText(const QVariant &value)
 
 } // namespace
 
-QPen redPen() { return colouredPen(Qt::red); }
-QPen bluePen() { return colouredPen(Qt::blue); }
-QPen greenPen() { return colouredPen(Qt::green); }
-QPen blackPen() { return colouredPen(Qt::black); }
+QPen redPen()
+{
+    return colouredPen(Qt::red);
+}
+QPen bluePen()
+{
+    return colouredPen(Qt::blue);
+}
+QPen greenPen()
+{
+    return colouredPen(Qt::green);
+}
+QPen blackPen()
+{
+    return colouredPen(Qt::black);
+}
 
 FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     : QObject(nullptr)
@@ -103,13 +115,34 @@ void FrameItem::setRandomSource(std::function<quint32()> source)
 
 // --- geometry --------------------------------------------------------------------------------
 
-qreal FrameItem::right() const { return pos().x() + rect().width(); }
-qreal FrameItem::left() const { return pos().x(); }
-qreal FrameItem::top() const { return pos().y(); }
-qreal FrameItem::bottom() const { return pos().y() + rect().height(); }
-qreal FrameItem::xCenter() const { return pos().x() + rect().width() / 2; }
-qreal FrameItem::yCenter() const { return pos().y() + rect().height() / 2; }
-qreal FrameItem::rectWidth() const { return rect().width(); }
+qreal FrameItem::right() const
+{
+    return pos().x() + rect().width();
+}
+qreal FrameItem::left() const
+{
+    return pos().x();
+}
+qreal FrameItem::top() const
+{
+    return pos().y();
+}
+qreal FrameItem::bottom() const
+{
+    return pos().y() + rect().height();
+}
+qreal FrameItem::xCenter() const
+{
+    return pos().x() + rect().width() / 2;
+}
+qreal FrameItem::yCenter() const
+{
+    return pos().y() + rect().height() / 2;
+}
+qreal FrameItem::rectWidth() const
+{
+    return rect().width();
+}
 
 void FrameItem::moveTo(qreal x, qreal y)
 {
@@ -118,12 +151,30 @@ void FrameItem::moveTo(qreal x, qreal y)
     emitAll();
 }
 
-void FrameItem::setL(qreal x) { moveTo(x, pos().y()); }
-void FrameItem::setR(qreal x) { moveTo(x - rect().width(), pos().y()); }
-void FrameItem::setXC(qreal x) { moveTo(x - rect().width() / 2, pos().y()); }
-void FrameItem::setT(qreal y) { moveTo(pos().x(), y); }
-void FrameItem::setB(qreal y) { moveTo(pos().x(), y - rect().height()); }
-void FrameItem::setYC(qreal y) { moveTo(pos().x(), y - rect().height() / 2); }
+void FrameItem::setL(qreal x)
+{
+    moveTo(x, pos().y());
+}
+void FrameItem::setR(qreal x)
+{
+    moveTo(x - rect().width(), pos().y());
+}
+void FrameItem::setXC(qreal x)
+{
+    moveTo(x - rect().width() / 2, pos().y());
+}
+void FrameItem::setT(qreal y)
+{
+    moveTo(pos().x(), y);
+}
+void FrameItem::setB(qreal y)
+{
+    moveTo(pos().x(), y - rect().height());
+}
+void FrameItem::setYC(qreal y)
+{
+    moveTo(pos().x(), y - rect().height() / 2);
+}
 
 void FrameItem::setRect(const QRectF &r)
 {
@@ -175,18 +226,39 @@ void FrameItem::removeConnected(FrameItem *item)
     m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
 }
 
-QString FrameItem::detail() const { return QString(); }
-qreal FrameItem::length() const { return 0; }
-qreal FrameItem::width() const { return 0; }
+QString FrameItem::detail() const
+{
+    return QString();
+}
+qreal FrameItem::length() const
+{
+    return 0;
+}
+qreal FrameItem::width() const
+{
+    return 0;
+}
 void FrameItem::writeDxf(DXF_Section *) {}
-bool FrameItem::postProcessXML() { return true; }
+bool FrameItem::postProcessXML()
+{
+    return true;
+}
 void FrameItem::removeFromDb() {}
-bool FrameItem::connect() { return false; }
+bool FrameItem::connect()
+{
+    return false;
+}
 void FrameItem::connect(FrameItem *) {}
 void FrameItem::disconnectItem(FrameItem *) {}
-void FrameItem::setComponentType(const QString &type) { m_componentType = type; }
+void FrameItem::setComponentType(const QString &type)
+{
+    m_componentType = type;
+}
 void FrameItem::setAngle(qreal) {}
-void FrameItem::setCollisions(bool collisions) { m_collisions = collisions; }
+void FrameItem::setCollisions(bool collisions)
+{
+    m_collisions = collisions;
+}
 void FrameItem::showParts() {}
 
 void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
@@ -448,8 +520,8 @@ void FrameItem::loadDefaultParameters()
 {
     QSqlDatabase db = materialDatabase();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "select Attribute, DefaultValue from partAttributes where PartType = ?"));
+    q.prepare(
+        QStringLiteral("select Attribute, DefaultValue from partAttributes where PartType = ?"));
     q.addBindValue(m_componentType);
     if (q.exec()) {
         while (q.next()) {
@@ -563,9 +635,9 @@ QStringList FrameItem::detailList() const
 
 QStringList FrameItem::calcParts()
 {
-    return QStringList{QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className,
-                                                                             objectName()),
-                       QStringLiteral("NEEDS IMPLEMENTING")};
+    return QStringList{
+        QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className, objectName()),
+        QStringLiteral("NEEDS IMPLEMENTING")};
 }
 
 QStringList FrameItem::partsList()

@@ -279,9 +279,9 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
 double ItemFactory::assemblySetWidth(const QString &refid)
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
-        "select sum(p.width) from assemblyset s join products p "
-        "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
+    q.prepare(
+        QStringLiteral("select sum(p.width) from assemblyset s join products p "
+                       "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
     q.addBindValue(refid);
     if (!q.exec()) {
         qCDebug(lcParts) << q.lastError().text();
@@ -317,8 +317,8 @@ QString ItemFactory::findConnectionSet(const QString &supplier, const QString &s
         const int reference = q.value(1).toInt();
         if (thisItem && !thisItem->checkAttributeRules(reference, QStringLiteral("this")))
             continue;
-        if (connecting
-            && !connecting->checkAttributeRules(reference, QStringLiteral("connecting")))
+        if (connecting &&
+            !connecting->checkAttributeRules(reference, QStringLiteral("connecting")))
             continue;
         if (attreference)
             *attreference = reference;

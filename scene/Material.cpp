@@ -79,8 +79,8 @@ void Material::close()
 
 bool Material::isOpen()
 {
-    return QSqlDatabase::contains(connectionName)
-           && QSqlDatabase::database(connectionName, false).isOpen();
+    return QSqlDatabase::contains(connectionName) &&
+           QSqlDatabase::database(connectionName, false).isOpen();
 }
 
 QList<Material::LineError> Material::runScript(const QString &sql)

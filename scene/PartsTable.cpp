@@ -68,14 +68,13 @@ bool insertPartRow(const PartRow &row, int times, QString *statement, QString *e
 QString setProductSelect(const QString &calctype)
 {
     // calctype is one of our fixed words, never outside text.
-    return QStringLiteral(
-               "select s.partnum, s.value, p.supplier, p.catagory, p.description "
-               "from assemblyset s join products p on p.rowid = coalesce("
-               "(select p1.rowid from products p1 where p1.partnum = s.partnum "
-               "and p1.supplier = s.supplier order by p1.rowid limit 1), "
-               "(select p2.rowid from products p2 where p2.partnum = s.partnum "
-               "order by p2.rowid limit 1)) "
-               "where s.calctype = '%1' and s.refid = ? and p.invisible = '0' "
-               "order by s.rowid")
+    return QStringLiteral("select s.partnum, s.value, p.supplier, p.catagory, p.description "
+                          "from assemblyset s join products p on p.rowid = coalesce("
+                          "(select p1.rowid from products p1 where p1.partnum = s.partnum "
+                          "and p1.supplier = s.supplier order by p1.rowid limit 1), "
+                          "(select p2.rowid from products p2 where p2.partnum = s.partnum "
+                          "order by p2.rowid limit 1)) "
+                          "where s.calctype = '%1' and s.refid = ? and p.invisible = '0' "
+                          "order by s.rowid")
         .arg(calctype);
 }

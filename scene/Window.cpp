@@ -94,7 +94,8 @@ void Window::setSeriesName(const QString &series)
 void Window::setSupplier()
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
+    q.prepare(
+        QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
     q.addBindValue(m_series);
     if (q.exec() && q.next())
         m_supplier = q.value(0).toString();
@@ -538,9 +539,8 @@ FrameItem *Window::itemInDirection(QChar direction, QPointF point,
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        if (!classes.isEmpty()
-            && (tagOf(item) != QLatin1String("MVObject")
-                || !classes.contains(frameItem->className())))
+        if (!classes.isEmpty() && (tagOf(item) != QLatin1String("MVObject") ||
+                                   !classes.contains(frameItem->className())))
             continue;
         candidates.append(item);
     }
@@ -574,8 +574,8 @@ FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
         if (item == asker)
             continue;
         FrameItem *frameItem = liveFrameItem(item);
-        if (frameItem && tagOf(item) == QLatin1String("MVObject")
-            && classes.contains(frameItem->className()))
+        if (frameItem && tagOf(item) == QLatin1String("MVObject") &&
+            classes.contains(frameItem->className()))
             candidates.append(item);
     }
     return closestInDirection(direction, candidates);

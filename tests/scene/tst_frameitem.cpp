@@ -186,25 +186,44 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lookup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("name: first of two in the list") << "name Dup" << "Dup(second)";
-        QTest::newRow("name: flagged item ignored") << "name Gone" << "null";
-        QTest::newRow("name: missing") << "name Nobody" << "null";
-        QTest::newRow("closest d: tie to the later") << "closest d" << "TieB";
-        QTest::newRow("closest x: the first") << "closest x" << "TieA";
-        QTest::newRow("in direction d: on the bottom edge") << "point d 500 1000 any" << "null";
-        QTest::newRow("in direction D: 1 mm above it") << "point D 500 999 any" << "Sill";
-        QTest::newRow("in direction d: class list") << "point d 500 500 TestItem" << "Sill";
-        QTest::newRow("in direction d: other class") << "point d 500 500 HMullion" << "null";
-        QTest::newRow("in direction d: any tag") << "point d 300 500 any" << "Measure";
-        QTest::newRow("in direction d: tag filtered") << "point d 300 500 TestItem" << "Sill";
-        QTest::newRow("in direction u") << "point u 500 500 TestItem" << "Head";
-        QTest::newRow("in direction r") << "point r 500 500 TestItem" << "JambR";
-        QTest::newRow("in direction l") << "point l 500 500 TestItem" << "JambL";
-        QTest::newRow("in direction: bad character") << "point q 500 500 any" << "null";
-        QTest::newRow("of class: empty list") << "band d Head" << "null";
-        QTest::newRow("of class: down from Head") << "band d Head TestItem" << "Sill";
-        QTest::newRow("of class: right from JambL") << "band r JambL TestItem" << "Head";
-        QTest::newRow("of class: never the asker") << "above d Head TestItem" << "Sill";
+        QTest::newRow("name: first of two in the list") << "name Dup"
+                                                        << "Dup(second)";
+        QTest::newRow("name: flagged item ignored") << "name Gone"
+                                                    << "null";
+        QTest::newRow("name: missing") << "name Nobody"
+                                       << "null";
+        QTest::newRow("closest d: tie to the later") << "closest d"
+                                                     << "TieB";
+        QTest::newRow("closest x: the first") << "closest x"
+                                              << "TieA";
+        QTest::newRow("in direction d: on the bottom edge") << "point d 500 1000 any"
+                                                            << "null";
+        QTest::newRow("in direction D: 1 mm above it") << "point D 500 999 any"
+                                                       << "Sill";
+        QTest::newRow("in direction d: class list") << "point d 500 500 TestItem"
+                                                    << "Sill";
+        QTest::newRow("in direction d: other class") << "point d 500 500 HMullion"
+                                                     << "null";
+        QTest::newRow("in direction d: any tag") << "point d 300 500 any"
+                                                 << "Measure";
+        QTest::newRow("in direction d: tag filtered") << "point d 300 500 TestItem"
+                                                      << "Sill";
+        QTest::newRow("in direction u") << "point u 500 500 TestItem"
+                                        << "Head";
+        QTest::newRow("in direction r") << "point r 500 500 TestItem"
+                                        << "JambR";
+        QTest::newRow("in direction l") << "point l 500 500 TestItem"
+                                        << "JambL";
+        QTest::newRow("in direction: bad character") << "point q 500 500 any"
+                                                     << "null";
+        QTest::newRow("of class: empty list") << "band d Head"
+                                              << "null";
+        QTest::newRow("of class: down from Head") << "band d Head TestItem"
+                                                  << "Sill";
+        QTest::newRow("of class: right from JambL") << "band r JambL TestItem"
+                                                    << "Head";
+        QTest::newRow("of class: never the asker") << "above d Head TestItem"
+                                                   << "Sill";
     }
     void lookups()
     {
@@ -244,9 +263,8 @@ private Q_SLOTS:
             found = name(window.closestInDirection(words[1][0], {tieA, tieB}));
         } else if (words[0] == "point") {
             const QStringList classes = words[4] == "any" ? QStringList() : QStringList{words[4]};
-            found = name(window.itemInDirection(words[1][0],
-                                                QPointF(words[2].toDouble(), words[3].toDouble()),
-                                                classes));
+            found = name(window.itemInDirection(
+                words[1][0], QPointF(words[2].toDouble(), words[3].toDouble()), classes));
         } else {
             FrameItem *asker = findItemByName(words[2], window.items());
             const QStringList classes = words.size() > 3 ? QStringList{words[3]} : QStringList();
@@ -266,13 +284,13 @@ private Q_SLOTS:
         QTest::newRow("position") << "<TestItem><objectName>N1</objectName>"
                                      "<Position X=\"12.5\" Y=\"-3\" H=\"1\" W=\"2\"/></TestItem>"
                                   << QPointF(12.5, -3) << true;
-        QTest::newRow("no position") << "<TestItem><objectName>N1</objectName></TestItem>"
-                                     << QPointF(0, 0) << true;
+        QTest::newRow("no position")
+            << "<TestItem><objectName>N1</objectName></TestItem>" << QPointF(0, 0) << true;
         QTest::newRow("unreadable Y") << "<TestItem><objectName>N1</objectName>"
                                          "<Position X=\"7\" Y=\"abc\"/></TestItem>"
                                       << QPointF(7, 0) << true;
-        QTest::newRow("empty name") << "<TestItem><objectName></objectName></TestItem>"
-                                    << QPointF(0, 0) << false;
+        QTest::newRow("empty name")
+            << "<TestItem><objectName></objectName></TestItem>" << QPointF(0, 0) << false;
     }
     void positionAndNameFromXml()
     {

@@ -101,22 +101,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("attribute");
         QTest::addColumn<QString>("value");
-        QTest::newRow("new: series") << "" << "SeriesName" << "";
-        QTest::newRow("new: id") << "" << "WindowID" << "";
-        QTest::newRow("new: job") << "" << "JobID" << "0";
-        QTest::newRow("new: metric") << "" << "Metric" << "No";
-        QTest::newRow("new: step") << "" << "StepSize" << "0.79375";
-        QTest::newRow("new: rain") << "" << "RainCaulking" << "No";
-        QTest::newRow("new: vapour") << "" << "VapourSeal" << "No";
-        QTest::newRow("new: pvc") << "" << "PVCFiller" << "No";
-        QTest::newRow("new: inner") << "" << "InnerCaulking" << "No";
-        QTest::newRow("new: font") << "" << "fontSize" << "75";
-        QTest::newRow("new: count") << "" << "count" << "1";
-        QTest::newRow("new: notes") << "" << "description" << "";
-        QTest::newRow("metric step") << "metric" << "StepSize" << "0.1";
-        QTest::newRow("metric flag") << "metric" << "Metric" << "Yes";
-        QTest::newRow("font 85") << "font" << "fontSize" << "85";
-        QTest::newRow("vapour on") << "vapour" << "VapourSeal" << "Yes";
+        QTest::newRow("new: series") << ""
+                                     << "SeriesName"
+                                     << "";
+        QTest::newRow("new: id") << ""
+                                 << "WindowID"
+                                 << "";
+        QTest::newRow("new: job") << ""
+                                  << "JobID"
+                                  << "0";
+        QTest::newRow("new: metric") << ""
+                                     << "Metric"
+                                     << "No";
+        QTest::newRow("new: step") << ""
+                                   << "StepSize"
+                                   << "0.79375";
+        QTest::newRow("new: rain") << ""
+                                   << "RainCaulking"
+                                   << "No";
+        QTest::newRow("new: vapour") << ""
+                                     << "VapourSeal"
+                                     << "No";
+        QTest::newRow("new: pvc") << ""
+                                  << "PVCFiller"
+                                  << "No";
+        QTest::newRow("new: inner") << ""
+                                    << "InnerCaulking"
+                                    << "No";
+        QTest::newRow("new: font") << ""
+                                   << "fontSize"
+                                   << "75";
+        QTest::newRow("new: count") << ""
+                                    << "count"
+                                    << "1";
+        QTest::newRow("new: notes") << ""
+                                    << "description"
+                                    << "";
+        QTest::newRow("metric step") << "metric"
+                                     << "StepSize"
+                                     << "0.1";
+        QTest::newRow("metric flag") << "metric"
+                                     << "Metric"
+                                     << "Yes";
+        QTest::newRow("font 85") << "font"
+                                 << "fontSize"
+                                 << "85";
+        QTest::newRow("vapour on") << "vapour"
+                                   << "VapourSeal"
+                                   << "Yes";
     }
     void windowElement()
     {
@@ -152,12 +184,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("metric");
         QTest::addColumn<double>("fontSize");
         QTest::addColumn<int>("items");
-        QTest::newRow("Metric Yes") << "<Window Metric=\"Yes\" fontSize=\"90\"/>" << true << 90.0
-                                    << 0;
+        QTest::newRow("Metric Yes")
+            << "<Window Metric=\"Yes\" fontSize=\"90\"/>" << true << 90.0 << 0;
         QTest::newRow("Metric yes") << "<Window Metric=\"yes\"/>" << false << 75.0 << 0;
         QTest::newRow("empty fontSize") << "<Window fontSize=\"\"/>" << false << 75.0 << 0;
-        QTest::newRow("unreadable fontSize") << "<Window fontSize=\"big\"/>" << false << 0.0
-                                             << 0;
+        QTest::newRow("unreadable fontSize") << "<Window fontSize=\"big\"/>" << false << 0.0 << 0;
         QTest::newRow("items") << "<Window><ITEM><TestItem><objectName>T1</objectName>"
                                   "</TestItem></ITEM><ITEM><Unknown/></ITEM>"
                                   "<ITEM><TestItem/></ITEM></Window>"

@@ -20,9 +20,9 @@ QString &tempDir()
 void makeDir(const QByteArray &path)
 {
     QDir().mkpath(QString::fromLocal8Bit(path));
-    QFile::setPermissions(QString::fromLocal8Bit(path),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                              | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(path), QFileDevice::ReadOwner |
+                                                            QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -59,9 +59,9 @@ void prepareEnvironment()
 void installGuards()
 {
     Messages::setHandler([](const Messages::Box &box) {
-        const QByteArray what = "Unexpected " + Messages::kindName(box.kind).toUtf8()
-                                + " box: \"" + box.title.toUtf8() + "\" / \""
-                                + box.text.toUtf8() + "\"";
+        const QByteArray what = "Unexpected " + Messages::kindName(box.kind).toUtf8() +
+                                " box: \"" + box.title.toUtf8() + "\" / \"" + box.text.toUtf8() +
+                                "\"";
         if (QTest::currentTestFunction())
             QTest::qFail(what.constData(), __FILE__, __LINE__);
         else
