@@ -94,7 +94,7 @@ void Window::setSupplier()
 {
     QSqlQuery q(materialDatabase());
     q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
-    q.addBindValue(m_series);
+    q.addBindValue(sqlText(m_series));
     if (q.exec() && q.next())
         m_supplier = q.value(0).toString();
 }
