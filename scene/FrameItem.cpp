@@ -456,14 +456,17 @@ void FrameItem::setParameter(const QString &parameter, const QString &value)
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert or replace into attributes "
-                             "(jobID, windowID, section_name, parameter, value) "
-                             "values (?, ?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("insert or replace into attributes "
+                                  "(jobID, windowID, section_name, parameter, value) "
+                                  "values (?, ?, ?, ?, ?)"))) {
+        qCDebug(lcScene) << "setParameter:" << q.lastError().text();
+        return;
+    }
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
-    q.addBindValue(value);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
+    q.addBindValue(sqlText(value));
     if (!q.exec())
         qCDebug(lcScene) << "setParameter:" << q.lastError().text();
 }
@@ -474,12 +477,13 @@ QString FrameItem::getParameter(const QString &parameter)
     if (!db.isValid() || !m_window)
         return QString();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select value from attributes where jobID = ? and windowID = ? "
-                             "and section_name = ? and parameter = ?"));
+    if (!q.prepare(QStringLiteral("select value from attributes where jobID = ? "
+                                  "and windowID = ? and section_name = ? and parameter = ?")))
+        return QString();
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
     if (!q.exec() || !q.next())
         return QString();
     return q.value(0).toString();
@@ -491,12 +495,13 @@ void FrameItem::removeParameter(const QString &parameter)
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
-                             "and section_name = ? and parameter = ?"));
+    if (!q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
+                                  "and section_name = ? and parameter = ?")))
+        return;
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
     q.exec();
 }
 
@@ -506,11 +511,12 @@ void FrameItem::removeAllParameters()
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "delete from attributes where jobID = ? and windowID = ? and section_name = ?"));
+    if (!q.prepare(QStringLiteral(
+            "delete from attributes where jobID = ? and windowID = ? and section_name = ?")))
+        return;
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
     q.exec();
 }
 
@@ -520,10 +526,12 @@ void FrameItem::loadDefaultParameters()
 {
     QSqlDatabase db = materialDatabase();
     QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("select Attribute, DefaultValue from partAttributes where PartType = ?"));
-    q.addBindValue(m_componentType);
-    if (q.exec()) {
+    if (q.prepare(QStringLiteral(
+            "select Attribute, DefaultValue from partAttributes where PartType = ?"))) {
+        q.addBindValue(sqlText(m_componentType));
+        q.exec();
+    }
+    if (q.isActive()) {
         while (q.next()) {
             qCDebug(lcScene) << q.value(0).toString() << q.value(1).toString();
             m_parameters.insert(q.value(0).toString(), q.value(1).toString());
@@ -532,13 +540,16 @@ void FrameItem::loadDefaultParameters()
     if (!m_window)
         return;
     QSqlQuery d(db);
-    d.prepare(QStringLiteral("select Attribute, value from detailAttributes where seriesName = ? "
-                             "and detailName = ? and supplier = ? and type = ?"));
-    d.addBindValue(m_window->series());
-    d.addBindValue(detail());
-    d.addBindValue(m_window->supplier());
-    d.addBindValue(m_componentType);
-    if (d.exec()) {
+    if (d.prepare(QStringLiteral("select Attribute, value from detailAttributes "
+                                 "where seriesName = ? and detailName = ? and supplier = ? "
+                                 "and type = ?"))) {
+        d.addBindValue(sqlText(m_window->series()));
+        d.addBindValue(sqlText(detail()));
+        d.addBindValue(sqlText(m_window->supplier()));
+        d.addBindValue(sqlText(m_componentType));
+        d.exec();
+    }
+    if (d.isActive()) {
         while (d.next()) {
             qCDebug(lcScene) << d.value(0).toString() << d.value(1).toString();
             m_parameters.insert(d.value(0).toString(), d.value(1).toString());
@@ -554,10 +565,14 @@ bool FrameItem::checkAttributeRules(int attreference, const QString &role)
         "select attribute, value from attributerules where part = ? and attreference = ?");
     qCDebug(lcScene) << sql;
     QSqlQuery q(materialDatabase());
-    q.prepare(sql);
-    q.addBindValue(role);
-    q.addBindValue(attreference);
-    if (!q.exec()) {
+    // Checking prepare keeps its error: exec() of an unprepared query reports a parameter count.
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(role);
+        q.addBindValue(attreference);
+        ok = q.exec();
+    }
+    if (!ok) {
         Messages::warning(nullptr, QString(), q.lastError().text());
         return false;
     }
@@ -622,10 +637,11 @@ QStringList FrameItem::detailList() const
     if (!m_window)
         return details;
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
-                             "where series = ? and partType = ? order by detail asc"));
-    q.addBindValue(m_window->series());
-    q.addBindValue(m_componentType);
+    if (!q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
+                                  "where series = ? and partType = ? order by detail asc")))
+        return details;
+    q.addBindValue(sqlText(m_window->series()));
+    q.addBindValue(sqlText(m_componentType));
     if (!q.exec())
         return details;
     while (q.next())
@@ -653,9 +669,12 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         return;
     const QString sql = setProductSelect(QStringLiteral("Count"));
     QSqlQuery q(materialDatabase());
-    q.prepare(sql);
-    q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);
-    if (!q.exec()) {
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);
+        ok = q.exec();
+    }
+    if (!ok) {
         qCDebug(lcParts) << sql;
         Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
         return;

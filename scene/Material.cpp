@@ -108,3 +108,8 @@ QSqlDatabase materialDatabase()
         return QSqlDatabase();
     return QSqlDatabase::database(connectionName, false);
 }
+
+QString sqlText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}

@@ -43,16 +43,16 @@ bool insertPartRow(const PartRow &row, int times, QString *statement, QString *e
         return false;
     }
     for (int i = 0; i < times; ++i) {
-        q.bindValue(0, row.section);
-        q.bindValue(1, row.partnum);
+        q.bindValue(0, sqlText(row.section));
+        q.bindValue(1, sqlText(row.partnum));
         q.bindValue(2, row.jobId);
-        q.bindValue(3, row.windowId);
+        q.bindValue(3, sqlText(row.windowId));
         q.bindValue(4, partsNumber(row.length));
         q.bindValue(5, partsNumber(row.count));
         q.bindValue(6, row.width.isNull() ? QVariant() : partsNumber(row.width.toDouble()));
-        q.bindValue(7, row.supplier);
-        q.bindValue(8, row.category);
-        q.bindValue(9, row.description);
+        q.bindValue(7, sqlText(row.supplier));
+        q.bindValue(8, sqlText(row.category));
+        q.bindValue(9, sqlText(row.description));
         q.bindValue(10, row.extension);
         if (!q.exec()) {
             if (statement)

@@ -94,9 +94,8 @@ void Window::setSeriesName(const QString &series)
 void Window::setSupplier()
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(
-        QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
-    q.addBindValue(m_series);
+    q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
+    q.addBindValue(sqlText(m_series));
     if (q.exec() && q.next())
         m_supplier = q.value(0).toString();
 }
