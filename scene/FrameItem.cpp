@@ -6,6 +6,7 @@
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
 #include "scene/PartsTable.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 #include "scene/XmlText.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -259,7 +260,14 @@ void FrameItem::setCollisions(bool collisions)
 {
     m_collisions = collisions;
 }
-void FrameItem::showParts() {}
+void FrameItem::showParts()
+{
+    if (!m_window)
+        return;
+    if (!m_window->partsView())
+        m_window->setPartsView(new PartsView(nullptr));
+    m_window->partsView()->show();
+}
 
 void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
 {

@@ -6,6 +6,7 @@
 #include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
+#include "scene/PartsView.h"
 #include "scene/XmlText.h"
 
 #include <QApplication>
@@ -59,6 +60,19 @@ Window::~Window()
     m_snapshotTimer->stop();
     m_redItem = nullptr;
     deleteAllItems();
+    delete m_partsView;
+}
+
+PartsView *Window::partsView() const
+{
+    return m_partsView;
+}
+
+void Window::setPartsView(PartsView *view)
+{
+    if (m_partsView != view)
+        delete m_partsView;
+    m_partsView = view;
 }
 
 QList<FrameItem *> Window::frameMembers() const

@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 class FrameItem;
+class PartsView;
 class QTimer;
 class QXmlStreamWriter;
 
@@ -52,6 +53,10 @@ public:
     bool rain() const { return m_rain; }
     bool pvcFiller() const { return m_pvcFiller; }
     bool reloading() const { return m_reloading; }
+    // One parts viewer for all items, made by the first that shows its parts; the window owns
+    // it (it has no parent, being a top-level window of its own).
+    PartsView *partsView() const;
+    void setPartsView(PartsView *view);
 
     // The Window element with one ITEM element per item, in ascending object-name order.
     virtual void dumpXml(QXmlStreamWriter *writer);
@@ -155,6 +160,7 @@ private:
     bool m_rain = false;
     bool m_pvcFiller = false;
     QString m_notes;
+    QPointer<PartsView> m_partsView;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).
