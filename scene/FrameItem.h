@@ -141,6 +141,7 @@ Q_SIGNALS:
 
 protected:
     void setClassName(const QString &name) { m_className = name; }
+    QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
     // The live items of the connected list.

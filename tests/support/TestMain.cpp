@@ -1,6 +1,9 @@
 #include "tests/support/TestMain.h"
 
+#include "app/Dialogs.h"
 #include "app/Messages.h"
+
+#include <QDialog>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -68,11 +71,21 @@ void installGuards()
             qCritical("%s", what.constData());
         return QMessageBox::NoButton;
     });
+    Dialogs::setHandler([](QDialog *dialog) {
+        const QByteArray what = "Unexpected dialog: \"" + dialog->windowTitle().toUtf8() + "\" ("
+                                + QByteArray(dialog->metaObject()->className()) + ")";
+        if (QTest::currentTestFunction())
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", what.constData());
+        return int(QDialog::Rejected);
+    });
 }
 
 void cleanup()
 {
     Messages::setHandler({});
+    Dialogs::setHandler({});
     if (!qEnvironmentVariableIsSet("FRAMOR_KEEP_TMP") && !tempDir().isEmpty())
         QDir(tempDir()).removeRecursively();
 }
