@@ -288,12 +288,12 @@ bool GridLine::postProcessXML()
         forgetMullion(m);
         m->removeGridLine(this);
     }
-    const QList<QGraphicsItem *> items = window() ? window()->items() : QList<QGraphicsItem *>();
     for (QDomElement list = m_element.firstChildElement(QStringLiteral("ConnectedItems"));
          !list.isNull(); list = list.nextSiblingElement(QStringLiteral("ConnectedItems"))) {
         for (QDomElement child = list.firstChildElement(); !child.isNull();
              child = child.nextSiblingElement()) {
-            if (auto *m = dynamic_cast<Mullion *>(findItemByName(child.text(), items)))
+            if (auto *m =
+                    window() ? dynamic_cast<Mullion *>(window()->findItem(child.text())) : nullptr)
                 addFrameItem(m);
         }
     }

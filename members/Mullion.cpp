@@ -1,13 +1,16 @@
 #include "members/Mullion.h"
 
+#include "app/Dialogs.h"
 #include "app/Messages.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
+#include "members/ReferencePointGUI.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
 #include "scene/PartsTable.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 
 #include <QDomDocument>
@@ -158,7 +161,56 @@ void Mullion::gridDisconnect()
 
 void Mullion::setReferencePoint()
 {
-    // Reached only through the meta-object; no entry of the program offers it.
+    ReferencePointGUI dialog;
+    if (Dialogs::exec(&dialog) != QDialog::Accepted)
+        return;
+    m_gridPoints.append({dialog.referencePoint(), dialog.xOffset(), dialog.yOffset()});
+}
+
+void Mullion::showParts()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    PartsView *viewer = w->partsView();
+    if (!viewer) {
+        viewer = new PartsView;
+        w->setPartsView(viewer);
+    }
+    viewer->setMetric(w->isMetric());
+    viewer->show();
+    const auto clear = [] {
+        QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
+    };
+    clear();
+
+    // Both connection sets before the main part, as the part calculation has them.
+    const QString mainSet = ItemFactory::mainAssemblySet(this);
+    if (m_upperEnd) {
+        int reference = 0;
+        m_upperConnectionSet = connectionSet(m_upperEnd, upperDirection(), &reference);
+    }
+    if (m_lowerEnd) {
+        int reference = 0;
+        m_lowerConnectionSet = connectionSet(m_lowerEnd, lowerDirection(), &reference);
+    }
+    const QString any = QStringLiteral("Any Direction");
+    insertSetCountParts(any, this, mainSet);
+    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
+    insertSetLengthParts(any, this, mainSet);
+    viewer->loadParts(viewer->mainParts());
+    clear();
+
+    const bool horizontal = isHorizontal();
+    insertEndParts(upperDirection(), m_upperEnd, m_upperConnectionSet);
+    viewer->loadParts(horizontal ? viewer->rightParts() : viewer->downParts());
+    clear();
+    insertEndParts(lowerDirection(), m_lowerEnd, m_lowerConnectionSet);
+    viewer->loadParts(horizontal ? viewer->leftParts() : viewer->upParts());
+    clear();
+    viewer->loadParts(horizontal ? viewer->upParts() : viewer->leftParts());
+    viewer->loadParts(horizontal ? viewer->downParts() : viewer->rightParts());
+    viewer->setVisible(true);
 }
 
 // --- detail ----------------------------------------------------------------------------------
@@ -166,11 +218,38 @@ void Mullion::setReferencePoint()
 void Mullion::setDetail(const QString &detail)
 {
     m_detail = detail;
-    setWidth(assemblyWidth(window(), componentType(), detail));
+    Window *w = window();
+    // While the window rebuilds itself, members of one detail share the catalogue's answers.
+    const QString key = QStringLiteral("Mullion|%1|%2").arg(componentType(), detail);
+    if (w && w->reloading()) {
+        const QVariantList answer = w->reloadAnswers().value(key).toList();
+        if (answer.size() == 3) {
+            setWidth(answer.at(0).toDouble());
+            m_maxStockLength = answer.at(1).toDouble();
+            setToolTip(detail);
+            const QVariantList parameters = answer.at(2).toList();
+            for (int i = 0; i + 1 < parameters.size(); i += 2)
+                m_parameters.insert(parameters.at(i).toString(), parameters.at(i + 1));
+            return;
+        }
+    }
+    const double width = assemblyWidth(w, componentType(), detail);
+    setWidth(width);
     const double maxSize = maxStockSize(); // not inside qCDebug: its arguments may not run
     qCDebug(lcParts) << "MAX SIZE: " << maxSize;
     setToolTip(detail);
+    const QMap<QString, QVariant> before = m_parameters;
+    m_parameters.clear();
     loadDefaultParameters();
+    QVariantList parameters;
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
+        parameters << it.key() << it.value();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!m_parameters.contains(it.key()))
+            m_parameters.insert(it.key(), it.value());
+    }
+    if (w && w->reloading())
+        w->reloadAnswers().insert(key, QVariantList{width, maxSize, parameters});
 }
 
 void Mullion::changePart(const QString &detail)
@@ -989,11 +1068,10 @@ void Mullion::relinkEnds()
         else if (child.tagName() == QLatin1String("UpperEnd"))
             upperName = child.text();
     }
-    const QList<QGraphicsItem *> items = window() ? window()->items() : QList<QGraphicsItem *>();
-    const auto find = [&](const QString &name) -> FrameItem * {
-        if (name.isEmpty())
+    const auto find = [this](const QString &name) -> FrameItem * {
+        if (name.isEmpty() || !window())
             return nullptr;
-        FrameItem *item = findItemByName(name, items);
+        FrameItem *item = window()->findItem(name);
         return item == this ? nullptr : item;
     };
     FrameItem *lower = find(lowerName);

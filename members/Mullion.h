@@ -113,6 +113,8 @@ public Q_SLOTS:
     // The "Change Part Type" entries: the entry's text becomes the detail.
     virtual void changePart(const QString &detail);
     void setReferencePoint();
+    // Shows the member's parts in the window's parts viewer: its main part, then each end.
+    void showParts() override;
 
 protected:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,

@@ -75,7 +75,6 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     : QObject(nullptr)
     , QGraphicsPolygonItem(parent)
     , m_window(window)
-    , m_menu(new QMenu)
 {
     if (window && !parent)
         window->addItem(this);
@@ -84,6 +83,12 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     setAcceptHoverEvents(true);
     setData(0, QStringLiteral("MVObject"));
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+    // Keeps the window's name index right whoever renames the item.
+    QObject::connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        if (m_window && !m_scheduledForDeletion)
+            m_window->renameItem(this, m_indexedName, name);
+        m_indexedName = name;
+    });
 }
 
 FrameItem::~FrameItem()
@@ -179,6 +184,7 @@ void FrameItem::setYC(qreal y)
 
 void FrameItem::setRect(const QRectF &r)
 {
+    m_rect = r;
     setPolygon(QPolygonF(r));
 }
 
@@ -811,6 +817,8 @@ void FrameItem::fillContextMenu(QMenu *menu)
 
 QMenu *FrameItem::buildContextMenu()
 {
+    if (!m_menu) // made on first use: a window holds hundreds of items
+        m_menu = new QMenu;
     m_menu->clear();
     fillContextMenu(m_menu);
     return m_menu;
@@ -844,6 +852,8 @@ void FrameItem::retire(bool recordCommand)
     if (recordCommand && m_window)
         m_window->undoStack()->push(new DelItem_Command(m_window, this));
     m_scheduledForDeletion = true;
+    if (m_window)
+        m_window->renameItem(this, m_indexedName, QString());
     deleteLater();
 }
 

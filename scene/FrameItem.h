@@ -45,7 +45,8 @@ public:
     qreal angle() const { return m_angle; }
     qreal lineOffset() const { return m_lineOffset; }
     void setLineOffset(qreal offset) { m_lineOffset = offset; }
-    QRectF rect() const { return polygon().boundingRect(); }
+    // The rectangle last set with setRect (items set their geometry through it).
+    QRectF rect() const { return m_rect; }
     QDomElement element() const { return m_element; }
 
     const QMap<QString, QVariant> &parameters() const { return m_parameters; }
@@ -177,6 +178,8 @@ private:
     bool m_alarm = false;
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;
+    QRectF m_rect;
+    QString m_indexedName; // the name the window's name index holds for the item
 };
 
 // Pens that show an item's selection state.

@@ -287,9 +287,9 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
 double ItemFactory::assemblySetWidth(const QString &refid)
 {
     QSqlQuery q(materialDatabase());
-    bool ok = q.prepare(QStringLiteral(
-        "select sum(p.width) from assemblyset s join products p "
-        "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
+    bool ok = q.prepare(
+        QStringLiteral("select sum(p.width) from assemblyset s join products p "
+                       "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
     if (ok) {
         q.addBindValue(sqlText(refid));
         ok = q.exec();

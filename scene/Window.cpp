@@ -90,11 +90,47 @@ void Window::forgetItem(FrameItem *item)
     if (m_redItem == item)
         m_redItem = nullptr;
     removeFrameMember(item);
+    renameItem(item, item->objectName(), QString());
 }
 
 void Window::removeFrameMember(FrameItem *member)
 {
+    if (!m_frameMemberSet.remove(member))
+        return;
     m_frameMembers.removeIf([member](const QPointer<FrameItem> &m) { return !m || m == member; });
+}
+
+void Window::renameItem(FrameItem *item, const QString &oldName, const QString &newName)
+{
+    if (!oldName.isEmpty()) {
+        auto it = m_names.find(oldName);
+        if (it != m_names.end()) {
+            it->removeIf([item](const QPointer<FrameItem> &i) { return !i || i == item; });
+            if (it->isEmpty())
+                m_names.erase(it);
+        }
+    }
+    if (!newName.isEmpty() && !item->isScheduledForDeletion())
+        m_names[newName].append(item);
+}
+
+FrameItem *Window::findItem(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    if (it == m_names.constEnd())
+        return nullptr;
+    for (const QPointer<FrameItem> &item : *it) {
+        if (item && !item->isScheduledForDeletion() && item->objectName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void Window::setReloading(bool reloading)
+{
+    m_reloading = reloading;
+    if (!reloading && m_frameRectStale)
+        updateFrameRect(nullptr);
 }
 
 // --- attributes ------------------------------------------------------------------------------
@@ -108,7 +144,8 @@ void Window::setSeriesName(const QString &series)
 void Window::setSupplier()
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
+    q.prepare(
+        QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
     q.addBindValue(sqlText(m_series));
     if (q.exec() && q.next())
         m_supplier = q.value(0).toString();
@@ -168,22 +205,33 @@ void Window::clearItemFocus()
 
 void Window::setFrameRect(FrameItem *member)
 {
+    if (member && !m_frameMemberSet.contains(member)) {
+        m_frameMemberSet.insert(member);
+        m_frameMembers.append(member);
+    }
+    // A rebuild or a bulk move would widen the extent over every member at every step.
+    if (m_reloading) {
+        m_frameRectStale = true;
+        return;
+    }
+    updateFrameRect(member);
+}
+
+void Window::updateFrameRect(FrameItem *start)
+{
+    m_frameRectStale = false;
     const QRectF old = m_frameRect;
     const QList<FrameItem *> members = frameMembers();
-    FrameItem *start = member;
-    if (member) {
-        if (!members.contains(member))
-            m_frameMembers.append(member);
-    } else if (!members.isEmpty()) {
+    if (!start) {
+        if (members.isEmpty())
+            return; // no member left: the rectangle stays as it was
         start = members.first();
-    } else {
-        return; // no member left: the rectangle stays as it was
     }
     qreal left = start->left();
     qreal right = start->right();
     qreal top = start->top();
     qreal bottom = start->bottom();
-    for (FrameItem *m : frameMembers()) {
+    for (FrameItem *m : members) {
         left = std::min(left, m->left());
         right = std::max(right, m->right());
         top = std::min(top, m->top());
@@ -377,6 +425,7 @@ void Window::pullState()
         m_snapshots.removeLast();
 
     setReloading(true);
+    m_reloadAnswers.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MainSelect(nullptr);
     deleteAllItems();
@@ -413,6 +462,7 @@ void Window::pullState()
     }
 
     qCDebug(lcScene) << "FINISHED";
+    m_reloadAnswers.clear();
     setReloading(false);
     update();
     invalidate(sceneRect(), QGraphicsScene::AllLayers);
@@ -462,14 +512,10 @@ FrameItem *findItemByName(const QString &name, const QList<QGraphicsItem *> &ite
 
 bool Window::nameExists(const QString &name) const
 {
-    for (QGraphicsItem *item : items()) {
-        FrameItem *frameItem = liveFrameItem(item);
-        if (frameItem && frameItem->objectName() == name) {
-            qCDebug(lcScene).noquote() << "\"" + name + "\" already in window";
-            return true;
-        }
-    }
-    return false;
+    if (!findItem(name))
+        return false;
+    qCDebug(lcScene).noquote() << "\"" + name + "\" already in window";
+    return true;
 }
 
 FrameItem *Window::closestInDirection(QChar direction,

@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QDomElement>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QUndoStack>
+#include <QVariant>
 
 class FrameItem;
 class PartsView;
@@ -71,6 +74,10 @@ public:
 
     // Lookups by name and direction; items scheduled for deletion are never found.
     bool nameExists(const QString &name) const;
+    // The item of that name (the first made, when a file holds two); null when there is none.
+    FrameItem *findItem(const QString &name) const;
+    // Keeps the name index: called when an item's name changes (an empty name: unindexed).
+    void renameItem(FrameItem *item, const QString &oldName, const QString &newName);
     FrameItem *closestInDirection(QChar direction, const QList<QGraphicsItem *> &candidates) const;
     FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
     FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
@@ -90,10 +97,14 @@ public:
     void forgetItem(FrameItem *item);
     void removeFrameMember(FrameItem *member);
 
+    // Answers items may keep while the window rebuilds itself (catalogue lookups that every
+    // item of one detail would otherwise repeat); empty outside a rebuild.
+    QHash<QString, QVariant> &reloadAnswers() { return m_reloadAnswers; }
+
 public Q_SLOTS:
     void setWindowID(const QString &id) { m_windowID = id; }
     void setJobName(const QString &name) { m_jobName = name; }
-    void setReloading(bool reloading) { m_reloading = reloading; }
+    void setReloading(bool reloading);
     void setStepSize(qreal step) { m_step = step; }
     void setSeriesName(const QString &series);
     void setNotes(const QString &notes) { m_notes = notes; }
@@ -135,10 +146,15 @@ private:
     QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();
     void clearItemFocus();
+    void updateFrameRect(FrameItem *start);
     bool rebuildFrom(const QString &xml);
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
+    QSet<FrameItem *> m_frameMemberSet;
+    bool m_frameRectStale = false;
+    QHash<QString, QList<QPointer<FrameItem>>> m_names;
+    QHash<QString, QVariant> m_reloadAnswers;
     QUndoStack m_undoStack;
     bool m_reloading = false;
     bool m_dragging = false;

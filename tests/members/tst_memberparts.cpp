@@ -5,6 +5,9 @@
 
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
+#include "scene/PartsView.h"
+
+#include <QTableWidget>
 
 #include <QSqlQuery>
 
@@ -190,6 +193,40 @@ private Q_SLOTS:
         QVERIFY(rows.contains("Head: joint 0 2"));
         QVERIFY(rows.contains("Head: BLK-1 0 3"));
         QCOMPARE(rows.count("Head: TRIM-1 955 1 \"HHLR \""), 2);
+    }
+
+    void showParts()
+    {
+        MemberFixture f;
+        const auto parts = [](QTableWidget *table) {
+            QStringList rows;
+            for (int r = 0; r < table->rowCount(); ++r)
+                rows << table->item(r, 1)->text() + " " + table->item(r, 3)->text() + " " +
+                            table->item(r, 4)->text();
+            rows.sort();
+            return rows;
+        };
+        f.head->showParts();
+        PartsView *viewer = f.window.partsView();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(parts(viewer->mainParts()),
+                 (QStringList{"GSK-1 6 0", "P-HEAD 1 950", "P-HEAD 1 950", "P-STOP 1 944",
+                              "P-STOP 1 944", "SCR-8 4 0"}));
+        QCOMPARE(parts(viewer->rightParts()),
+                 (QStringList{"ANG-1 1 50.8", "SCR-10 2 0", "TRIM-1 1 955", "TRIM-1 1 955"}));
+        QCOMPARE(parts(viewer->leftParts()),
+                 (QStringList{"ANG-1 1 50.8", "BLK-1 3 0", "SCR-10 2 0"}));
+        QVERIFY(parts(viewer->upParts()).isEmpty());
+        QVERIFY(parts(viewer->downParts()).isEmpty());
+        QVERIFY(partRows().isEmpty());
+
+        f.jambL->showParts(); // a member without ends: empty connection tables
+        QCOMPARE(parts(viewer->mainParts()), QStringList{"P-JAMB 1 2000"});
+        for (QTableWidget *table :
+             {viewer->leftParts(), viewer->rightParts(), viewer->upParts(), viewer->downParts()})
+            QVERIFY(parts(table).isEmpty());
+        QCOMPARE(f.window.partsView(), viewer); // one viewer per window
     }
 
     void offsets()
