@@ -1,6 +1,7 @@
 #include "scene/Window.h"
 
 #include "dxf/MvDxf.h"
+#include "scene/ElevationView.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -91,6 +92,16 @@ void Window::forgetItem(FrameItem *item)
         m_redItem = nullptr;
     removeFrameMember(item);
     renameItem(item, item->objectName(), QString());
+}
+
+ElevationView *Window::elevation() const
+{
+    return m_elevation;
+}
+
+void Window::setElevation(ElevationView *view)
+{
+    m_elevation = view;
 }
 
 void Window::removeFrameMember(FrameItem *member)

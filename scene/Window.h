@@ -11,6 +11,7 @@
 #include <QUndoStack>
 #include <QVariant>
 
+class ElevationView;
 class FrameItem;
 class PartsView;
 class QTimer;
@@ -51,6 +52,8 @@ public:
     QList<FrameItem *> frameMembers() const;
     QGraphicsItem *redItem() const { return m_redItem; }
     QUndoStack *undoStack() { return &m_undoStack; }
+    // The view that shows the window, or null.
+    ElevationView *elevation() const;
     bool vapour() const { return m_vapour; }
     bool inner() const { return m_inner; }
     bool rain() const { return m_rain; }
@@ -104,6 +107,7 @@ public:
 public Q_SLOTS:
     void setWindowID(const QString &id) { m_windowID = id; }
     void setJobName(const QString &name) { m_jobName = name; }
+    void setElevation(ElevationView *view);
     void setReloading(bool reloading);
     void setStepSize(qreal step) { m_step = step; }
     void setSeriesName(const QString &series);
@@ -161,6 +165,7 @@ private:
     bool m_tearingDown = false;
     QString m_supplier;
     QString m_jobName;
+    QPointer<ElevationView> m_elevation;
     QString m_windowID;
     qreal m_step = 0.79375;
     QTimer *m_snapshotTimer = nullptr;
