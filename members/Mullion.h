@@ -103,6 +103,7 @@ public Q_SLOTS:
     virtual void createMeasurement() {}
     virtual void setSize() = 0;
     void connect(FrameItem *item) override;
+    bool connect() override { return FrameItem::connect(); }
     void disconnectItem(FrameItem *item) override;
     virtual void calcPos() {}
     virtual void addGridLine(GridLine *line);

@@ -1,5 +1,8 @@
 #include "scene/ElevationView.h"
 
+#include "members/HGridLine.h"
+#include "members/Mullion.h"
+#include "members/VGridLine.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -66,10 +69,7 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
         if (has("Sill"))
             component = QStringLiteral("Sill");
         item->setComponentType(component);
-        // The detail, the 2500 mm length of a member that joins nothing, the snap to the end it
-        // joins and its measurement are the mullion's own and come with its class.
-        item->setPos(scenePos);
-        item->connect();
+        placeMember(item, detail, scenePos);
         return item;
     }
     if (has("VMullion") || has("Jamb")) {
@@ -78,9 +78,7 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
             return nullptr;
         item->setComponentType(has("VMullion") ? QStringLiteral("VMullion")
                                                : QStringLiteral("Jamb"));
-        // As for a horizontal member: its own steps come with the mullion class.
-        item->setPos(scenePos);
-        item->connect();
+        placeMember(item, detail, scenePos);
         return item;
     }
     if (has("Glass") || has("Vent") || has("Door")) {
@@ -90,10 +88,18 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
         return nullptr;
     }
     if (type == QLatin1String("Extras")) {
-        if (detail == QLatin1String("Horizontal Grid Line"))
-            return make("HGridLine"); // placed by its own setPos, which comes with the class
-        if (detail == QLatin1String("Vertical Grid Line"))
-            return make("VGridLine");
+        if (detail == QLatin1String("Horizontal Grid Line")) {
+            auto *line = qobject_cast<HGridLine *>(make("HGridLine"));
+            if (line)
+                line->placeAt(scenePos); // keeps its own x, 200 mm left of the frame
+            return line;
+        }
+        if (detail == QLatin1String("Vertical Grid Line")) {
+            auto *line = qobject_cast<VGridLine *>(make("VGridLine"));
+            if (line)
+                line->placeAt(scenePos); // keeps its own y, 200 mm above the frame
+            return line;
+        }
         if (detail == QLatin1String("Label")) {
             FrameItem *item = make("Label");
             if (!item)
@@ -116,6 +122,56 @@ void ElevationView::addItem(const QString &type, const QString &detail, QPointF 
         new AddItem_Command(m_window, item->objectName(), type, detail, scenePos));
 }
 
+void ElevationView::placeMember(FrameItem *item, const QString &detail, QPointF scenePos)
+{
+    auto *member = qobject_cast<Mullion *>(item);
+    if (!member)
+        return;
+    member->setDetail(detail);
+    member->setPos(scenePos);
+    if (!member->connect()) {
+        member->setLength(2500);
+    } else if (FrameItem *end = member->lowerEnd() ? member->lowerEnd() : member->upperEnd()) {
+        // A new member within 150 mm of an edge of the member it joins lies flush with it.
+        if (member->isHorizontal()) {
+            if (member->top() - 150 < end->top())
+                member->setT(end->top());
+            else if (member->bottom() + 150 > end->bottom())
+                member->setB(end->bottom());
+        } else {
+            if (member->left() - 150 < end->left())
+                member->setL(end->left());
+            else if (member->right() + 150 > end->right())
+                member->setR(end->right());
+        }
+    }
+    member->createMeasurement();
+}
+
+bool ElevationView::openingAt(QPointF p, bool door) const
+{
+    const QStringList verticals{QStringLiteral("VMullion")};
+    const QStringList horizontals{QStringLiteral("HMullion")};
+    auto *l = qobject_cast<Mullion *>(m_window->itemInDirection('l', p, verticals));
+    auto *r = qobject_cast<Mullion *>(m_window->itemInDirection('r', p, verticals));
+    auto *u = qobject_cast<Mullion *>(m_window->itemInDirection('u', p, horizontals));
+    auto *d = qobject_cast<Mullion *>(m_window->itemInDirection('d', p, horizontals));
+    if (m_window->itemAt(p, QTransform()) || !l || !r || !u)
+        return false;
+    const auto joined = [](Mullion *a, FrameItem *aEnd, Mullion *b, FrameItem *bEnd) {
+        return aEnd == b || bEnd == a;
+    };
+    const bool topLeft = joined(l, l->lowerEnd(), u, u->lowerEnd());
+    const bool topRight = joined(r, r->lowerEnd(), u, u->upperEnd());
+    if (door)
+        return !d && topLeft && topRight;
+    if (!d)
+        return false;
+    const bool bottomLeft = joined(l, l->upperEnd(), d, d->lowerEnd());
+    const bool bottomRight = joined(r, r->upperEnd(), d, d->upperEnd());
+    return topLeft && topRight && bottomLeft && bottomRight;
+}
+
 // --- drag and drop ---------------------------------------------------------------------------
 
 void ElevationView::dragEnterEvent(QDragEnterEvent *event)
@@ -132,12 +188,14 @@ void ElevationView::dragMoveEvent(QDragMoveEvent *event)
     if (parts.size() < 2)
         return;
     const QString &palette = parts.first();
-    if (palette == QLatin1String("Glass") || palette == QLatin1String("Vents") ||
-        palette == QLatin1String("Doors")) {
-        // An infill needs an opening closed by mullions joined at their ends; that test reads
-        // the mullions' ends and comes with the mullion class. Until then no opening counts as
-        // closed, as when no mullion is found.
-        return;
+    const QPointF p = mapToScene(event->position().toPoint());
+    if (palette == QLatin1String("Glass") || palette == QLatin1String("Vents")) {
+        if (!openingAt(p, false))
+            return;
+    } else if (palette == QLatin1String("Doors")) {
+        // A door goes where two jambs and a head close the opening and nothing closes its foot.
+        if (!openingAt(p, true))
+            return;
     }
     event->acceptProposedAction();
 }

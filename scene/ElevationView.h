@@ -51,6 +51,12 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // A new member's own placement: detail, position, ends, the 2500 mm of a member that joins
+    // nothing, the snap to the end it joins, its measurements.
+    void placeMember(FrameItem *item, const QString &detail, QPointF scenePos);
+    // True when members joined at their corners close the opening at p (a door's: all but the
+    // foot).
+    bool openingAt(QPointF p, bool door) const;
     // Makes the item and records it: one snapshot, then an "Add Item" command.
     void addItem(const QString &type, const QString &detail, QPointF scenePos);
     void selectInBand(const QRect &band);

@@ -5,6 +5,7 @@
 #include "scene/commands/AddItem_Command.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/ViewDrag.h"
 
 #include <QMimeData>
 #include <QUndoStack>
@@ -33,28 +34,6 @@ void registerStubLabel()
     ItemFactory::registerKind(labelClass, [](Window *w) { return new StubLabel(w); });
 }
 
-// Sends a drag that enters the view and moves (or drops) at `pos`; true when it was accepted.
-bool sendDrag(ElevationView *view, const QString &text, QPoint pos, bool drop)
-{
-    QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view->viewport(), &enter);
-    bool accepted = false;
-    if (drop) {
-        QDropEvent event(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &event);
-        accepted = event.isAccepted();
-    } else {
-        QDragMoveEvent event(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &event);
-        accepted = event.isAccepted();
-    }
-    QDragLeaveEvent leave;
-    QCoreApplication::sendEvent(view->viewport(), &leave);
-    return accepted;
-}
-
 // A press on empty canvas is left to the widgets behind the view; Qt Test warns about that.
 void expectPressOnEmptyCanvas()
 {
@@ -73,6 +52,8 @@ QList<FrameItem *> frameItems(Window *window)
 }
 
 } // namespace
+
+using FramorTest::sendDrag;
 
 class ElevationViewTest : public QObject
 {

@@ -1,0 +1,133 @@
+#include "tests/support/Catalogue.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/ViewDrag.h"
+
+#include "members/HGridLine.h"
+#include "members/HMullion.h"
+#include "members/VMullion.h"
+#include "scene/ElevationView.h"
+#include "scene/Window.h"
+
+#include <QUndoStack>
+
+#include <memory>
+
+using FramorTest::sendDrag;
+
+class MemberDropTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ElevationView> m_view;
+
+    Window *window() const { return m_view->window(); }
+    QPoint at(QPointF scenePos) const { return m_view->mapFromScene(scenePos); }
+
+    // Drops the palette text at a scene point; the item of type T the drop made, or null.
+    template<typename T>
+    T *drop(const QString &text, QPointF scenePos)
+    {
+        if (!sendDrag(m_view.get(), text, at(scenePos), true))
+            return nullptr;
+        QList<T *> all;
+        for (QGraphicsItem *item : window()->items()) {
+            if (auto *t = dynamic_cast<T *>(item))
+                all.append(t);
+        }
+        return newest(all);
+    }
+
+    template<typename T>
+    T *newest(const QList<T *> &items)
+    {
+        for (T *item : items) {
+            if (!m_seen.contains(item)) {
+                m_seen.insert(item);
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    QSet<QGraphicsItem *> m_seen;
+
+private Q_SLOTS:
+    void init()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        m_seen.clear();
+        m_view = std::make_unique<ElevationView>();
+        m_view->resize(800, 600);
+        window()->setSceneRect(-500, -500, 4000, 4000);
+        window()->setSeriesName("S100");
+        window()->setMetric(true);
+        m_view->setScale(125);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void cleanup() { m_view.reset(); }
+
+    void dropsPlaceMembers()
+    {
+        auto *jambL = drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0));
+        QVERIFY(jambL);
+        QCOMPARE(jambL->componentType(), QString("Jamb"));
+        QCOMPARE(jambL->detail(), QString("JAMB-1"));
+        QCOMPARE(jambL->length(), 2500.0); // joins nothing
+        QCOMPARE(jambL->width(), 50.0);
+        auto *jambR = drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0));
+        QVERIFY(jambR);
+        QCOMPARE(window()->undoStack()->count(), 2);
+        QCOMPARE(window()->undoStack()->text(1), QString("Add Item"));
+
+        auto *head = drop<HMullion>("Head,HEAD-1", QPointF(500, 100));
+        QVERIFY(head);
+        QCOMPARE(head->lowerEnd(), jambL);
+        QCOMPARE(head->upperEnd(), jambR);
+        QCOMPARE(head->pos(), QPointF(50, 0)); // within 150 mm of the jamb's top: flush
+        QCOMPARE(head->length(), 1900.0);
+        auto *sill = drop<HMullion>("Sill,SILL-1", QPointF(500, 2400));
+        QVERIFY(sill);
+        QCOMPARE(sill->bottom(), 2500.0);
+        auto *transom = drop<HMullion>("HMullions,HM-1", QPointF(500, 1200));
+        QVERIFY(transom);
+        QCOMPARE(transom->componentType(), QString("HMullion"));
+        QCOMPARE(transom->top(), 1200.0); // far from both edges: where it was dropped
+
+        auto *line = drop<HGridLine>("Extras,Horizontal Grid Line", QPointF(300, 700));
+        QVERIFY(line);
+        QCOMPARE(line->pos(), QPointF(-200, 700));
+    }
+
+    void openings_data()
+    {
+        QTest::addColumn<bool>("withSill");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("glass in a closed opening") << true << "Glass,G" << true;
+        QTest::newRow("vent in a closed opening") << true << "Vents,V" << true;
+        QTest::newRow("door in a closed opening") << true << "Doors,D" << false;
+        QTest::newRow("door under a head") << false << "Doors,D" << true;
+        QTest::newRow("glass in an open one") << false << "Glass,G" << false;
+    }
+    void openings()
+    {
+        QFETCH(bool, withSill);
+        QFETCH(QString, palette);
+        QFETCH(bool, accepted);
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
+        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
+        if (withSill)
+            QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        QCOMPARE(sendDrag(m_view.get(), palette, at(QPointF(1000, 1000)), false), accepted);
+        // On a member there is no opening.
+        QVERIFY(!sendDrag(m_view.get(), palette, at(QPointF(25, 1000)), false));
+    }
+};
+
+FRAMOR_TEST_MAIN(MemberDropTest)
+#include "tst_memberdrop.moc"
