@@ -22,8 +22,8 @@ bool isTokenChar(char c)
 bool parseStatusLine(const QByteArray &line, HttpReply *reply)
 {
     // HTTP/<d>.<d> <3 digits>[ reason]
-    if (line.size() < 12 || !line.startsWith("HTTP/") || !isDigit(line[5]) || line[6] != '.'
-        || !isDigit(line[7]) || line[8] != ' ')
+    if (line.size() < 12 || !line.startsWith("HTTP/") || !isDigit(line[5]) || line[6] != '.' ||
+        !isDigit(line[7]) || line[8] != ' ')
         return false;
     for (int i = 9; i < 12; ++i) {
         if (!isDigit(line[i]))
@@ -142,8 +142,8 @@ HttpReply splitReply(const QByteArray &data)
     }
 
     const int bodyStart = headerEnd + 4;
-    const bool noBody = (reply.status >= 100 && reply.status < 200) || reply.status == 204
-                        || reply.status == 304;
+    const bool noBody =
+        (reply.status >= 100 && reply.status < 200) || reply.status == 204 || reply.status == 304;
     if (noBody) {
         reply.valid = true;
         reply.complete = true;

@@ -51,8 +51,8 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
     const QByteArray body = request.body();
     qint64 sent = 0;
     while (sent < body.size()) {
-        const qint64 accepted
-            = socket.write(body.constData() + sent, qMin<qint64>(1024, body.size() - sent));
+        const qint64 accepted =
+            socket.write(body.constData() + sent, qMin<qint64>(1024, body.size() - sent));
         // A socket that takes nothing or fails would hold us here for ever.
         if (accepted <= 0)
             return QByteArray();

@@ -53,8 +53,7 @@ Handler setHandler(Handler handler)
     return previous;
 }
 
-QMessageBox::StandardButton information(QWidget *parent, const QString &title,
-                                        const QString &text,
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton)
 {

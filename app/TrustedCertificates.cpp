@@ -33,8 +33,8 @@ bool addEnvironmentCaCertificates(QString *error)
         found += certs;
     }
 
-    const QStringList dirs
-        = qEnvironmentVariable("SSL_CERT_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList dirs =
+        qEnvironmentVariable("SSL_CERT_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &dirPath : dirs) {
         const QDir dir(dirPath);
         if (!dir.exists()) {

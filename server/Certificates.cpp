@@ -22,8 +22,8 @@ bool runOpenssl(const QStringList &arguments, QString *error)
         *error = QStringLiteral("cannot run openssl: %1").arg(process.errorString());
         return false;
     }
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         *error = QStringLiteral("openssl %1 failed: %2")
                      .arg(arguments.value(0), QString::fromLocal8Bit(process.readAll()).trimmed());
         return false;
@@ -34,7 +34,8 @@ bool runOpenssl(const QStringList &arguments, QString *error)
 bool writeText(const QString &path, const QByteArray &text, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(text) != text.size()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
@@ -47,11 +48,12 @@ QString randomSerial()
     return QStringLiteral("0x%1").arg(QRandomGenerator::system()->generate64() >> 1, 0, 16);
 }
 
-QByteArray distinguishedName(const QString &commonName)
+QByteArray requestConfig(const QString &commonName, const QByteArray &requestLines = {})
 {
     QByteArray cn = commonName.toUtf8();
     cn.replace('\n', ' ');
-    return "[req]\nprompt = no\ndistinguished_name = dn\n[dn]\nCN = " + cn + "\n";
+    return "[req]\nprompt = no\ndistinguished_name = dn\n" + requestLines + "[dn]\nCN = " + cn +
+           "\n";
 }
 
 bool makeKeyPrivate(const QString &basePath, QString *error)
@@ -73,11 +75,11 @@ bool Certificates::makeCa(const QString &basePath, const QString &commonName, QS
         return false;
     }
     const QString config = work.filePath(QStringLiteral("ca.cnf"));
-    const QByteArray text = distinguishedName(commonName)
-                            + "x509_extensions = ca\n[ca]\n"
-                              "basicConstraints = critical,CA:TRUE\n"
-                              "keyUsage = critical,keyCertSign,cRLSign\n"
-                              "subjectKeyIdentifier = hash\n";
+    const QByteArray text = requestConfig(commonName, "x509_extensions = ca\n") +
+                            "[ca]\n"
+                            "basicConstraints = critical,CA:TRUE\n"
+                            "keyUsage = critical,keyCertSign,cRLSign\n"
+                            "subjectKeyIdentifier = hash\n";
     if (!writeText(config, text, error))
         return false;
     if (!runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"),
@@ -107,12 +109,12 @@ bool Certificates::makeLeaf(const QString &basePath, const QString &caBasePath,
     for (const QString &address : ipAddresses)
         names << QStringLiteral("IP:") + address;
     const QString config = work.filePath(QStringLiteral("leaf.cnf"));
-    QByteArray text = distinguishedName(commonName)
-                      + "[leaf]\nbasicConstraints = critical,CA:FALSE\n"
-                        "keyUsage = critical,digitalSignature,keyEncipherment\n"
-                        "extendedKeyUsage = serverAuth\n"
-                        "subjectKeyIdentifier = hash\n"
-                        "authorityKeyIdentifier = keyid\n";
+    QByteArray text = requestConfig(commonName) +
+                      "[leaf]\nbasicConstraints = critical,CA:FALSE\n"
+                      "keyUsage = critical,digitalSignature,keyEncipherment\n"
+                      "extendedKeyUsage = serverAuth\n"
+                      "subjectKeyIdentifier = hash\n"
+                      "authorityKeyIdentifier = keyid\n";
     if (!names.isEmpty())
         text += "subjectAltName = " + names.join(QLatin1Char(',')).toUtf8() + "\n";
     if (!writeText(config, text, error))
@@ -140,21 +142,21 @@ bool Certificates::makeLeaf(const QString &basePath, const QString &caBasePath,
 bool Certificates::ensureServerFiles(const QString &dataDir, QString *error)
 {
     const QString tlsDir = QDir(dataDir).filePath(QStringLiteral("tls"));
-    if (!QDir().mkpath(tlsDir)
-        || !QFile::setPermissions(tlsDir, privateFile | QFileDevice::ExeOwner)) {
+    if (!QDir().mkpath(tlsDir) ||
+        !QFile::setPermissions(tlsDir, privateFile | QFileDevice::ExeOwner)) {
         *error = QStringLiteral("cannot make the directory %1").arg(tlsDir);
         return false;
     }
     const QString ca = caBasePath(dataDir);
     const QString server = serverBasePath(dataDir);
-    const bool haveCa = QFileInfo::exists(ca + QStringLiteral(".pem"))
-                        && QFileInfo::exists(ca + QStringLiteral(".key"));
+    const bool haveCa = QFileInfo::exists(ca + QStringLiteral(".pem")) &&
+                        QFileInfo::exists(ca + QStringLiteral(".key"));
     if (!haveCa) {
         if (!makeCa(ca, QStringLiteral("framor jobserver local CA"), error))
             return false;
     }
-    const bool haveServer = QFileInfo::exists(server + QStringLiteral(".pem"))
-                            && QFileInfo::exists(server + QStringLiteral(".key"));
+    const bool haveServer = QFileInfo::exists(server + QStringLiteral(".pem")) &&
+                            QFileInfo::exists(server + QStringLiteral(".key"));
     if (!haveCa || !haveServer) {
         if (!makeLeaf(server, ca, QStringLiteral("localhost"), {QStringLiteral("localhost")},
                       {QStringLiteral("127.0.0.1")}, error))

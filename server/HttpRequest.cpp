@@ -120,8 +120,8 @@ HttpRequest::State HttpRequest::parse(const QByteArray &data, HttpRequest *reque
     }
 
     const QList<QByteArray> requestLine = clean.first().split(' ');
-    if (requestLine.size() != 3 || requestLine.at(0).isEmpty() || !requestLine.at(1).startsWith('/')
-        || !requestLine.at(2).startsWith("HTTP/1.")) {
+    if (requestLine.size() != 3 || requestLine.at(0).isEmpty() ||
+        !requestLine.at(1).startsWith('/') || !requestLine.at(2).startsWith("HTTP/1.")) {
         *problem = QStringLiteral("bad request line");
         return State::Bad;
     }
@@ -185,8 +185,8 @@ QList<QPair<QString, QString>> HttpRequest::decodeForm(const QByteArray &text)
         if (eq < 0)
             pairs.append(qMakePair(fromUtf8Percent(piece), QString()));
         else
-            pairs.append(qMakePair(fromUtf8Percent(piece.left(eq)),
-                                   fromUtf8Percent(piece.mid(eq + 1))));
+            pairs.append(
+                qMakePair(fromUtf8Percent(piece.left(eq)), fromUtf8Percent(piece.mid(eq + 1))));
     }
     return pairs;
 }

@@ -87,9 +87,9 @@ JobServer::JobServer(const QString &dataDir, QObject *parent)
     , m_service(std::make_unique<JobService>(QDir(dataDir).absolutePath()))
 {
     QString error;
-    if (!Certificates::ensureServerFiles(m_service->dataDir(), &error)
-        || !Certificates::load(Certificates::serverBasePath(m_service->dataDir()), &m_certificate,
-                               &m_key, &error))
+    if (!Certificates::ensureServerFiles(m_service->dataDir(), &error) ||
+        !Certificates::load(Certificates::serverBasePath(m_service->dataDir()), &m_certificate,
+                            &m_key, &error))
         m_setupError = error;
 }
 
@@ -349,19 +349,19 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
             response = HttpResponse();
             response.status = 500;
             response.body = "Internal Server Error\n";
-        } else if (modes.contains(Failure::RefuseLock)
-                   && request.path == QLatin1String("/addon/setLockStatus.php")) {
-            response = JobService::lockRefusal(request.queryValue(QStringLiteral("lock"))
-                                               != QLatin1String("0"));
-        } else if (modes.contains(Failure::NoReportId)
-                   && request.path == QLatin1String("/getReportID.php")) {
+        } else if (modes.contains(Failure::RefuseLock) &&
+                   request.path == QLatin1String("/addon/setLockStatus.php")) {
+            response = JobService::lockRefusal(request.queryValue(QStringLiteral("lock")) !=
+                                               QLatin1String("0"));
+        } else if (modes.contains(Failure::NoReportId) &&
+                   request.path == QLatin1String("/getReportID.php")) {
             response = HttpResponse();
             response.body = "-1";
         } else {
             response = m_service->handle(request);
         }
-        if (response.status == 200 && modes.contains(Failure::CorruptGzip)
-            && (isJob || request.path == QLatin1String("/getCatalog.php")))
+        if (response.status == 200 && modes.contains(Failure::CorruptGzip) &&
+            (isJob || request.path == QLatin1String("/getCatalog.php")))
             response.body = corruptGzip(response.body);
         if (response.status == 200 && modes.contains(Failure::WrongVerifyBytes) && isJob)
             response.body = changeOneByte(response.body);
@@ -374,9 +374,9 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
     reply.delayMs = record.failures.contains(Failure::SlowReply) ? m_slowDelayMs : 0;
     const bool chunked = record.failures.contains(Failure::Chunked) && !reply.drop;
 
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + reasonPhrase(response.status) + "\r\nContent-Type: "
-                      + response.contentType + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
+                      "\r\n";
     if (chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else
@@ -389,8 +389,8 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
             const QByteArray part = response.body.mid(at, piece);
             // One chunk carries an extension, which the client must skip.
             const QByteArray extension = at == 0 ? ";piece=first" : "";
-            reply.chunks.append(QByteArray::number(part.size(), 16) + extension + "\r\n" + part
-                                + "\r\n");
+            reply.chunks.append(QByteArray::number(part.size(), 16) + extension + "\r\n" + part +
+                                "\r\n");
         }
         reply.chunks.append("0\r\n\r\n");
     } else {

@@ -95,8 +95,8 @@ public:
     bool storeCatalogueList(const QByteArray &list);
     bool storeCatalogue(const QString &name, const QByteArray &gzipData);
     bool storeInventory(const QByteArray &xml);
-    QByteArray storedReport(const QString &reportId, const QString &type,
-                            const QString &filename, bool *found = nullptr) const;
+    QByteArray storedReport(const QString &reportId, const QString &type, const QString &filename,
+                            bool *found = nullptr) const;
 
 private:
     friend class ServerConnection;
@@ -105,7 +105,7 @@ private:
     // What a connection sends for one request.
     struct Reply
     {
-        QByteArray bytes;       // status line, header and body as they go out
+        QByteArray bytes;         // status line, header and body as they go out
         QList<QByteArray> chunks; // with Chunked: the body pieces sent one after another
         int delayMs = 0;
         bool keepOpen = false;

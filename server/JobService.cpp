@@ -35,9 +35,9 @@ HttpResponse answer(int status, const QByteArray &body, const QByteArray &type =
 HttpResponse lockAnswer(bool granted, const QByteArray &message)
 {
     return answer(200,
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lockstatus><value>"
-                      + QByteArray(granted ? "1" : "0") + "</value><Message>" + message
-                      + "</Message></lockstatus>\n",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lockstatus><value>" +
+                      QByteArray(granted ? "1" : "0") + "</value><Message>" + message +
+                      "</Message></lockstatus>\n",
                   xmlType);
 }
 
@@ -155,8 +155,8 @@ HttpResponse JobService::setLockStatus(const HttpRequest &request, const QString
     bool hasJob = false;
     const QString flag = request.queryValue(QStringLiteral("lock"), &hasLock);
     const QString reference = request.queryValue(QStringLiteral("jid"), &hasJob);
-    if (!hasLock || !hasJob || reference.isEmpty()
-        || (flag != QLatin1String("1") && flag != QLatin1String("0")))
+    if (!hasLock || !hasJob || reference.isEmpty() ||
+        (flag != QLatin1String("1") && flag != QLatin1String("0")))
         return answer(400, "lock must be 1 or 0 and jid must name a job\n");
 
     const bool wanted = flag == QLatin1String("1");
@@ -244,9 +244,9 @@ HttpResponse JobService::getReportId(const HttpRequest &request)
     readFile(counterPath, &last);
     const qint64 next = last.trimmed().toLongLong() + 1;
     const QByteArray id = QByteArray::number(next);
-    if (!writeFile(counterPath, id)
-        || !QDir().mkpath(QDir(m_dataDir).filePath(QStringLiteral("reports/")
-                                                   + storageName(QString::fromLatin1(id)))))
+    if (!writeFile(counterPath, id) ||
+        !QDir().mkpath(QDir(m_dataDir).filePath(QStringLiteral("reports/") +
+                                                storageName(QString::fromLatin1(id)))))
         return answer(200, "-1");
     // The id is the whole body: no line end after it.
     return answer(200, id);
@@ -257,12 +257,12 @@ HttpResponse JobService::uploadReport(const HttpRequest &request)
     const FormPart *rid = request.part(QStringLiteral("rid"));
     const FormPart *type = request.part(QStringLiteral("rtype"));
     const FormPart *file = request.part(QStringLiteral("upload_file"));
-    if (!rid || !type || !file || !file->isFile || rid->data.isEmpty() || type->data.isEmpty()
-        || file->filename.isEmpty())
+    if (!rid || !type || !file || !file->isFile || rid->data.isEmpty() || type->data.isEmpty() ||
+        file->filename.isEmpty())
         return answer(400, "0");
     const QString id = QString::fromUtf8(rid->data);
-    const QString reportDir
-        = QDir(m_dataDir).filePath(QStringLiteral("reports/") + storageName(id));
+    const QString reportDir =
+        QDir(m_dataDir).filePath(QStringLiteral("reports/") + storageName(id));
     if (!QFileInfo(reportDir).isDir())
         return answer(400, "0"); // not an id this server gave out
     if (!writeFile(reportPath(id, QString::fromUtf8(type->data), file->filename), file->data))
@@ -272,14 +272,14 @@ HttpResponse JobService::uploadReport(const HttpRequest &request)
 
 QString JobService::jobPath(const QString &reference) const
 {
-    return QDir(m_dataDir).filePath(QStringLiteral("jobs/") + storageName(reference)
-                                    + QStringLiteral(".gz"));
+    return QDir(m_dataDir).filePath(QStringLiteral("jobs/") + storageName(reference) +
+                                    QStringLiteral(".gz"));
 }
 
 QString JobService::cataloguePath(const QString &name) const
 {
-    return QDir(m_dataDir).filePath(QStringLiteral("catalogs/") + storageName(name)
-                                    + QStringLiteral(".sql.gz"));
+    return QDir(m_dataDir).filePath(QStringLiteral("catalogs/") + storageName(name) +
+                                    QStringLiteral(".sql.gz"));
 }
 
 QString JobService::catalogueListPath() const
@@ -295,9 +295,9 @@ QString JobService::inventoryPath() const
 QString JobService::reportPath(const QString &reportId, const QString &type,
                                const QString &filename) const
 {
-    return QDir(m_dataDir).filePath(QStringLiteral("reports/%1/%2/%3")
-                                        .arg(storageName(reportId), storageName(type),
-                                             storageName(filename)));
+    return QDir(m_dataDir).filePath(
+        QStringLiteral("reports/%1/%2/%3")
+            .arg(storageName(reportId), storageName(type), storageName(filename)));
 }
 
 QString JobService::storageName(const QString &text)

@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 // A client that sends nothing for this long loses its connection.
@@ -25,14 +27,12 @@ ServerConnection::ServerConnection(QSslSocket *socket, JobServer *server, QObjec
     connect(socket, &QSslSocket::readyRead, this, &ServerConnection::readRequest);
     connect(socket, &QSslSocket::disconnected, this, &ServerConnection::ended);
     connect(socket, &QSslSocket::bytesWritten, this, &ServerConnection::finishIfWritten);
-    connect(socket, &QSslSocket::encryptedBytesWritten, this,
-            &ServerConnection::finishIfWritten);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &ServerConnection::finishIfWritten);
     m_idle->setSingleShot(true);
     m_idle->setInterval(requestIdleMs);
     connect(m_idle, &QTimer::timeout, this, [this] {
         m_closing = true;
-        m_socket->abort();
-        ended();
+        cutConnection();
     });
     m_idle->start();
     QTimer::singleShot(0, this, &ServerConnection::readRequest);
@@ -43,8 +43,19 @@ ServerConnection::~ServerConnection() = default;
 void ServerConnection::dropNow()
 {
     m_closing = true;
-    m_socket->abort();
     ended();
+}
+
+void ServerConnection::cutConnection()
+{
+    // Cut below TLS, without a closing alert, as a failing network would. QSslSocket::abort()
+    // here left queued work of the socket running on a freed TLS session; this way the socket
+    // sees the end of the connection and winds itself down.
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor >= 0)
+        ::shutdown(int(descriptor), SHUT_RDWR);
+    else
+        ended();
 }
 
 void ServerConnection::readRequest()
@@ -64,12 +75,12 @@ void ServerConnection::readRequest()
     m_replied = true;
     if (state == HttpRequest::State::Bad) {
         const int headEnd = m_received.indexOf("\r\n\r\n");
-        m_record = m_server->recordBadRequest(m_received.left(headEnd < 0 ? 200 : headEnd + 4),
-                                              400);
+        m_record =
+            m_server->recordBadRequest(m_received.left(headEnd < 0 ? 200 : headEnd + 4), 400);
         const QByteArray body = problem.toUtf8() + '\n';
         m_bytes = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                  "Content-Length: "
-                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                  "Content-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         sendReply();
         return;
     }
@@ -126,18 +137,29 @@ void ServerConnection::closeWhenWritten(bool abort)
         return;
     m_closing = true;
     m_abortWhenWritten = abort;
-    finishIfWritten();
+    QMetaObject::invokeMethod(this, &ServerConnection::finishIfWritten, Qt::QueuedConnection);
 }
 
 void ServerConnection::finishIfWritten()
 {
     if (!m_closing || m_ended)
         return;
+    if (m_socket->encryptedBytesToWrite() > 0)
+        m_sawEncrypted = true;
     if (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
         return;
     if (m_abortWhenWritten) {
-        m_socket->abort();
-        ended();
+        // Both counts read 0 while the TLS layer still holds the encrypted bytes: cut once they
+        // were seen waiting in the socket and are gone, or after a grace time.
+        if (m_sawEncrypted || m_graceOver) {
+            cutConnection();
+        } else if (!m_graceStarted) {
+            m_graceStarted = true;
+            QTimer::singleShot(100, this, [this] {
+                m_graceOver = true;
+                finishIfWritten();
+            });
+        }
     } else {
         m_socket->disconnectFromHost();
         if (m_socket->state() == QAbstractSocket::UnconnectedState)

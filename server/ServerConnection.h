@@ -15,7 +15,7 @@ public:
     ServerConnection(QSslSocket *socket, JobServer *server, QObject *parent);
     ~ServerConnection() override;
 
-    // Server shutting down: abort without waiting for anything.
+    // Server shutting down: ends the record; the caller deletes the connection at once.
     void dropNow();
 
 private:
@@ -24,6 +24,7 @@ private:
     void sendNextChunk();
     void closeWhenWritten(bool abort);
     void finishIfWritten();
+    void cutConnection();
     void ended();
 
     QSslSocket *m_socket;
@@ -38,5 +39,8 @@ private:
     bool m_drop = false;
     bool m_closing = false;
     bool m_abortWhenWritten = false;
+    bool m_sawEncrypted = false;
+    bool m_graceStarted = false;
+    bool m_graceOver = false;
     bool m_ended = false;
 };

@@ -43,31 +43,31 @@ void TestPostHeader::saveForm()
                            QStringLiteral("1234.xml")));
     const QByteArray body = header.finish(true);
 
-    const QByteArray expectedBody
-        = QByteArray("--75053795710\r\n"
-                     "Content-Disposition: form-data; name=\"jid\"\r\n"
-                     "\r\n"
-                     "1234\r\n"
-                     "--75053795710\r\n"
-                     "Content-Disposition: form-data; name=\"submit\"\r\n"
-                     "\r\n"
-                     "submit\r\n"
-                     "--75053795710\r\n"
-                     "Content-Disposition: form-data; name=\"upload_file\"; "
-                     "filename=\"1234.xml\"\r\n"
-                     "Content-Type: application/octet-stream\r\n"
-                     "\r\n")
-          + QByteArray("\x1f\x8b\x00", 3) + "\r\n--75053795710--\r\n";
+    const QByteArray expectedBody =
+        QByteArray("--75053795710\r\n"
+                   "Content-Disposition: form-data; name=\"jid\"\r\n"
+                   "\r\n"
+                   "1234\r\n"
+                   "--75053795710\r\n"
+                   "Content-Disposition: form-data; name=\"submit\"\r\n"
+                   "\r\n"
+                   "submit\r\n"
+                   "--75053795710\r\n"
+                   "Content-Disposition: form-data; name=\"upload_file\"; "
+                   "filename=\"1234.xml\"\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "\r\n") +
+        QByteArray("\x1f\x8b\x00", 3) + "\r\n--75053795710--\r\n";
     QCOMPARE(body, expectedBody);
     QCOMPARE(header.body(), expectedBody);
 
-    const QByteArray expectedHeader = "POST /putgzJob.php HTTP/1.1\r\n" + fixedLines
-                                      + "Cookie: PHPSESSID=abc\r\n"
-                                        "Host: example.com\r\n"
-                                        "content-type: multipart/form-data; "
-                                        "boundary=75053795710\r\n"
-                                        "content-length: "
-                                      + QByteArray::number(expectedBody.size()) + "\r\n\r\n";
+    const QByteArray expectedHeader = "POST /putgzJob.php HTTP/1.1\r\n" + fixedLines +
+                                      "Cookie: PHPSESSID=abc\r\n"
+                                      "Host: example.com\r\n"
+                                      "content-type: multipart/form-data; "
+                                      "boundary=75053795710\r\n"
+                                      "content-length: " +
+                                      QByteArray::number(expectedBody.size()) + "\r\n\r\n";
     QCOMPARE(header.toBytes(), expectedHeader);
     QVERIFY(header.isValid());
 }
@@ -77,8 +77,9 @@ void TestPostHeader::finishWithoutLength()
     PostHeader header(QStringLiteral("/uploader.php"));
     header.setBoundary(QStringLiteral("B"));
     header.addField(QStringLiteral("rid"), QStringLiteral("7"));
-    QCOMPARE(header.finish(false),
-             QByteArray("--B\r\nContent-Disposition: form-data; name=\"rid\"\r\n\r\n7\r\n--B--\r\n"));
+    QCOMPARE(
+        header.finish(false),
+        QByteArray("--B\r\nContent-Disposition: form-data; name=\"rid\"\r\n\r\n7\r\n--B--\r\n"));
     QVERIFY(!header.hasKey(QStringLiteral("Content-Length")));
     QVERIFY(header.toString().endsWith(
         QStringLiteral("content-type: multipart/form-data; boundary=B\r\n\r\n")));
@@ -105,10 +106,10 @@ void TestPostHeader::fileFromDevice()
     QVERIFY(header.addFile(QStringLiteral("upload_file"), &file, QString()));
     QVERIFY(!file.isOpen());
     QCOMPARE(header.body(), "--B\r\nContent-Disposition: form-data; name=\"upload_file\"; "
-                            "filename=\""
-                                + path.toUtf8()
-                                + "\"\r\nContent-Type: application/octet-stream\r\n\r\n"
-                                + content + "\r\n");
+                            "filename=\"" +
+                                path.toUtf8() +
+                                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
+                                "\r\n");
 
     const QByteArray before = header.body();
     QFile missing(dir.filePath(QStringLiteral("missing.pdf")));
@@ -122,8 +123,8 @@ void TestPostHeader::getKeepsLines()
     header.addValue(QStringLiteral("Host"), QStringLiteral("h"));
     header.addValue(QStringLiteral("Cookie"), QStringLiteral("c"));
     header.setRequest(QStringLiteral("GET"), QStringLiteral("/getInventory.php"));
-    QCOMPARE(header.toBytes(), "GET /getInventory.php HTTP/1.1\r\n" + fixedLines
-                                   + "Host: h\r\nCookie: c\r\n\r\n");
+    QCOMPARE(header.toBytes(),
+             "GET /getInventory.php HTTP/1.1\r\n" + fixedLines + "Host: h\r\nCookie: c\r\n\r\n");
     QVERIFY(header.body().isEmpty());
 }
 
@@ -145,30 +146,51 @@ void TestPostHeader::refusedText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("plain value") << "value" << "PHPSESSID=abc" << true;
-    QTest::newRow("CR LF in value") << "value" << "abc\r\nX-Evil: 1" << false;
-    QTest::newRow("LF in value") << "value" << "abc\ndef" << false;
+    QTest::newRow("plain value") << "value"
+                                 << "PHPSESSID=abc" << true;
+    QTest::newRow("CR LF in value") << "value"
+                                    << "abc\r\nX-Evil: 1" << false;
+    QTest::newRow("LF in value") << "value"
+                                 << "abc\ndef" << false;
     QTest::newRow("NUL in value") << "value" << QString(QChar(0)) << false;
-    QTest::newRow("escape in value") << "value" << "a\x1b[2J" << false;
-    QTest::newRow("DEL in value") << "value" << "a\x7f" << false;
+    QTest::newRow("escape in value") << "value"
+                                     << "a\x1b[2J" << false;
+    QTest::newRow("DEL in value") << "value"
+                                  << "a\x7f" << false;
     QTest::newRow("C1 control in value") << "value" << QString(QChar(0x85)) << false;
     QTest::newRow("non-ASCII value") << "value" << QString::fromUtf8("caf\xc3\xa9") << true;
-    QTest::newRow("CR in key") << "key" << "X-A\rB" << false;
-    QTest::newRow("colon in key") << "key" << "X-A: B" << false;
-    QTest::newRow("empty key") << "key" << "" << false;
-    QTest::newRow("LF in path") << "path" << "/a\nb" << false;
-    QTest::newRow("blank in path") << "path" << "/a b" << false;
-    QTest::newRow("tab in path") << "path" << "/a\tb" << false;
-    QTest::newRow("encoded path") << "path" << "/getJob.php?jid=A%2BB%20%26" << true;
-    QTest::newRow("CR in method") << "method" << "GET\r" << false;
-    QTest::newRow("quote in field name") << "field" << "a\"b" << false;
-    QTest::newRow("LF in field name") << "field" << "a\nb" << false;
-    QTest::newRow("quote in file name") << "file" << "x\".xml" << false;
-    QTest::newRow("CR LF in file name") << "file" << "x\r\n.xml" << false;
-    QTest::newRow("blank in file name") << "file" << "Job 12.xml" << true;
-    QTest::newRow("LF in boundary") << "boundary" << "B\nB" << false;
+    QTest::newRow("CR in key") << "key"
+                               << "X-A\rB" << false;
+    QTest::newRow("colon in key") << "key"
+                                  << "X-A: B" << false;
+    QTest::newRow("empty key") << "key"
+                               << "" << false;
+    QTest::newRow("LF in path") << "path"
+                                << "/a\nb" << false;
+    QTest::newRow("blank in path") << "path"
+                                   << "/a b" << false;
+    QTest::newRow("tab in path") << "path"
+                                 << "/a\tb" << false;
+    QTest::newRow("encoded path") << "path"
+                                  << "/getJob.php?jid=A%2BB%20%26" << true;
+    QTest::newRow("CR in method") << "method"
+                                  << "GET\r" << false;
+    QTest::newRow("quote in field name") << "field"
+                                         << "a\"b" << false;
+    QTest::newRow("LF in field name") << "field"
+                                      << "a\nb" << false;
+    QTest::newRow("quote in file name") << "file"
+                                        << "x\".xml" << false;
+    QTest::newRow("CR LF in file name") << "file"
+                                        << "x\r\n.xml" << false;
+    QTest::newRow("blank in file name") << "file"
+                                        << "Job 12.xml" << true;
+    QTest::newRow("LF in boundary") << "boundary"
+                                    << "B\nB" << false;
     // A field value is body content, not framing: a report id may end in a line break.
-    QTest::newRow("line break in field value") << "fieldvalue" << "42\r\n" << true;
+    QTest::newRow("line break in field value") << "fieldvalue"
+                                               << "42\r\n"
+                                               << true;
 }
 
 void TestPostHeader::refusedText()

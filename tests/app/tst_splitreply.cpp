@@ -24,9 +24,8 @@ void TestSplitReply::split_data()
     const QByteArray ok = "HTTP/1.1 200 OK\r\n";
     QTest::newRow("length") << ok + "Content-Length: 5\r\n\r\nhello" << true << true << false
                             << 200 << QByteArray("hello");
-    QTest::newRow("HTTP/1.0, no reason")
-        << QByteArray("HTTP/1.0 200\r\nContent-Length: 0\r\n\r\n") << true << true << false << 200
-        << QByteArray();
+    QTest::newRow("HTTP/1.0, no reason") << QByteArray("HTTP/1.0 200\r\nContent-Length: 0\r\n\r\n")
+                                         << true << true << false << 200 << QByteArray();
     QTest::newRow("empty reason") << QByteArray("HTTP/1.1 404 \r\nContent-Length: 1\r\n\r\nx")
                                   << true << true << false << 404 << QByteArray("x");
     QTest::newRow("error status is still valid")
@@ -36,17 +35,16 @@ void TestSplitReply::split_data()
                                      << false << 200 << QByteArray("hello");
     QTest::newRow("beyond length") << ok + "Content-Length: 3\r\n\r\nhello" << true << true
                                    << false << 200 << QByteArray("hel");
-    QTest::newRow("body holds CR LF CR LF")
-        << ok + "Content-Length: 8\r\n\r\na\r\n\r\nbcd" << true << true << false << 200
-        << QByteArray("a\r\n\r\nbcd");
+    QTest::newRow("body holds CR LF CR LF") << ok + "Content-Length: 8\r\n\r\na\r\n\r\nbcd" << true
+                                            << true << false << 200 << QByteArray("a\r\n\r\nbcd");
     QTest::newRow("same length twice") << ok + "Content-Length: 1\r\ncontent-length: 1\r\n\r\n1"
                                        << true << true << false << 200 << QByteArray("1");
     QTest::newRow("two lengths") << ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n12"
                                  << false << false << false << 200 << QByteArray();
-    QTest::newRow("length not a number") << ok + "Content-Length: 1x\r\n\r\n1" << false << false
-                                         << false << 200 << QByteArray();
-    QTest::newRow("negative length") << ok + "Content-Length: -1\r\n\r\n1" << false << false
-                                     << false << 200 << QByteArray();
+    QTest::newRow("length not a number")
+        << ok + "Content-Length: 1x\r\n\r\n1" << false << false << false << 200 << QByteArray();
+    QTest::newRow("negative length")
+        << ok + "Content-Length: -1\r\n\r\n1" << false << false << false << 200 << QByteArray();
     QTest::newRow("until close") << ok + "Server: x\r\n\r\nsome body" << true << false << true
                                  << 200 << QByteArray("some body");
     QTest::newRow("no body status") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << true
@@ -61,53 +59,52 @@ void TestSplitReply::split_data()
         << ok + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
         << true << true << false << 200 << QByteArray("hello");
     QTest::newRow("chunked, last chunk missing")
-        << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" << true << false << false
-        << 200 << QByteArray("hello");
+        << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"
+        << true << false << false << 200 << QByteArray("hello");
     QTest::newRow("chunked, cut inside a chunk")
         << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhel" << true << false << false << 200
         << QByteArray("hel");
     QTest::newRow("chunked, trailer not ended")
-        << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" << true << false << false
-        << 200 << QByteArray("x");
+        << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n"
+        << true << false << false << 200 << QByteArray("x");
     QTest::newRow("chunked, bad size") << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nx\r\n"
                                        << false << false << false << 200 << QByteArray();
     QTest::newRow("chunked, data longer than size")
-        << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nxy\r\n0\r\n\r\n" << false << false << false
-        << 200 << QByteArray();
-    QTest::newRow("unknown transfer coding")
-        << ok + "Transfer-Encoding: gzip\r\n\r\nxx" << false << false << false << 200
-        << QByteArray();
+        << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nxy\r\n0\r\n\r\n"
+        << false << false << false << 200 << QByteArray();
+    QTest::newRow("unknown transfer coding") << ok + "Transfer-Encoding: gzip\r\n\r\nxx" << false
+                                             << false << false << 200 << QByteArray();
     QTest::newRow("empty reply") << QByteArray() << false << false << false << 0 << QByteArray();
-    QTest::newRow("no empty line") << ok + "Content-Length: 1\r\n" << false << false << false << 0
-                                   << QByteArray();
+    QTest::newRow("no empty line") << ok + "Content-Length: 1\r\n"
+                                   << false << false << false << 0 << QByteArray();
     QTest::newRow("not HTTP") << QByteArray("<html>\r\n\r\n</html>") << false << false << false
                               << 0 << QByteArray();
-    QTest::newRow("two-digit status") << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << false << false
-                                      << false << 0 << QByteArray();
-    QTest::newRow("four-digit status") << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << false << false
-                                       << false << 0 << QByteArray();
-    QTest::newRow("version without dot") << QByteArray("HTTP/11 200 OK\r\n\r\n") << false
-                                         << false << false << 0 << QByteArray();
-    QTest::newRow("lower-case protocol") << QByteArray("http/1.1 200 OK\r\n\r\n") << false
-                                         << false << false << 0 << QByteArray();
+    QTest::newRow("two-digit status")
+        << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << false << false << false << 0 << QByteArray();
+    QTest::newRow("four-digit status")
+        << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << false << false << false << 0 << QByteArray();
+    QTest::newRow("version without dot")
+        << QByteArray("HTTP/11 200 OK\r\n\r\n") << false << false << false << 0 << QByteArray();
+    QTest::newRow("lower-case protocol")
+        << QByteArray("http/1.1 200 OK\r\n\r\n") << false << false << false << 0 << QByteArray();
     QTest::newRow("two blanks") << QByteArray("HTTP/1.1  200 OK\r\n\r\n") << false << false
                                 << false << 0 << QByteArray();
-    QTest::newRow("reason glued on") << QByteArray("HTTP/1.1 200OK\r\n\r\n") << false << false
-                                     << false << 0 << QByteArray();
-    QTest::newRow("line without colon") << ok + "Content-Length 1\r\n\r\n1" << false << false
-                                        << false << 200 << QByteArray();
-    QTest::newRow("empty key") << ok + ": 1\r\n\r\n" << false << false << false << 200
-                               << QByteArray();
+    QTest::newRow("reason glued on")
+        << QByteArray("HTTP/1.1 200OK\r\n\r\n") << false << false << false << 0 << QByteArray();
+    QTest::newRow("line without colon")
+        << ok + "Content-Length 1\r\n\r\n1" << false << false << false << 200 << QByteArray();
+    QTest::newRow("empty key") << ok + ": 1\r\n\r\n"
+                               << false << false << false << 200 << QByteArray();
     QTest::newRow("blank in key") << ok + "Content Length: 1\r\n\r\n1" << false << false << false
                                   << 200 << QByteArray();
-    QTest::newRow("folded line") << ok + "X-A: 1\r\n 2\r\nContent-Length: 0\r\n\r\n" << false
-                                 << false << false << 200 << QByteArray();
-    QTest::newRow("bare LF ends a line") << ok + "X-A: 1\nContent-Length: 0\r\n\r\n" << false
-                                         << false << false << 0 << QByteArray();
-    QTest::newRow("bare CR in a value") << ok + "X-A: 1\r2\r\nContent-Length: 0\r\n\r\n" << false
-                                        << false << false << 200 << QByteArray();
-    QTest::newRow("no blank after colon") << ok + "Content-Length:2\r\n\r\nab" << true << true
-                                          << false << 200 << QByteArray("ab");
+    QTest::newRow("folded line") << ok + "X-A: 1\r\n 2\r\nContent-Length: 0\r\n\r\n"
+                                 << false << false << false << 200 << QByteArray();
+    QTest::newRow("bare LF ends a line") << ok + "X-A: 1\nContent-Length: 0\r\n\r\n"
+                                         << false << false << false << 0 << QByteArray();
+    QTest::newRow("bare CR in a value") << ok + "X-A: 1\r2\r\nContent-Length: 0\r\n\r\n"
+                                        << false << false << false << 200 << QByteArray();
+    QTest::newRow("no blank after colon")
+        << ok + "Content-Length:2\r\n\r\nab" << true << true << false << 200 << QByteArray("ab");
 }
 
 void TestSplitReply::split()

@@ -15,7 +15,8 @@ namespace {
 QString newDataDir()
 {
     static int count = 0;
-    const QString path = QDir(freshTempDir()).filePath(QStringLiteral("jobserver-%1").arg(++count));
+    const QString path =
+        QDir(freshTempDir()).filePath(QStringLiteral("jobserver-%1").arg(++count));
     QDir().mkpath(path);
     return path;
 }
@@ -68,10 +69,10 @@ bool TestServer::makeUntrustedIdentity(QString *basePath, QString *error)
     QString problem;
     const QString otherCa = QDir(m_dataDir).filePath(QStringLiteral("other-ca"));
     *basePath = QDir(m_dataDir).filePath(QStringLiteral("other-ca-localhost"));
-    const bool ok = Certificates::makeCa(otherCa, QStringLiteral("untrusted test CA"), &problem)
-                    && Certificates::makeLeaf(*basePath, otherCa, QStringLiteral("localhost"),
-                                              {QStringLiteral("localhost")},
-                                              {QStringLiteral("127.0.0.1")}, &problem);
+    const bool ok = Certificates::makeCa(otherCa, QStringLiteral("untrusted test CA"), &problem) &&
+                    Certificates::makeLeaf(*basePath, otherCa, QStringLiteral("localhost"),
+                                           {QStringLiteral("localhost")},
+                                           {QStringLiteral("127.0.0.1")}, &problem);
     if (error)
         *error = problem;
     return ok;
