@@ -15,6 +15,10 @@
 #include <QElapsedTimer>
 #include <QSslError>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -53,6 +57,63 @@ QByteArray inventoryXml()
     return xml;
 }
 
+// On its own thread: holds the first connection without a word, passes later ones through to
+// the job server, so the sender's first handshake times out and its second goes through.
+class StallingProxy : public QObject
+{
+public:
+    explicit StallingProxy(quint16 target)
+        : m_target(target)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_listener = new QTcpServer(this);
+                m_listener->listen(QHostAddress::LocalHost);
+                m_port = m_listener->serverPort();
+                connect(m_listener, &QTcpServer::newConnection, this, &StallingProxy::take);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~StallingProxy() override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    int connections() const { return m_connections; }
+
+private:
+    void take()
+    {
+        while (QTcpSocket *client = m_listener->nextPendingConnection()) {
+            client->setParent(this);
+            if (m_connections++ == 0)
+                continue; // held open, never answered
+            auto *server = new QTcpSocket(this);
+            connect(client, &QTcpSocket::readyRead, server,
+                    [client, server] { server->write(client->readAll()); });
+            connect(server, &QTcpSocket::readyRead, client,
+                    [client, server] { client->write(server->readAll()); });
+            connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+            connect(server, &QTcpSocket::connected, client,
+                    [client, server] { server->write(client->readAll()); });
+            server->connectToHost(QHostAddress::LocalHost, m_target);
+        }
+    }
+
+    QThread m_thread;
+    QTcpServer *m_listener = nullptr;
+    quint16 m_target;
+    std::atomic<quint16> m_port{0};
+    std::atomic<int> m_connections{0};
+};
+
 } // namespace
 
 class TestHttpsSender : public QObject
@@ -75,6 +136,7 @@ private Q_SLOTS:
     void refusedCertificate();
     void trustFromCertificateDirectory();
     void silentServerAfterTwoAttempts();
+    void secondAttemptGoesThrough();
 
 private:
     std::unique_ptr<FramorTest::TestServer> m_server;
@@ -320,6 +382,20 @@ void TestHttpsSender::silentServerAfterTwoAttempts()
         ++attempts;
     }
     QCOMPARE(attempts, 2);
+}
+
+void TestHttpsSender::secondAttemptGoesThrough()
+{
+    StallingProxy proxy(m_server->server().port());
+    sessionHost = QStringLiteral("localhost:%1").arg(proxy.port());
+    SendLimits limits;
+    limits.connectMs = 500;
+    bool ok = false;
+    // No box: the guard fails the test on any.
+    const QByteArray body = sendHttpsRequest(inventoryRequest(), &ok, nullptr, limits);
+    QVERIFY(ok);
+    QCOMPARE(body, inventoryXml());
+    QCOMPARE(proxy.connections(), 2);
 }
 
 FRAMOR_TEST_MAIN(TestHttpsSender)
