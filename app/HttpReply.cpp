@@ -142,8 +142,10 @@ HttpReply splitReply(const QByteArray &data)
     }
 
     const int bodyStart = headerEnd + 4;
-    const bool noBody =
-        (reply.status >= 100 && reply.status < 200) || reply.status == 204 || reply.status == 304;
+    // An interim reply ("100 Continue") is followed by the real one.
+    if (reply.status >= 100 && reply.status < 200 && reply.status != 101)
+        return splitReply(data.mid(bodyStart));
+    const bool noBody = reply.status == 101 || reply.status == 204 || reply.status == 304;
     if (noBody) {
         reply.valid = true;
         reply.complete = true;

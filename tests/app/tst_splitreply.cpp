@@ -49,6 +49,11 @@ void TestSplitReply::split_data()
                                  << 200 << QByteArray("some body");
     QTest::newRow("no body status") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << true
                                     << true << false << 204 << QByteArray();
+    QTest::newRow("interim reply first")
+        << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nhi" << true << true
+        << false << 200 << QByteArray("hi");
+    QTest::newRow("interim reply only") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << false
+                                        << false << false << 0 << QByteArray();
     QTest::newRow("chunked")
         << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;piece=2\r\n world\r\n0\r\n\r\n"
         << true << true << false << 200 << QByteArray("hello world");
@@ -117,7 +122,8 @@ void TestSplitReply::split()
     QFETCH(QByteArray, body);
 
     const HttpReply parts = splitReply(reply);
-    QCOMPARE(parts.headerFound, reply.contains("\r\n\r\n"));
+    QVERIFY(!valid || parts.headerFound);
+    QVERIFY(reply.contains("\r\n\r\n") || !parts.headerFound);
     QCOMPARE(parts.valid, valid);
     QCOMPARE(parts.complete, complete);
     QCOMPARE(parts.endsAtClose, endsAtClose);
