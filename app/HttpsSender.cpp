@@ -31,7 +31,7 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
 
     QString host;
     quint16 port = 443;
-    if (!request.isValid() || !splitHostPort(sessionHost, &host, &port))
+    if (!request.isValid() || !splitHostPort(sessionHost(), &host, &port))
         return QByteArray();
 
     QSslSocket socket;

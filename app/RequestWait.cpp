@@ -55,7 +55,7 @@ QUrl RequestWait::sessionUrl(const QString &path, const QList<QPair<QString, QSt
     quint16 port = 443;
     QUrl url;
     url.setScheme(QStringLiteral("https"));
-    if (splitHostPort(sessionHost, &host, &port)) {
+    if (splitHostPort(sessionHost(), &host, &port)) {
         url.setHost(host);
         if (port != 443)
             url.setPort(port);
@@ -75,7 +75,7 @@ QNetworkRequest RequestWait::sessionRequest(const QString &path,
                                             const QList<QPair<QByteArray, QByteArray>> &rawHeaders)
 {
     QNetworkRequest request(sessionUrl(path, query));
-    request.setRawHeader("Cookie", sessionCookie.toUtf8());
+    request.setRawHeader("Cookie", sessionCookie().toUtf8());
     for (const QPair<QByteArray, QByteArray> &header : rawHeaders)
         request.setRawHeader(header.first, header.second);
     return request;

@@ -47,6 +47,6 @@ void Estimate::close()
 
 bool Estimate::isOpen()
 {
-    return QSqlDatabase::contains(connectionName)
-           && QSqlDatabase::database(connectionName, false).isOpen();
+    return QSqlDatabase::contains(connectionName) &&
+           QSqlDatabase::database(connectionName, false).isOpen();
 }

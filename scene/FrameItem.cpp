@@ -3,9 +3,10 @@
 #include "app/Messages.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
-#include "scene/NumberFormat.h"
 #include "scene/Material.h"
+#include "scene/NumberFormat.h"
 #include "scene/PartsTable.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 #include "scene/XmlText.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -53,16 +54,27 @@ QString propertyText(const QVariant &value)
 
 } // namespace
 
-QPen redPen() { return colouredPen(Qt::red); }
-QPen bluePen() { return colouredPen(Qt::blue); }
-QPen greenPen() { return colouredPen(Qt::green); }
-QPen blackPen() { return colouredPen(Qt::black); }
+QPen redPen()
+{
+    return colouredPen(Qt::red);
+}
+QPen bluePen()
+{
+    return colouredPen(Qt::blue);
+}
+QPen greenPen()
+{
+    return colouredPen(Qt::green);
+}
+QPen blackPen()
+{
+    return colouredPen(Qt::black);
+}
 
 FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     : QObject(nullptr)
     , QGraphicsPolygonItem(parent)
     , m_window(window)
-    , m_menu(new QMenu)
 {
     if (window && !parent)
         window->addItem(this);
@@ -71,6 +83,12 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     setAcceptHoverEvents(true);
     setData(0, QStringLiteral("MVObject"));
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+    // Keeps the window's name index right whoever renames the item.
+    QObject::connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        if (m_window && !m_scheduledForDeletion)
+            m_window->renameItem(this, m_indexedName, name);
+        m_indexedName = name;
+    });
 }
 
 FrameItem::~FrameItem()
@@ -103,13 +121,34 @@ void FrameItem::setRandomSource(std::function<quint32()> source)
 
 // --- geometry --------------------------------------------------------------------------------
 
-qreal FrameItem::right() const { return pos().x() + rect().width(); }
-qreal FrameItem::left() const { return pos().x(); }
-qreal FrameItem::top() const { return pos().y(); }
-qreal FrameItem::bottom() const { return pos().y() + rect().height(); }
-qreal FrameItem::xCenter() const { return pos().x() + rect().width() / 2; }
-qreal FrameItem::yCenter() const { return pos().y() + rect().height() / 2; }
-qreal FrameItem::rectWidth() const { return rect().width(); }
+qreal FrameItem::right() const
+{
+    return pos().x() + rect().width();
+}
+qreal FrameItem::left() const
+{
+    return pos().x();
+}
+qreal FrameItem::top() const
+{
+    return pos().y();
+}
+qreal FrameItem::bottom() const
+{
+    return pos().y() + rect().height();
+}
+qreal FrameItem::xCenter() const
+{
+    return pos().x() + rect().width() / 2;
+}
+qreal FrameItem::yCenter() const
+{
+    return pos().y() + rect().height() / 2;
+}
+qreal FrameItem::rectWidth() const
+{
+    return rect().width();
+}
 
 void FrameItem::moveTo(qreal x, qreal y)
 {
@@ -118,15 +157,34 @@ void FrameItem::moveTo(qreal x, qreal y)
     emitAll();
 }
 
-void FrameItem::setL(qreal x) { moveTo(x, pos().y()); }
-void FrameItem::setR(qreal x) { moveTo(x - rect().width(), pos().y()); }
-void FrameItem::setXC(qreal x) { moveTo(x - rect().width() / 2, pos().y()); }
-void FrameItem::setT(qreal y) { moveTo(pos().x(), y); }
-void FrameItem::setB(qreal y) { moveTo(pos().x(), y - rect().height()); }
-void FrameItem::setYC(qreal y) { moveTo(pos().x(), y - rect().height() / 2); }
+void FrameItem::setL(qreal x)
+{
+    moveTo(x, pos().y());
+}
+void FrameItem::setR(qreal x)
+{
+    moveTo(x - rect().width(), pos().y());
+}
+void FrameItem::setXC(qreal x)
+{
+    moveTo(x - rect().width() / 2, pos().y());
+}
+void FrameItem::setT(qreal y)
+{
+    moveTo(pos().x(), y);
+}
+void FrameItem::setB(qreal y)
+{
+    moveTo(pos().x(), y - rect().height());
+}
+void FrameItem::setYC(qreal y)
+{
+    moveTo(pos().x(), y - rect().height() / 2);
+}
 
 void FrameItem::setRect(const QRectF &r)
 {
+    m_rect = r;
     setPolygon(QPolygonF(r));
 }
 
@@ -175,19 +233,47 @@ void FrameItem::removeConnected(FrameItem *item)
     m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
 }
 
-QString FrameItem::detail() const { return QString(); }
-qreal FrameItem::length() const { return 0; }
-qreal FrameItem::width() const { return 0; }
+QString FrameItem::detail() const
+{
+    return QString();
+}
+qreal FrameItem::length() const
+{
+    return 0;
+}
+qreal FrameItem::width() const
+{
+    return 0;
+}
 void FrameItem::writeDxf(DXF_Section *) {}
-bool FrameItem::postProcessXML() { return true; }
+bool FrameItem::postProcessXML()
+{
+    return true;
+}
 void FrameItem::removeFromDb() {}
-bool FrameItem::connect() { return false; }
+bool FrameItem::connect()
+{
+    return false;
+}
 void FrameItem::connect(FrameItem *) {}
 void FrameItem::disconnectItem(FrameItem *) {}
-void FrameItem::setComponentType(const QString &type) { m_componentType = type; }
+void FrameItem::setComponentType(const QString &type)
+{
+    m_componentType = type;
+}
 void FrameItem::setAngle(qreal) {}
-void FrameItem::setCollisions(bool collisions) { m_collisions = collisions; }
-void FrameItem::showParts() {}
+void FrameItem::setCollisions(bool collisions)
+{
+    m_collisions = collisions;
+}
+void FrameItem::showParts()
+{
+    if (!m_window)
+        return;
+    if (!m_window->partsView())
+        m_window->setPartsView(new PartsView(nullptr));
+    m_window->partsView()->show();
+}
 
 void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
 {
@@ -384,14 +470,17 @@ void FrameItem::setParameter(const QString &parameter, const QString &value)
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert or replace into attributes "
-                             "(jobID, windowID, section_name, parameter, value) "
-                             "values (?, ?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("insert or replace into attributes "
+                                  "(jobID, windowID, section_name, parameter, value) "
+                                  "values (?, ?, ?, ?, ?)"))) {
+        qCDebug(lcScene) << "setParameter:" << q.lastError().text();
+        return;
+    }
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
-    q.addBindValue(value);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
+    q.addBindValue(sqlText(value));
     if (!q.exec())
         qCDebug(lcScene) << "setParameter:" << q.lastError().text();
 }
@@ -402,12 +491,13 @@ QString FrameItem::getParameter(const QString &parameter)
     if (!db.isValid() || !m_window)
         return QString();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select value from attributes where jobID = ? and windowID = ? "
-                             "and section_name = ? and parameter = ?"));
+    if (!q.prepare(QStringLiteral("select value from attributes where jobID = ? "
+                                  "and windowID = ? and section_name = ? and parameter = ?")))
+        return QString();
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
     if (!q.exec() || !q.next())
         return QString();
     return q.value(0).toString();
@@ -419,12 +509,13 @@ void FrameItem::removeParameter(const QString &parameter)
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
-                             "and section_name = ? and parameter = ?"));
+    if (!q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
+                                  "and section_name = ? and parameter = ?")))
+        return;
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
-    q.addBindValue(parameter);
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
+    q.addBindValue(sqlText(parameter));
     q.exec();
 }
 
@@ -434,11 +525,12 @@ void FrameItem::removeAllParameters()
     if (!db.isValid() || !m_window)
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "delete from attributes where jobID = ? and windowID = ? and section_name = ?"));
+    if (!q.prepare(QStringLiteral(
+            "delete from attributes where jobID = ? and windowID = ? and section_name = ?")))
+        return;
     q.addBindValue(m_window->jobId());
-    q.addBindValue(m_window->windowID());
-    q.addBindValue(objectName());
+    q.addBindValue(sqlText(m_window->windowID()));
+    q.addBindValue(sqlText(objectName()));
     q.exec();
 }
 
@@ -448,10 +540,12 @@ void FrameItem::loadDefaultParameters()
 {
     QSqlDatabase db = materialDatabase();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "select Attribute, DefaultValue from partAttributes where PartType = ?"));
-    q.addBindValue(m_componentType);
-    if (q.exec()) {
+    if (q.prepare(QStringLiteral(
+            "select Attribute, DefaultValue from partAttributes where PartType = ?"))) {
+        q.addBindValue(sqlText(m_componentType));
+        q.exec();
+    }
+    if (q.isActive()) {
         while (q.next()) {
             qCDebug(lcScene) << q.value(0).toString() << q.value(1).toString();
             m_parameters.insert(q.value(0).toString(), q.value(1).toString());
@@ -460,13 +554,16 @@ void FrameItem::loadDefaultParameters()
     if (!m_window)
         return;
     QSqlQuery d(db);
-    d.prepare(QStringLiteral("select Attribute, value from detailAttributes where seriesName = ? "
-                             "and detailName = ? and supplier = ? and type = ?"));
-    d.addBindValue(m_window->series());
-    d.addBindValue(detail());
-    d.addBindValue(m_window->supplier());
-    d.addBindValue(m_componentType);
-    if (d.exec()) {
+    if (d.prepare(QStringLiteral("select Attribute, value from detailAttributes "
+                                 "where seriesName = ? and detailName = ? and supplier = ? "
+                                 "and type = ?"))) {
+        d.addBindValue(sqlText(m_window->series()));
+        d.addBindValue(sqlText(detail()));
+        d.addBindValue(sqlText(m_window->supplier()));
+        d.addBindValue(sqlText(m_componentType));
+        d.exec();
+    }
+    if (d.isActive()) {
         while (d.next()) {
             qCDebug(lcScene) << d.value(0).toString() << d.value(1).toString();
             m_parameters.insert(d.value(0).toString(), d.value(1).toString());
@@ -482,10 +579,14 @@ bool FrameItem::checkAttributeRules(int attreference, const QString &role)
         "select attribute, value from attributerules where part = ? and attreference = ?");
     qCDebug(lcScene) << sql;
     QSqlQuery q(materialDatabase());
-    q.prepare(sql);
-    q.addBindValue(role);
-    q.addBindValue(attreference);
-    if (!q.exec()) {
+    // Checking prepare keeps its error: exec() of an unprepared query reports a parameter count.
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(role);
+        q.addBindValue(attreference);
+        ok = q.exec();
+    }
+    if (!ok) {
         Messages::warning(nullptr, QString(), q.lastError().text());
         return false;
     }
@@ -550,10 +651,11 @@ QStringList FrameItem::detailList() const
     if (!m_window)
         return details;
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
-                             "where series = ? and partType = ? order by detail asc"));
-    q.addBindValue(m_window->series());
-    q.addBindValue(m_componentType);
+    if (!q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
+                                  "where series = ? and partType = ? order by detail asc")))
+        return details;
+    q.addBindValue(sqlText(m_window->series()));
+    q.addBindValue(sqlText(m_componentType));
     if (!q.exec())
         return details;
     while (q.next())
@@ -563,9 +665,9 @@ QStringList FrameItem::detailList() const
 
 QStringList FrameItem::calcParts()
 {
-    return QStringList{QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className,
-                                                                             objectName()),
-                       QStringLiteral("NEEDS IMPLEMENTING")};
+    return QStringList{
+        QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className, objectName()),
+        QStringLiteral("NEEDS IMPLEMENTING")};
 }
 
 QStringList FrameItem::partsList()
@@ -581,9 +683,12 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         return;
     const QString sql = setProductSelect(QStringLiteral("Count"));
     QSqlQuery q(materialDatabase());
-    q.prepare(sql);
-    q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);
-    if (!q.exec()) {
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);
+        ok = q.exec();
+    }
+    if (!ok) {
         qCDebug(lcParts) << sql;
         Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
         return;
@@ -712,6 +817,8 @@ void FrameItem::fillContextMenu(QMenu *menu)
 
 QMenu *FrameItem::buildContextMenu()
 {
+    if (!m_menu) // made on first use: a window holds hundreds of items
+        m_menu = new QMenu;
     m_menu->clear();
     fillContextMenu(m_menu);
     return m_menu;
@@ -745,6 +852,8 @@ void FrameItem::retire(bool recordCommand)
     if (recordCommand && m_window)
         m_window->undoStack()->push(new DelItem_Command(m_window, this));
     m_scheduledForDeletion = true;
+    if (m_window)
+        m_window->renameItem(this, m_indexedName, QString());
     deleteLater();
 }
 

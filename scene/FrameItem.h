@@ -45,7 +45,8 @@ public:
     qreal angle() const { return m_angle; }
     qreal lineOffset() const { return m_lineOffset; }
     void setLineOffset(qreal offset) { m_lineOffset = offset; }
-    QRectF rect() const { return polygon().boundingRect(); }
+    // The rectangle last set with setRect (items set their geometry through it).
+    QRectF rect() const { return m_rect; }
     QDomElement element() const { return m_element; }
 
     const QMap<QString, QVariant> &parameters() const { return m_parameters; }
@@ -141,6 +142,7 @@ Q_SIGNALS:
 
 protected:
     void setClassName(const QString &name) { m_className = name; }
+    QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
     // The live items of the connected list.
@@ -176,6 +178,8 @@ private:
     bool m_alarm = false;
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;
+    QRectF m_rect;
+    QString m_indexedName; // the name the window's name index holds for the item
 };
 
 // Pens that show an item's selection state.

@@ -106,13 +106,14 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         "and a.type = 'Count / ft' and a.detail = ? and a.joining_detail = ? "
         "and a.joining_component = ? and p.invisible = '0'");
     const auto run = [&](QSqlQuery &q, const QString &jd, const QString &jc) {
-        q.prepare(sql);
-        q.addBindValue(window->series());
-        q.addBindValue(item->componentType());
-        q.addBindValue(direction);
-        q.addBindValue(item->detail());
-        q.addBindValue(jd);
-        q.addBindValue(jc);
+        if (!q.prepare(sql))
+            return false;
+        q.addBindValue(sqlText(window->series()));
+        q.addBindValue(sqlText(item->componentType()));
+        q.addBindValue(sqlText(direction));
+        q.addBindValue(sqlText(item->detail()));
+        q.addBindValue(sqlText(jd));
+        q.addBindValue(sqlText(jc));
         return q.exec();
     };
 
@@ -161,9 +162,12 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         return;
     const QString sql = setProductSelect(QStringLiteral("Count/ft"));
     QSqlQuery q(materialDatabase());
-    q.prepare(sql);
-    q.addBindValue(window->supplier() + QLatin1Char('|') + assemblySet);
-    if (!q.exec()) {
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(window->supplier() + QLatin1Char('|') + assemblySet);
+        ok = q.exec();
+    }
+    if (!ok) {
         reportSelectFailure(q, sql);
         return;
     }
@@ -211,13 +215,14 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
         "and p.invisible = '0' and (a.direction = ? or a.direction = 'Any Direction') "
         "and a.type = 'Absolute' and a.detail = ? and a.joining_detail = ?");
     const auto run = [&](QSqlQuery &q, const QString &jd) {
-        q.prepare(sql);
-        q.addBindValue(window->series());
-        q.addBindValue(item->componentType());
-        q.addBindValue(joiningComponent);
-        q.addBindValue(direction);
-        q.addBindValue(item->detail());
-        q.addBindValue(jd);
+        if (!q.prepare(sql))
+            return false;
+        q.addBindValue(sqlText(window->series()));
+        q.addBindValue(sqlText(item->componentType()));
+        q.addBindValue(sqlText(joiningComponent));
+        q.addBindValue(sqlText(direction));
+        q.addBindValue(sqlText(item->detail()));
+        q.addBindValue(sqlText(jd));
         return q.exec();
     };
 
@@ -260,13 +265,16 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
     if (!window)
         return QString();
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
+    bool ok = q.prepare(QStringLiteral(
         "select assemblySet from assemblyconnections where series = ? and partType = ? "
         "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'"));
-    q.addBindValue(window->series());
-    q.addBindValue(item->componentType());
-    q.addBindValue(item->detail());
-    if (!q.exec()) {
+    if (ok) {
+        q.addBindValue(sqlText(window->series()));
+        q.addBindValue(sqlText(item->componentType()));
+        q.addBindValue(sqlText(item->detail()));
+        ok = q.exec();
+    }
+    if (!ok) {
         qCDebug(lcParts) << q.lastError().text();
         return QString();
     }
@@ -279,11 +287,14 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
 double ItemFactory::assemblySetWidth(const QString &refid)
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
-        "select sum(p.width) from assemblyset s join products p "
-        "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
-    q.addBindValue(refid);
-    if (!q.exec()) {
+    bool ok = q.prepare(
+        QStringLiteral("select sum(p.width) from assemblyset s join products p "
+                       "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
+    if (ok) {
+        q.addBindValue(sqlText(refid));
+        ok = q.exec();
+    }
+    if (!ok) {
         qCDebug(lcParts) << q.lastError().text();
         return 0;
     }
@@ -298,16 +309,19 @@ QString ItemFactory::findConnectionSet(const QString &supplier, const QString &s
                                        FrameItem *connecting, int *attreference)
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
+    bool ok = q.prepare(QStringLiteral(
         "select ConnectionSet, Attreference from attributeconnections where supplier = ? "
         "and seriesName = ? and parttype = ? and ConType = ? and direction = ? "
         "order by sortorder asc"));
-    q.addBindValue(supplier);
-    q.addBindValue(series);
-    q.addBindValue(partType);
-    q.addBindValue(conType);
-    q.addBindValue(direction);
-    if (!q.exec()) {
+    if (ok) {
+        q.addBindValue(sqlText(supplier));
+        q.addBindValue(sqlText(series));
+        q.addBindValue(sqlText(partType));
+        q.addBindValue(sqlText(conType));
+        q.addBindValue(sqlText(direction));
+        ok = q.exec();
+    }
+    if (!ok) {
         qCDebug(lcParts) << q.lastError().text();
         return QString();
     }
@@ -317,8 +331,8 @@ QString ItemFactory::findConnectionSet(const QString &supplier, const QString &s
         const int reference = q.value(1).toInt();
         if (thisItem && !thisItem->checkAttributeRules(reference, QStringLiteral("this")))
             continue;
-        if (connecting
-            && !connecting->checkAttributeRules(reference, QStringLiteral("connecting")))
+        if (connecting &&
+            !connecting->checkAttributeRules(reference, QStringLiteral("connecting")))
             continue;
         if (attreference)
             *attreference = reference;

@@ -17,7 +17,10 @@ class ItemFactory : public QObject
 public:
     using Builder = std::function<FrameItem *(Window *)>;
 
-    explicit ItemFactory(QObject *parent = nullptr) : QObject(parent) {}
+    explicit ItemFactory(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // Adds (or replaces) the builder of an item kind under its class element's tag name.
     static void registerKind(const QString &tag, Builder builder);
@@ -37,6 +40,5 @@ public:
                                            const QString &assemblySet);
     static QString mainAssemblySet(FrameItem *item);
     static double assemblySetWidth(const QString &refid);
-    static void insertAbsoluteParts(FrameItem *item, const QString &direction,
-                                    FrameItem *joining);
+    static void insertAbsoluteParts(FrameItem *item, const QString &direction, FrameItem *joining);
 };

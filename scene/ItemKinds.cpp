@@ -1,8 +1,26 @@
 #include "scene/ItemKinds.h"
 
+#include "members/HGridLine.h"
+#include "members/HMullion.h"
+#include "members/VGridLine.h"
+#include "members/VMullion.h"
 #include "scene/ItemFactory.h"
+
+namespace {
+
+template<typename Item>
+void add(const char *tag)
+{
+    ItemFactory::registerKind(QString::fromLatin1(tag),
+                              [](Window *window) { return new Item(nullptr, window); });
+}
+
+} // namespace
 
 void registerProgramItemKinds()
 {
-    // Item classes register here as they are added.
+    add<VGridLine>("VGridLine");
+    add<HGridLine>("HGridLine");
+    add<HMullion>("HMullion");
+    add<VMullion>("VMullion");
 }

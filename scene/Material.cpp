@@ -79,8 +79,8 @@ void Material::close()
 
 bool Material::isOpen()
 {
-    return QSqlDatabase::contains(connectionName)
-           && QSqlDatabase::database(connectionName, false).isOpen();
+    return QSqlDatabase::contains(connectionName) &&
+           QSqlDatabase::database(connectionName, false).isOpen();
 }
 
 QList<Material::LineError> Material::runScript(const QString &sql)
@@ -107,4 +107,9 @@ QSqlDatabase materialDatabase()
     if (!QSqlDatabase::contains(connectionName))
         return QSqlDatabase();
     return QSqlDatabase::database(connectionName, false);
+}
+
+QString sqlText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
 }

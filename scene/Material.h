@@ -30,3 +30,7 @@ public:
 
 // The Material connection (invalid while it is not open).
 QSqlDatabase materialDatabase();
+
+// A text to bind to a statement. A null QString binds as SQL NULL, which equals nothing, so an
+// unset detail or id would never match the catalogue's empty texts.
+QString sqlText(const QString &text);

@@ -43,16 +43,16 @@ bool insertPartRow(const PartRow &row, int times, QString *statement, QString *e
         return false;
     }
     for (int i = 0; i < times; ++i) {
-        q.bindValue(0, row.section);
-        q.bindValue(1, row.partnum);
+        q.bindValue(0, sqlText(row.section));
+        q.bindValue(1, sqlText(row.partnum));
         q.bindValue(2, row.jobId);
-        q.bindValue(3, row.windowId);
+        q.bindValue(3, sqlText(row.windowId));
         q.bindValue(4, partsNumber(row.length));
         q.bindValue(5, partsNumber(row.count));
         q.bindValue(6, row.width.isNull() ? QVariant() : partsNumber(row.width.toDouble()));
-        q.bindValue(7, row.supplier);
-        q.bindValue(8, row.category);
-        q.bindValue(9, row.description);
+        q.bindValue(7, sqlText(row.supplier));
+        q.bindValue(8, sqlText(row.category));
+        q.bindValue(9, sqlText(row.description));
         q.bindValue(10, row.extension);
         if (!q.exec()) {
             if (statement)
@@ -68,14 +68,13 @@ bool insertPartRow(const PartRow &row, int times, QString *statement, QString *e
 QString setProductSelect(const QString &calctype)
 {
     // calctype is one of our fixed words, never outside text.
-    return QStringLiteral(
-               "select s.partnum, s.value, p.supplier, p.catagory, p.description "
-               "from assemblyset s join products p on p.rowid = coalesce("
-               "(select p1.rowid from products p1 where p1.partnum = s.partnum "
-               "and p1.supplier = s.supplier order by p1.rowid limit 1), "
-               "(select p2.rowid from products p2 where p2.partnum = s.partnum "
-               "order by p2.rowid limit 1)) "
-               "where s.calctype = '%1' and s.refid = ? and p.invisible = '0' "
-               "order by s.rowid")
+    return QStringLiteral("select s.partnum, s.value, p.supplier, p.catagory, p.description "
+                          "from assemblyset s join products p on p.rowid = coalesce("
+                          "(select p1.rowid from products p1 where p1.partnum = s.partnum "
+                          "and p1.supplier = s.supplier order by p1.rowid limit 1), "
+                          "(select p2.rowid from products p2 where p2.partnum = s.partnum "
+                          "order by p2.rowid limit 1)) "
+                          "where s.calctype = '%1' and s.refid = ? and p.invisible = '0' "
+                          "order by s.rowid")
         .arg(calctype);
 }

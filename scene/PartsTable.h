@@ -14,7 +14,7 @@ struct PartRow
     QString windowId;
     double length = 0;
     double count = 0;
-    QVariant width;     // null: not written
+    QVariant width; // null: not written
     QString supplier;
     QString category;
     QString description;

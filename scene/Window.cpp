@@ -1,11 +1,13 @@
 #include "scene/Window.h"
 
 #include "dxf/MvDxf.h"
+#include "scene/ElevationView.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
+#include "scene/PartsView.h"
 #include "scene/XmlText.h"
 
 #include <QApplication>
@@ -59,6 +61,19 @@ Window::~Window()
     m_snapshotTimer->stop();
     m_redItem = nullptr;
     deleteAllItems();
+    delete m_partsView;
+}
+
+PartsView *Window::partsView() const
+{
+    return m_partsView;
+}
+
+void Window::setPartsView(PartsView *view)
+{
+    if (m_partsView != view)
+        delete m_partsView;
+    m_partsView = view;
 }
 
 QList<FrameItem *> Window::frameMembers() const
@@ -76,11 +91,57 @@ void Window::forgetItem(FrameItem *item)
     if (m_redItem == item)
         m_redItem = nullptr;
     removeFrameMember(item);
+    renameItem(item, item->objectName(), QString());
+}
+
+ElevationView *Window::elevation() const
+{
+    return m_elevation;
+}
+
+void Window::setElevation(ElevationView *view)
+{
+    m_elevation = view;
 }
 
 void Window::removeFrameMember(FrameItem *member)
 {
+    if (!m_frameMemberSet.remove(member))
+        return;
     m_frameMembers.removeIf([member](const QPointer<FrameItem> &m) { return !m || m == member; });
+}
+
+void Window::renameItem(FrameItem *item, const QString &oldName, const QString &newName)
+{
+    if (!oldName.isEmpty()) {
+        auto it = m_names.find(oldName);
+        if (it != m_names.end()) {
+            it->removeIf([item](const QPointer<FrameItem> &i) { return !i || i == item; });
+            if (it->isEmpty())
+                m_names.erase(it);
+        }
+    }
+    if (!newName.isEmpty() && !item->isScheduledForDeletion())
+        m_names[newName].append(item);
+}
+
+FrameItem *Window::findItem(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    if (it == m_names.constEnd())
+        return nullptr;
+    for (const QPointer<FrameItem> &item : *it) {
+        if (item && !item->isScheduledForDeletion() && item->objectName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void Window::setReloading(bool reloading)
+{
+    m_reloading = reloading;
+    if (!reloading && m_frameRectStale)
+        updateFrameRect(nullptr);
 }
 
 // --- attributes ------------------------------------------------------------------------------
@@ -94,8 +155,9 @@ void Window::setSeriesName(const QString &series)
 void Window::setSupplier()
 {
     QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
-    q.addBindValue(m_series);
+    q.prepare(
+        QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
+    q.addBindValue(sqlText(m_series));
     if (q.exec() && q.next())
         m_supplier = q.value(0).toString();
 }
@@ -103,7 +165,10 @@ void Window::setSupplier()
 void Window::MainSelect(QGraphicsItem *item)
 {
     qCDebug(lcScene) << "set main select  " << item;
-    setFocusItem(item, Qt::OtherFocusReason);
+    if (item)
+        setFocusItem(item, Qt::OtherFocusReason);
+    else
+        clearItemFocus();
     m_redItem = item;
 }
 
@@ -139,26 +204,45 @@ void Window::checkItems()
     }
 }
 
+void Window::clearItemFocus()
+{
+    // An inactive scene keeps a passive focus item that setFocusItem(nullptr) leaves alone.
+    if (QGraphicsItem *item = focusItem())
+        item->clearFocus();
+    setFocusItem(nullptr);
+}
+
 // --- frame rectangle -------------------------------------------------------------------------
 
 void Window::setFrameRect(FrameItem *member)
 {
+    if (member && !m_frameMemberSet.contains(member)) {
+        m_frameMemberSet.insert(member);
+        m_frameMembers.append(member);
+    }
+    // A rebuild or a bulk move would widen the extent over every member at every step.
+    if (m_reloading) {
+        m_frameRectStale = true;
+        return;
+    }
+    updateFrameRect(member);
+}
+
+void Window::updateFrameRect(FrameItem *start)
+{
+    m_frameRectStale = false;
     const QRectF old = m_frameRect;
     const QList<FrameItem *> members = frameMembers();
-    FrameItem *start = member;
-    if (member) {
-        if (!members.contains(member))
-            m_frameMembers.append(member);
-    } else if (!members.isEmpty()) {
+    if (!start) {
+        if (members.isEmpty())
+            return; // no member left: the rectangle stays as it was
         start = members.first();
-    } else {
-        return; // no member left: the rectangle stays as it was
     }
     qreal left = start->left();
     qreal right = start->right();
     qreal top = start->top();
     qreal bottom = start->bottom();
-    for (FrameItem *m : frameMembers()) {
+    for (FrameItem *m : members) {
         left = std::min(left, m->left());
         right = std::max(right, m->right());
         top = std::min(top, m->top());
@@ -233,6 +317,25 @@ QString Window::decompressSnapshot(const QByteArray &snapshot)
     if (zero >= 0)
         bytes.truncate(zero);
     return QString::fromLatin1(bytes);
+}
+
+void Window::readJobAttributes(const QDomElement &e)
+{
+    const auto yes = [&e](const char *name) {
+        return e.attribute(QString::fromLatin1(name)) == QLatin1String("Yes");
+    };
+    setWindowID(e.attribute(QStringLiteral("WindowID")));
+    setSeriesName(e.attribute(QStringLiteral("SeriesName")));
+    m_vapour = yes("VapourSeal");
+    m_rain = yes("RainCaulking");
+    m_pvcFiller = yes("PVCFiller");
+    m_inner = yes("InnerCaulking");
+    // Every part row is inserted once per frame: a missing or absurd count from a file must not
+    // mean no parts, nor billions of inserts.
+    bool ok = false;
+    const int count = e.attribute(QStringLiteral("count")).toInt(&ok);
+    m_count = ok && count >= 1 ? std::min(count, 9999) : 1;
+    m_notes = e.attribute(QStringLiteral("description"));
 }
 
 void Window::pushUndo(const QString &xml)
@@ -333,6 +436,7 @@ void Window::pullState()
         m_snapshots.removeLast();
 
     setReloading(true);
+    m_reloadAnswers.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MainSelect(nullptr);
     deleteAllItems();
@@ -369,6 +473,7 @@ void Window::pullState()
     }
 
     qCDebug(lcScene) << "FINISHED";
+    m_reloadAnswers.clear();
     setReloading(false);
     update();
     invalidate(sceneRect(), QGraphicsScene::AllLayers);
@@ -418,14 +523,10 @@ FrameItem *findItemByName(const QString &name, const QList<QGraphicsItem *> &ite
 
 bool Window::nameExists(const QString &name) const
 {
-    for (QGraphicsItem *item : items()) {
-        FrameItem *frameItem = liveFrameItem(item);
-        if (frameItem && frameItem->objectName() == name) {
-            qCDebug(lcScene).noquote() << "\"" + name + "\" already in window";
-            return true;
-        }
-    }
-    return false;
+    if (!findItem(name))
+        return false;
+    qCDebug(lcScene).noquote() << "\"" + name + "\" already in window";
+    return true;
 }
 
 FrameItem *Window::closestInDirection(QChar direction,
@@ -508,9 +609,8 @@ FrameItem *Window::itemInDirection(QChar direction, QPointF point,
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        if (!classes.isEmpty()
-            && (tagOf(item) != QLatin1String("MVObject")
-                || !classes.contains(frameItem->className())))
+        if (!classes.isEmpty() && (tagOf(item) != QLatin1String("MVObject") ||
+                                   !classes.contains(frameItem->className())))
             continue;
         candidates.append(item);
     }
@@ -544,8 +644,8 @@ FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
         if (item == asker)
             continue;
         FrameItem *frameItem = liveFrameItem(item);
-        if (frameItem && tagOf(item) == QLatin1String("MVObject")
-            && classes.contains(frameItem->className()))
+        if (frameItem && tagOf(item) == QLatin1String("MVObject") &&
+            classes.contains(frameItem->className()))
             candidates.append(item);
     }
     return closestInDirection(direction, candidates);
@@ -579,7 +679,7 @@ void Window::mousePressEvent(QGraphicsSceneMouseEvent *event)
     }
     if (event->button() != Qt::RightButton) {
         QGraphicsScene::mousePressEvent(event);
-        setFocusItem(nullptr);
+        clearItemFocus();
     }
     Q_EMIT FrameLeftSideMoved();
     Q_EMIT FrameRightSideMoved();

@@ -3,12 +3,17 @@
 #include <QByteArray>
 #include <QDomElement>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QUndoStack>
+#include <QVariant>
 
+class ElevationView;
 class FrameItem;
+class PartsView;
 class QTimer;
 class QXmlStreamWriter;
 
@@ -47,21 +52,35 @@ public:
     QList<FrameItem *> frameMembers() const;
     QGraphicsItem *redItem() const { return m_redItem; }
     QUndoStack *undoStack() { return &m_undoStack; }
+    // The view that shows the window, or null.
+    ElevationView *elevation() const;
     bool vapour() const { return m_vapour; }
     bool inner() const { return m_inner; }
     bool rain() const { return m_rain; }
     bool pvcFiller() const { return m_pvcFiller; }
     bool reloading() const { return m_reloading; }
+    // One parts viewer for all items, made by the first that shows its parts; the window owns
+    // it (it has no parent, being a top-level window of its own).
+    PartsView *partsView() const;
+    void setPartsView(PartsView *view);
 
     // The Window element with one ITEM element per item, in ascending object-name order.
     virtual void dumpXml(QXmlStreamWriter *writer);
     virtual QString toXml(bool all = true);
+
+    // Takes the window attributes that the job file keeps on its Window element (id, series,
+    // options, frame count, notes); pullState() reads the rest.
+    void readJobAttributes(const QDomElement &windowElement);
 
     // The parts report of every item, doors last; each item also writes its rows into `parts`.
     QStringList partsList();
 
     // Lookups by name and direction; items scheduled for deletion are never found.
     bool nameExists(const QString &name) const;
+    // The item of that name (the first made, when a file holds two); null when there is none.
+    FrameItem *findItem(const QString &name) const;
+    // Keeps the name index: called when an item's name changes (an empty name: unindexed).
+    void renameItem(FrameItem *item, const QString &oldName, const QString &newName);
     FrameItem *closestInDirection(QChar direction, const QList<QGraphicsItem *> &candidates) const;
     FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
     FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
@@ -81,10 +100,15 @@ public:
     void forgetItem(FrameItem *item);
     void removeFrameMember(FrameItem *member);
 
+    // Answers items may keep while the window rebuilds itself (catalogue lookups that every
+    // item of one detail would otherwise repeat); empty outside a rebuild.
+    QHash<QString, QVariant> &reloadAnswers() { return m_reloadAnswers; }
+
 public Q_SLOTS:
     void setWindowID(const QString &id) { m_windowID = id; }
     void setJobName(const QString &name) { m_jobName = name; }
-    void setReloading(bool reloading) { m_reloading = reloading; }
+    void setElevation(ElevationView *view);
+    void setReloading(bool reloading);
     void setStepSize(qreal step) { m_step = step; }
     void setSeriesName(const QString &series);
     void setNotes(const QString &notes) { m_notes = notes; }
@@ -125,16 +149,23 @@ private:
     // Items in the order XML lists them: FrameItems by ascending object name.
     QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();
+    void clearItemFocus();
+    void updateFrameRect(FrameItem *start);
     bool rebuildFrom(const QString &xml);
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
+    QSet<FrameItem *> m_frameMemberSet;
+    bool m_frameRectStale = false;
+    QHash<QString, QList<QPointer<FrameItem>>> m_names;
+    QHash<QString, QVariant> m_reloadAnswers;
     QUndoStack m_undoStack;
     bool m_reloading = false;
     bool m_dragging = false;
     bool m_tearingDown = false;
     QString m_supplier;
     QString m_jobName;
+    QPointer<ElevationView> m_elevation;
     QString m_windowID;
     qreal m_step = 0.79375;
     QTimer *m_snapshotTimer = nullptr;
@@ -150,6 +181,7 @@ private:
     bool m_rain = false;
     bool m_pvcFiller = false;
     QString m_notes;
+    QPointer<PartsView> m_partsView;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).

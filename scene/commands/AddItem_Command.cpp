@@ -20,7 +20,7 @@ void AddItem_Command::undo()
     m_undone = true;
     if (!m_window)
         return;
-    FrameItem *item = findItemByName(m_name, m_window->items());
+    FrameItem *item = m_window->findItem(m_name);
     if (!item)
         return;
     if (m_window->redItem() == item)

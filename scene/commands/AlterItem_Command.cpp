@@ -21,7 +21,7 @@ void AlterItem_Command::undo()
 {
     if (!m_window)
         return;
-    FrameItem *item = findItemByName(m_name, m_window->items());
+    FrameItem *item = m_window->findItem(m_name);
     if (!item)
         return;
     if (m_after.isNull())
@@ -37,7 +37,7 @@ void AlterItem_Command::redo()
 {
     if (m_after.isNull() || !m_window)
         return;
-    FrameItem *item = findItemByName(m_name, m_window->items());
+    FrameItem *item = m_window->findItem(m_name);
     if (!item)
         return;
     const QDomNode classNode = m_after.documentElement().firstChild();

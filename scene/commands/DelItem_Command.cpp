@@ -29,6 +29,6 @@ void DelItem_Command::redo()
     if (!m_undone || !m_window)
         return;
     m_undone = false;
-    if (FrameItem *item = findItemByName(m_name, m_window->items()))
+    if (FrameItem *item = m_window->findItem(m_name))
         item->deleteInternally();
 }

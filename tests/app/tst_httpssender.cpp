@@ -28,16 +28,16 @@ PostHeader inventoryRequest()
 {
     PostHeader header(inventoryPath);
     header.setRequest(QStringLiteral("GET"), inventoryPath);
-    header.addValue(QStringLiteral("Host"), sessionHost);
-    header.addValue(QStringLiteral("Cookie"), sessionCookie);
+    header.addValue(QStringLiteral("Host"), sessionHost());
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
     return header;
 }
 
 PostHeader uploadRequest(const QString &reference, const QByteArray &gzip)
 {
     PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie);
-    header.addValue(QStringLiteral("Host"), sessionHost);
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    header.addValue(QStringLiteral("Host"), sessionHost());
     header.setBoundary(PostHeader::standardBoundary());
     header.addField(QStringLiteral("jid"), reference);
     header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
@@ -152,8 +152,7 @@ void TestHttpsSender::initTestCase()
 
 void TestHttpsSender::init()
 {
-    sessionHost = m_server->server().hostText();
-    sessionCookie = m_server->cookie();
+    QCOMPARE(setSession(m_server->cookie(), m_server->server().hostText()), SessionProblem::None);
 }
 
 void TestHttpsSender::cleanup()
@@ -364,7 +363,8 @@ void TestHttpsSender::silentServerAfterTwoAttempts()
     // Connections are accepted by the system but nobody answers the TLS handshake.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    sessionHost = QStringLiteral("localhost:%1").arg(silent.serverPort());
+    QCOMPARE(setSession(sessionCookie(), QStringLiteral("localhost:%1").arg(silent.serverPort())),
+             SessionProblem::None);
 
     FramorTest::MessageRecorder boxes;
     SendLimits limits;
@@ -387,7 +387,8 @@ void TestHttpsSender::silentServerAfterTwoAttempts()
 void TestHttpsSender::secondAttemptGoesThrough()
 {
     StallingProxy proxy(m_server->server().port());
-    sessionHost = QStringLiteral("localhost:%1").arg(proxy.port());
+    QCOMPARE(setSession(sessionCookie(), QStringLiteral("localhost:%1").arg(proxy.port())),
+             SessionProblem::None);
     SendLimits limits;
     limits.connectMs = 500;
     bool ok = false;

@@ -49,8 +49,7 @@ void TestRequestWait::initTestCase()
 
 void TestRequestWait::init()
 {
-    sessionHost = m_server->server().hostText();
-    sessionCookie = m_server->cookie();
+    QCOMPARE(setSession(m_server->cookie(), m_server->server().hostText()), SessionProblem::None);
 }
 
 void TestRequestWait::cleanup()

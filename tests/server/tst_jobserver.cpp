@@ -42,7 +42,7 @@ PostHeader getRequest(const QString &target, const QString &cookie)
 {
     PostHeader header(target);
     header.setRequest(QStringLiteral("GET"), target);
-    header.addValue(QStringLiteral("Host"), sessionHost);
+    header.addValue(QStringLiteral("Host"), sessionHost());
     if (!cookie.isNull())
         header.addValue(QStringLiteral("Cookie"), cookie);
     return header;
@@ -52,7 +52,7 @@ PostHeader jobUpload(const QString &reference, const QByteArray &gzip, const QSt
 {
     PostHeader header(QStringLiteral("/putgzJob.php"));
     header.addValue(QStringLiteral("Cookie"), cookie);
-    header.addValue(QStringLiteral("Host"), sessionHost);
+    header.addValue(QStringLiteral("Host"), sessionHost());
     header.setBoundary(PostHeader::standardBoundary());
     header.addField(QStringLiteral("jid"), reference);
     header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
@@ -65,8 +65,8 @@ PostHeader reportUpload(const QString &reportId, const QString &type, const QByt
                         const QString &filename)
 {
     PostHeader header(QStringLiteral("/uploader.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie);
-    header.addValue(QStringLiteral("Host"), sessionHost);
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    header.addValue(QStringLiteral("Host"), sessionHost());
     header.setBoundary(PostHeader::standardBoundary());
     header.addField(QStringLiteral("rid"), reportId);
     header.addField(QStringLiteral("rtype"), type);
@@ -103,7 +103,7 @@ QByteArray rawExchange(const QByteArray &bytes)
 {
     QString host;
     quint16 port = 0;
-    splitHostPort(sessionHost, &host, &port);
+    splitHostPort(sessionHost(), &host, &port);
     QSslSocket socket;
     socket.connectToHostEncrypted(host, port);
     if (!socket.waitForEncrypted(10000))
@@ -162,8 +162,7 @@ void TestJobServer::initTestCase()
 
 void TestJobServer::init()
 {
-    sessionHost = m_server->server().hostText();
-    sessionCookie = m_server->cookie();
+    QCOMPARE(setSession(m_server->cookie(), m_server->server().hostText()), SessionProblem::None);
 }
 
 void TestJobServer::cleanup()
@@ -540,8 +539,8 @@ void TestJobServer::inventoryRequest()
     // The request as the estimating wizard builds it.
     PostHeader request(QStringLiteral("/getInventory.php"));
     request.setRequest(QStringLiteral("GET"), QStringLiteral("/getInventory.php"));
-    request.addValue(QStringLiteral("Host"), sessionHost);
-    request.addValue(QStringLiteral("Cookie"), sessionCookie);
+    request.addValue(QStringLiteral("Host"), sessionHost());
+    request.addValue(QStringLiteral("Cookie"), sessionCookie());
     const Answer answer = send(request);
     QVERIFY(answer.ok);
     QCOMPARE(answer.body, inventory);
@@ -549,7 +548,7 @@ void TestJobServer::inventoryRequest()
              "GET /getInventory.php HTTP/1.1\r\n"
              "User-Agent: KVB Plugin\r\nAccept: */*;q=0.5\r\nConnection: keep-alive\r\n"
              "Keep-Alive: 300\r\nCache-Control: no-cache\r\nHost: " +
-                 sessionHost.toUtf8() + "\r\nCookie: " + sessionCookie.toUtf8() + "\r\n\r\n");
+                 sessionHost().toUtf8() + "\r\nCookie: " + sessionCookie().toUtf8() + "\r\n\r\n");
 }
 
 void TestJobServer::reportIdAndUpload()
@@ -557,8 +556,8 @@ void TestJobServer::reportIdAndUpload()
     const auto idRequest = [] {
         PostHeader request(QStringLiteral("/getReportID.php?jid=1001"));
         request.setRequest(QStringLiteral("GET"), QStringLiteral("/getReportID.php?jid=1001"));
-        request.addValue(QStringLiteral("Host"), sessionHost);
-        request.addValue(QStringLiteral("Cookie"), sessionCookie);
+        request.addValue(QStringLiteral("Host"), sessionHost());
+        request.addValue(QStringLiteral("Cookie"), sessionCookie());
         return request;
     };
     Answer answer = send(idRequest());
@@ -570,7 +569,7 @@ void TestJobServer::reportIdAndUpload()
              "GET /getReportID.php?jid=1001 HTTP/1.1\r\n"
              "User-Agent: KVB Plugin\r\nAccept: */*;q=0.5\r\nConnection: keep-alive\r\n"
              "Keep-Alive: 300\r\nCache-Control: no-cache\r\nHost: " +
-                 sessionHost.toUtf8() + "\r\nCookie: " + sessionCookie.toUtf8() + "\r\n\r\n");
+                 sessionHost().toUtf8() + "\r\nCookie: " + sessionCookie().toUtf8() + "\r\n\r\n");
     const QByteArray second = send(idRequest()).body;
     QVERIFY(second != id);
 
@@ -651,7 +650,8 @@ void TestJobServer::program()
     // Its own CA, made at first start, trusted like any other named by SSL_CERT_FILE.
     qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates::caBasePath(dataDir) + ".pem"));
     QVERIFY(addEnvironmentCaCertificates());
-    sessionHost = QStringLiteral("localhost:%1").arg(port);
+    QCOMPARE(setSession(sessionCookie(), QStringLiteral("localhost:%1").arg(port)),
+             SessionProblem::None);
     const Answer answer = send(getRequest(lockTarget(true, QStringLiteral("5001")),
                                           cookieOf(QStringLiteral("program-session"))));
     QVERIFY(answer.ok);

@@ -23,7 +23,8 @@ bool loadFixtureCatalogue(const QString &name, QString *error)
             *error = file.errorString();
         return false;
     }
-    const QList<Material::LineError> errors = Material::runScript(QString::fromUtf8(file.readAll()));
+    const QList<Material::LineError> errors =
+        Material::runScript(QString::fromUtf8(file.readAll()));
     if (!errors.isEmpty() && error) {
         QStringList lines;
         for (const Material::LineError &e : errors)

@@ -26,8 +26,8 @@ QStringList MessageRecorder::summary() const
 {
     QStringList lines;
     for (const Messages::Box &box : m_boxes)
-        lines << Messages::kindName(box.kind) + QStringLiteral(": ") + box.title
-                     + QStringLiteral(" / ") + box.text;
+        lines << Messages::kindName(box.kind) + QStringLiteral(": ") + box.title +
+                     QStringLiteral(" / ") + box.text;
     return lines;
 }
 

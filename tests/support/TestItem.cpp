@@ -103,16 +103,15 @@ bool TestItem::processXML(const QDomElement &element)
     m_detail = element.firstChildElement(QStringLiteral("Detail")).text();
     m_neighbourName = element.firstChildElement(QStringLiteral("Neighbour")).text();
     m_note = element.firstChildElement(QStringLiteral("note")).text();
-    m_frameMember = element.firstChildElement(QStringLiteral("FrameMember")).text()
-                    == QLatin1String("1");
+    m_frameMember =
+        element.firstChildElement(QStringLiteral("FrameMember")).text() == QLatin1String("1");
     return true;
 }
 
 bool TestItem::postProcessXML()
 {
-    FrameItem *found = m_neighbourName.isEmpty()
-                           ? nullptr
-                           : findItemByName(m_neighbourName, window()->items());
+    FrameItem *found =
+        m_neighbourName.isEmpty() ? nullptr : findItemByName(m_neighbourName, window()->items());
     if (found != m_neighbour)
         setNeighbour(found);
     if (m_frameMember)

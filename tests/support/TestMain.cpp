@@ -1,6 +1,9 @@
 #include "tests/support/TestMain.h"
 
+#include "app/Dialogs.h"
 #include "app/Messages.h"
+
+#include <QDialog>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -20,9 +23,9 @@ QString &tempDir()
 void makeDir(const QByteArray &path)
 {
     QDir().mkpath(QString::fromLocal8Bit(path));
-    QFile::setPermissions(QString::fromLocal8Bit(path),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                              | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(path), QFileDevice::ReadOwner |
+                                                            QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -59,20 +62,30 @@ void prepareEnvironment()
 void installGuards()
 {
     Messages::setHandler([](const Messages::Box &box) {
-        const QByteArray what = "Unexpected " + Messages::kindName(box.kind).toUtf8()
-                                + " box: \"" + box.title.toUtf8() + "\" / \""
-                                + box.text.toUtf8() + "\"";
+        const QByteArray what = "Unexpected " + Messages::kindName(box.kind).toUtf8() +
+                                " box: \"" + box.title.toUtf8() + "\" / \"" + box.text.toUtf8() +
+                                "\"";
         if (QTest::currentTestFunction())
             QTest::qFail(what.constData(), __FILE__, __LINE__);
         else
             qCritical("%s", what.constData());
         return QMessageBox::NoButton;
     });
+    Dialogs::setHandler([](QDialog *dialog) {
+        const QByteArray what = "Unexpected dialog: \"" + dialog->windowTitle().toUtf8() + "\" ("
+                                + QByteArray(dialog->metaObject()->className()) + ")";
+        if (QTest::currentTestFunction())
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+        else
+            qCritical("%s", what.constData());
+        return int(QDialog::Rejected);
+    });
 }
 
 void cleanup()
 {
     Messages::setHandler({});
+    Dialogs::setHandler({});
     if (!qEnvironmentVariableIsSet("FRAMOR_KEEP_TMP") && !tempDir().isEmpty())
         QDir(tempDir()).removeRecursively();
 }

@@ -21,19 +21,19 @@ QString freshTempDir();
 } // namespace FramorTest
 
 // Used instead of QTEST_MAIN.
-#define FRAMOR_TEST_MAIN(TestObject)                                                             \
-    int main(int argc, char **argv)                                                              \
-    {                                                                                            \
-        FramorTest::prepareEnvironment();                                                        \
-        QApplication app(argc, argv);                                                            \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                 \
-        FramorTest::installGuards();                                                             \
-        int status = 0;                                                                          \
-        {                                                                                        \
-            TestObject testObject;                                                               \
-            QTEST_SET_MAIN_SOURCE_PATH                                                           \
-            status = QTest::qExec(&testObject, argc, argv);                                      \
-        }                                                                                        \
-        FramorTest::cleanup();                                                                   \
-        return status;                                                                           \
+#define FRAMOR_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char **argv)                                                               \
+    {                                                                                             \
+        FramorTest::prepareEnvironment();                                                         \
+        QApplication app(argc, argv);                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
+        FramorTest::installGuards();                                                              \
+        int status = 0;                                                                           \
+        {                                                                                         \
+            TestObject testObject;                                                                \
+            QTEST_SET_MAIN_SOURCE_PATH                                                            \
+            status = QTest::qExec(&testObject, argc, argv);                                       \
+        }                                                                                         \
+        FramorTest::cleanup();                                                                    \
+        return status;                                                                            \
     }

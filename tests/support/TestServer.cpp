@@ -47,8 +47,11 @@ bool TestServer::start(QString *error)
             *error = problem;
         return false;
     }
-    sessionHost = m_server->hostText();
-    sessionCookie = cookie();
+    if (setSession(cookie(), m_server->hostText()) != SessionProblem::None) {
+        if (error)
+            *error = QStringLiteral("the session strings were refused");
+        return false;
+    }
     return true;
 }
 

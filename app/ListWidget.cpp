@@ -1,0 +1,116 @@
+#include "app/ListWidget.h"
+
+#include "app/ShellLogging.h"
+#include "scene/Material.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+ListWidget::ListWidget(QWidget *parent)
+    : QListWidget(parent)
+{
+}
+
+QLineEdit *ListWidget::labelEditor() const
+{
+    return m_labelEditor;
+}
+
+void ListWidget::getItems()
+{
+    closeLabelEditor();
+    clear();
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
+                             "where series = ? and partType = ? order by detail"));
+    q.addBindValue(m_seriesName);
+    q.addBindValue(m_component);
+    if (!q.exec()) {
+        qCDebug(lcShell) << q.lastError().text();
+        return;
+    }
+    QSet<QString> listed;
+    while (q.next()) {
+        const QString detail = q.value(0).toString();
+        if (listed.contains(detail))
+            continue;
+        listed.insert(detail);
+        qCDebug(lcShell) << detail;
+        auto *entry = new QListWidgetItem(detail, this);
+        entry->setData(Qt::UserRole, detail);
+    }
+    // The glass palette also shows the current job's glass labels; they come with the job.
+}
+
+void ListWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QListWidgetItem *entry = currentItem();
+    if (!entry || m_component != QLatin1String("Glass") ||
+        entry->data(Qt::UserRole).toString().contains(QLatin1String("Spand")))
+        return;
+    m_menuPos = event->globalPos();
+    QMenu menu(this);
+    QAction *change = menu.addAction(QStringLiteral("Change Label"));
+    connect(change, &QAction::triggered, this, &ListWidget::changeLabel);
+    menu.exec(m_menuPos);
+}
+
+void ListWidget::changeLabel()
+{
+    QListWidgetItem *entry = currentItem();
+    if (!entry)
+        return;
+    closeLabelEditor();
+    // A window of its own that goes with the palette and never keeps the program running.
+    auto *editor = new QLineEdit(this);
+    editor->setWindowFlag(Qt::Window);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(editor, &QLineEdit::returnPressed, this, &ListWidget::newLabel);
+    m_labelEditor = editor;
+    m_labelEntry = entry;
+    editor->setText(entry->text());
+    editor->move(m_menuPos);
+    editor->show();
+}
+
+void ListWidget::newLabel()
+{
+    if (!m_labelEditor)
+        return;
+    if (m_labelEntry)
+        m_labelEntry->setText(m_labelEditor->text());
+    closeLabelEditor();
+    // Storing the label in the current job's glass types comes with the job; without a job
+    // nothing is stored.
+}
+
+void ListWidget::closeLabelEditor()
+{
+    m_labelEntry = nullptr;
+    if (m_labelEditor) {
+        m_labelEditor->disconnect(this);
+        m_labelEditor->close(); // deleted on close, once control is back in the event loop
+        m_labelEditor = nullptr;
+    }
+}
+
+QStringList ListWidget::mimeTypes() const
+{
+    return {QStringLiteral("text/simple")};
+}
+
+QMimeData *ListWidget::mimeData(const QList<QListWidgetItem *> &items) const
+{
+    QStringList parts{objectName()};
+    for (const QListWidgetItem *item : items)
+        parts << item->data(Qt::UserRole).toString();
+    auto *data = new QMimeData;
+    data->setText(parts.join(QLatin1Char(',')));
+    return data;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTabWidget>
+
+class ElevationView;
+class Window;
+
+// The window tabs: one elevation view per window of the job, titled with the window's name.
+// Every change of the current tab announces the newly current window.
+class WindowSet : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit WindowSet(QWidget *parent = nullptr);
+
+    ElevationView *currentView() const;
+    ElevationView *view(int index) const;
+
+public Q_SLOTS:
+    // A copy of the current tab's window under a new name, as a new current tab.
+    void copyWindow(const QString &name);
+    // An empty window of a series, as a new current tab.
+    void addNewWindow(const QString &name, const QString &series);
+    void reconnectWindow(int index);
+    // Removes the current tab and deletes its view with its window.
+    void removeWindow();
+    // Removes every tab, deleting the views.
+    void removeAllWindows();
+
+Q_SIGNALS:
+    // The window of the new current tab; null when no tab is left.
+    void currentWindowChanged(Window *window);
+
+private:
+    void addView(ElevationView *view, const QString &name);
+};

@@ -1,0 +1,108 @@
+#include "bench/BenchSupport.h"
+
+#include "scene/Material.h"
+
+#include <QFile>
+#include <QXmlStreamWriter>
+
+namespace Bench {
+
+bool loadCatalogue(const QString &fixture)
+{
+    QString error;
+    if (!Material::open(&error)) {
+        std::fprintf(stderr, "Material: %s\n", qPrintable(error));
+        return false;
+    }
+    QFile file(QStringLiteral(FRAMOR_SOURCE_DIR "/tests/fixtures/") + fixture);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    const auto errors = Material::runScript(QString::fromUtf8(file.readAll()));
+    if (!errors.isEmpty()) {
+        std::fprintf(stderr, "catalogue line %d: %s\n", errors.first().line,
+                     qPrintable(errors.first().error));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Member
+{
+    QString tag;
+    QString name;
+    QString type;
+    QString detail;
+    double x, y, w, h;
+    QString lower;
+    QString upper;
+};
+
+void writeMember(QXmlStreamWriter &xml, const Member &m)
+{
+    xml.writeStartElement(QStringLiteral("ITEM"));
+    xml.writeStartElement(m.tag);
+    if (!m.upper.isEmpty())
+        xml.writeTextElement(QStringLiteral("UpperEnd"), m.upper);
+    if (!m.lower.isEmpty())
+        xml.writeTextElement(QStringLiteral("LowerEnd"), m.lower);
+    xml.writeTextElement(QStringLiteral("objectName"), m.name);
+    xml.writeTextElement(QStringLiteral("componenttype"), m.type);
+    xml.writeTextElement(QStringLiteral("detail"), m.detail);
+    xml.writeTextElement(QStringLiteral("lock"), QStringLiteral("false"));
+    xml.writeStartElement(QStringLiteral("Position"));
+    xml.writeAttribute(QStringLiteral("X"), QString::number(m.x));
+    xml.writeAttribute(QStringLiteral("Y"), QString::number(m.y));
+    xml.writeAttribute(QStringLiteral("H"), QString::number(m.h));
+    xml.writeAttribute(QStringLiteral("W"), QString::number(m.w));
+    xml.writeEndElement();
+    xml.writeTextElement(QStringLiteral("componentType"), m.type);
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+} // namespace
+
+QString elevationXml(int bays, int *members)
+{
+    const double bay = 1000;
+    const double width = bays * bay + 50;
+    const double height = 3000;
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.setAutoFormatting(true);
+    xml.writeStartElement(QStringLiteral("Window"));
+    xml.writeAttribute(QStringLiteral("SeriesName"), QStringLiteral("S100"));
+    xml.writeAttribute(QStringLiteral("Metric"), QStringLiteral("Yes"));
+    QList<Member> list;
+    list.append({"VMullion", "JambL", "Jamb", "JAMB-1", 0, 0, 50, height, {}, {}});
+    list.append({"VMullion", "JambR", "Jamb", "JAMB-1", width - 50, 0, 50, height, {}, {}});
+    list.append({"HMullion", "Head", "Head", "HEAD-1", 50, 0, width - 100, 50, "JambL", "JambR"});
+    list.append({"HMullion", "Sill", "Sill", "SILL-1", 50, height - 50, width - 100, 50, "JambL",
+                 "JambR"});
+    for (int i = 1; i < bays; ++i)
+        list.append({"VMullion", QStringLiteral("VM%1").arg(i), "VMullion", "VM-1", i * bay, 50,
+                     50, height - 100, "Head", "Sill"});
+    for (int i = 0; i < bays; ++i) {
+        const QString lower = i == 0 ? QStringLiteral("JambL") : QStringLiteral("VM%1").arg(i);
+        const QString upper =
+            i == bays - 1 ? QStringLiteral("JambR") : QStringLiteral("VM%1").arg(i + 1);
+        const double left = i == 0 ? 50 : i * bay + 50;
+        const double right = i == bays - 1 ? width - 50 : (i + 1) * bay;
+        // Staggered heights, so no two transoms line up.
+        list.append({"HMullion", QStringLiteral("TR%1").arg(i), "HMullion", "HM-1", left,
+                     1000 + (i % 7) * 100, right - left, 50, lower, upper});
+    }
+    for (const Member &m : list)
+        writeMember(xml, m);
+    xml.writeEndElement();
+    if (members)
+        *members = list.size();
+    return text;
+}
+
+} // namespace Bench

@@ -1,0 +1,36 @@
+// Rebuilding a 1,000-member window from its XML (parse, create, read, relink) against parsing
+// the same text alone with QDomDocument (ratio = rebuild over parse).
+#include "bench/BenchSupport.h"
+
+#include "scene/Window.h"
+
+#include <QApplication>
+#include <QDomDocument>
+
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+        return 1;
+    int members = 0;
+    const QString xml = Bench::elevationXml(499, &members);
+    const double parse = Bench::bestOf(5, [&xml] {
+        QDomDocument document;
+        document.setContent(xml);
+    });
+    int items = 0;
+    double rebuild = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        Window window;
+        window.pushUndo(xml); // seeding and tearing down are not part of the rebuild
+        rebuild = std::min(rebuild, Bench::bestOf(1, [&window] { window.pullState(); }));
+        items = window.items().size();
+    }
+    std::printf("%d members (%d items): parse %.2f ms, rebuild %.2f ms\n", members, items, parse,
+                rebuild);
+    Bench::printRatio(rebuild / parse);
+    return 0;
+}

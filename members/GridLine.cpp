@@ -1,0 +1,317 @@
+#include "members/GridLine.h"
+
+#include "app/Dialogs.h"
+#include "infills/NewLabel.h"
+#include "members/GapDialog.h"
+#include "members/Mullion.h"
+#include "members/SetAngle.h"
+#include "scene/Logging.h"
+#include "scene/NumberFormat.h"
+#include "scene/Window.h"
+#include "scene/commands/AlterItem_Command.h"
+#include "scene/commands/DelItem_Command.h"
+
+#include <QComboBox>
+#include <QDomDocument>
+#include <QFontMetricsF>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+GridLine::GridLine(QGraphicsItem *parent, Window *window)
+    : FrameItem(parent, window)
+{
+    setClassName(QStringLiteral("GridLine"));
+    if (window) {
+        m_fontSize = window->fontSize();
+        QObject::connect(window, &Window::setFontSize, this, &GridLine::setFontSize);
+    }
+    m_labelItem = new QGraphicsSimpleTextItem(this);
+    setData(0, QStringLiteral("GridLine"));
+    m_labelItem->setText(m_label);
+    m_labelItem->setData(0, QStringLiteral("NOT AVAILABLE"));
+    setFontSize(m_fontSize);
+    setFlag(ItemIsMovable);
+}
+
+GridLine::~GridLine()
+{
+    for (const QPointer<Mullion> &m : std::as_const(m_mullions)) {
+        if (m)
+            m->forgetGridLine(this);
+    }
+}
+
+QList<Mullion *> GridLine::linkedMullions() const
+{
+    QList<Mullion *> list;
+    for (const QPointer<Mullion> &m : m_mullions) {
+        if (m)
+            list.append(m);
+    }
+    return list;
+}
+
+bool GridLine::isLinked(const Mullion *mullion) const
+{
+    return mullion && linkedMullions().contains(const_cast<Mullion *>(mullion));
+}
+
+void GridLine::forgetMullion(Mullion *mullion)
+{
+    m_mullions.removeIf([mullion](const QPointer<Mullion> &m) { return !m || m == mullion; });
+}
+
+void GridLine::addFrameItem(Mullion *mullion)
+{
+    if (!mullion || isLinked(mullion))
+        return;
+    mullion->addGridLine(this);
+    m_mullions.append(mullion);
+}
+
+void GridLine::removeFrameItem(Mullion *mullion)
+{
+    if (!isLinked(mullion))
+        return;
+    forgetMullion(mullion);
+    mullion->removeGridLine(this);
+}
+
+void GridLine::setCut()
+{
+    m_cut = !m_cut;
+    for (Mullion *m : linkedMullions())
+        m->QGraphicsItem::update();
+}
+
+void GridLine::setFontSize(qreal size)
+{
+    m_fontSize = size;
+    if (int(size) > 0)
+        m_font.setPointSize(int(size));
+    const QFontMetricsF metrics(m_font);
+    m_textWidth = metrics.horizontalAdvance(m_label);
+    m_textHeight = metrics.lineSpacing();
+    m_labelItem->setFont(m_font);
+    update();
+}
+
+void GridLine::setLabelText(const QString &text)
+{
+    m_label = text;
+    m_labelItem->setText(text);
+    setFontSize(m_fontSize);
+}
+
+void GridLine::setLabel()
+{
+    NewLabel dialog;
+    dialog.move(m_menuScreenPos);
+    dialog.newlabel()->setText(m_label);
+    if (Dialogs::exec(&dialog) != QDialog::Accepted || !window())
+        return;
+    window()->undoStack()->push(new AlterItem_Command(window(), this));
+    setLabelText(dialog.newlabel()->text());
+}
+
+void GridLine::setGap()
+{
+    GapDialog dialog;
+    dialog.move(m_menuScreenPos);
+    dialog.setGap(m_gap);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+        m_gap = dialog.value();
+    emitAll();
+}
+
+void GridLine::setupAngle()
+{
+    SetAngle dialog;
+    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+        setAngle(dialog.angle());
+}
+
+void GridLine::connectAll()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    w->undoStack()->push(new AlterItem_Command(w, this));
+    for (QGraphicsItem *item : collidingItems()) {
+        if (item->data(0).toString() != QLatin1String("MVObject"))
+            continue;
+        if (auto *mullion = dynamic_cast<Mullion *>(item)) {
+            if (!mullion->isScheduledForDeletion())
+                addFrameItem(mullion);
+        }
+    }
+}
+
+void GridLine::deleteIt()
+{
+    if (isScheduledForDeletion() || !window())
+        return;
+    // The command records the links before they are broken, so undo restores them.
+    auto *command = new DelItem_Command(window(), this);
+    for (Mullion *m : linkedMullions())
+        m->removeGridLine(this);
+    deleteInternally();
+    window()->undoStack()->push(command);
+}
+
+void GridLine::fillContextMenu(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("connect to All"), this, &GridLine::connectAll);
+    menu->addAction(QStringLiteral("set Gap"), this, &GridLine::setGap);
+    menu->addAction(QStringLiteral("set Label"), this, &GridLine::setLabel);
+    const auto checkable = [menu, this](const QString &text, bool on, void (GridLine::*slot)()) {
+        QAction *action = menu->addAction(text, this, slot);
+        action->setCheckable(true);
+        action->setChecked(on);
+    };
+    checkable(QStringLiteral("set Lock"), m_lock, &GridLine::setLock);
+    checkable(QStringLiteral("set Anchor"), m_anchor, &GridLine::setAnchor);
+    checkable(QStringLiteral("set Cut"), m_cut, &GridLine::setCut);
+    FrameItem::fillContextMenu(menu);
+}
+
+void GridLine::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    m_menuScreenPos = event->screenPos();
+    FrameItem::contextMenuEvent(event);
+}
+
+void GridLine::keyPressEvent(QKeyEvent *event)
+{
+    nudgeItem(this, event);
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+namespace {
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool flagValue(const QString &text)
+{
+    return int(text.toDouble()) != 0;
+}
+
+} // namespace
+
+QStringList GridLine::dumpData(QXmlStreamWriter *writer)
+{
+    writer->writeTextElement(QStringLiteral("label"), m_label);
+    writer->writeTextElement(QStringLiteral("cut"), flag(m_cut));
+    writer->writeTextElement(QStringLiteral("gap"), formatShortest(m_gap));
+    writer->writeTextElement(QStringLiteral("lock"), flag(m_lock));
+    writer->writeTextElement(QStringLiteral("anchor"), flag(m_anchor));
+    const QList<Mullion *> linked = linkedMullions();
+    if (!linked.isEmpty()) {
+        writer->writeStartElement(QStringLiteral("ConnectedItems"));
+        for (Mullion *m : linked)
+            writer->writeTextElement(QStringLiteral("Item"), m->objectName());
+        writer->writeEndElement();
+    }
+    FrameItem::dumpData(writer);
+    return QStringList{QString()};
+}
+
+void GridLine::dumpDataDom(QDomElement &element)
+{
+    QDomDocument document = element.ownerDocument();
+    const auto textElement = [&document](QDomElement &parent, const QString &name,
+                                         const QString &text) {
+        QDomElement e = document.createElement(name);
+        e.appendChild(document.createTextNode(text));
+        parent.appendChild(e);
+    };
+    textElement(element, QStringLiteral("label"), m_label);
+    textElement(element, QStringLiteral("cut"), flag(m_cut));
+    textElement(element, QStringLiteral("gap"), formatShortest(m_gap));
+    textElement(element, QStringLiteral("lock"), flag(m_lock));
+    textElement(element, QStringLiteral("anchor"), flag(m_anchor));
+    const QList<Mullion *> linked = linkedMullions();
+    if (!linked.isEmpty()) {
+        QDomElement items = document.createElement(QStringLiteral("ConnectedItems"));
+        for (Mullion *m : linked)
+            textElement(items, QStringLiteral("Item"), m->objectName());
+        element.appendChild(items);
+    }
+    FrameItem::dumpDataDom(element);
+}
+
+bool GridLine::processXML(const QDomElement &element)
+{
+    const bool result = FrameItem::processXML(element);
+    qreal x = 0;
+    qreal y = 0;
+    qreal stored = thickness;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("gap"))
+            m_gap = child.text().toDouble();
+        else if (tag == QLatin1String("lock") || tag == QLatin1String("locked"))
+            m_lock = flagValue(child.text());
+        else if (tag == QLatin1String("anchor"))
+            m_anchor = flagValue(child.text());
+        else if (tag == QLatin1String("cut"))
+            m_cut = flagValue(child.text());
+        else if (tag == QLatin1String("Angle") || tag == QLatin1String("angle"))
+            setAngle(child.text().toDouble());
+        else if (tag == QLatin1String("label"))
+            setLabelText(child.text());
+        else if (tag == QLatin1String("Position")) {
+            x = child.attribute(QStringLiteral("X")).toDouble();
+            y = child.attribute(QStringLiteral("Y")).toDouble();
+            stored = storedThickness(child);
+        }
+    }
+    placeCentre(x, y, stored);
+    return result;
+}
+
+bool GridLine::postProcessXML()
+{
+    qCDebug(lcScene).noquote() << "\"" + m_element.text() + "\"";
+    for (Mullion *m : linkedMullions()) {
+        forgetMullion(m);
+        m->removeGridLine(this);
+    }
+    for (QDomElement list = m_element.firstChildElement(QStringLiteral("ConnectedItems"));
+         !list.isNull(); list = list.nextSiblingElement(QStringLiteral("ConnectedItems"))) {
+        for (QDomElement child = list.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement()) {
+            if (auto *m =
+                    window() ? dynamic_cast<Mullion *>(window()->findItem(child.text())) : nullptr)
+                addFrameItem(m);
+        }
+    }
+    return true;
+}
+
+void GridLine::paintLinks(QPainter *painter, bool horizontal)
+{
+    QPen red(Qt::red);
+    red.setWidth(int(m_fontSize / 4));
+    painter->setPen(red);
+    const QRectF r = rect();
+    for (Mullion *m : linkedMullions()) {
+        if (horizontal)
+            painter->drawLine(QPointF(m->left() - pos().x(), r.height() / 2),
+                              QPointF(m->right() - pos().x(), r.height() / 2));
+        else
+            painter->drawLine(QPointF(r.width() / 2, m->top() - pos().y()),
+                              QPointF(r.width() / 2, m->bottom() - pos().y()));
+    }
+}

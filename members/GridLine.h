@@ -1,0 +1,88 @@
+#pragma once
+
+#include "scene/FrameItem.h"
+
+#include <QFont>
+#include <QPoint>
+
+class Mullion;
+class QGraphicsSimpleTextItem;
+
+// A labelled guide line across the whole frame, 200 mm beyond it on both sides. It is linked to
+// the members it crosses: a cut line splits them into separate cut pieces, an anchor line counts
+// as an anchor of each. Its gap gives it two edges that other items can follow.
+class GridLine : public FrameItem
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal Angle READ angle WRITE setAngle)
+
+public:
+    // Lines have one thickness whatever happened last (creation, a move, a frame change), so
+    // their centre and edges never shift under the members they cut.
+    static constexpr qreal thickness = 30.0;
+
+    GridLine(QGraphicsItem *parent, Window *window);
+    ~GridLine() override;
+
+    QString label() const { return m_label; }
+    qreal gap() const { return m_gap; }
+    void setGapValue(qreal gap) { m_gap = gap; }
+    bool isLocked() const { return m_lock; }
+    bool isCut() const { return m_cut; }
+    bool isAnchor() const { return m_anchor; }
+    qreal fontSize() const { return m_fontSize; }
+    QGraphicsSimpleTextItem *labelItem() const { return m_labelItem; }
+    QList<Mullion *> linkedMullions() const;
+    bool isLinked(const Mullion *mullion) const;
+    // Drops a member that is going away, without calling back into it.
+    void forgetMullion(Mullion *mullion);
+
+    virtual void setLabelText(const QString &text);
+
+    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpDataDom(QDomElement &element) override;
+    bool processXML(const QDomElement &element) override;
+    bool postProcessXML() override;
+
+public Q_SLOTS:
+    virtual void update() {}
+    virtual void setGap();
+    virtual void setLabel();
+    void setFontSize(qreal size);
+    void setLock() { m_lock = !m_lock; }
+    void setCut();
+    void setAngle(qreal radians) override { m_angle = radians; }
+    void setAngle() { setAngle(0); }
+    void setAnchor() { m_anchor = !m_anchor; }
+    void addFrameItem(Mullion *mullion);
+    void removeFrameItem(Mullion *mullion);
+    void connectAll();
+    void deleteIt() override;
+    void setupAngle();
+
+Q_SIGNALS:
+    void Moved();
+
+protected:
+    void fillContextMenu(QMenu *menu) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // The thickness of the line as a file stored it, to read its centre back.
+    virtual qreal storedThickness(const QDomElement &position) const = 0;
+    // Moves the item so its centre across the line is at `centre`.
+    virtual void placeCentre(qreal x, qreal y, qreal storedThickness) = 0;
+    void paintLinks(QPainter *painter, bool horizontal);
+
+    QPoint m_menuScreenPos;
+    QString m_label = QStringLiteral("New Gridline");
+    qreal m_textHeight = 0;
+    QFont m_font;
+    qreal m_gap = 0;
+    qreal m_fontSize = 75;
+    qreal m_textWidth = 0;
+    QGraphicsSimpleTextItem *m_labelItem = nullptr;
+    bool m_lock = false;
+    bool m_cut = false;
+    bool m_anchor = false;
+    QList<QPointer<Mullion>> m_mullions;
+};

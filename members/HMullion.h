@@ -1,0 +1,39 @@
+#pragma once
+
+#include "members/Mullion.h"
+
+// A horizontal framing member (head, sill, transom): spans from its lower end, a vertical member
+// on its left, to its upper end on its right. Length runs along x, width (thickness) along y.
+class HMullion : public Mullion
+{
+    Q_OBJECT
+public:
+    HMullion(QGraphicsItem *parent, Window *window);
+
+    qreal length() const override { return rect().width(); }
+    qreal width() const override { return rect().height(); }
+    QString upperDirection() const override { return QStringLiteral("Right"); }
+    QString lowerDirection() const override { return QStringLiteral("Left"); }
+    bool isHorizontal() const override { return true; }
+    bool processXML(const QDomElement &element) override;
+    bool postProcessXML() override;
+    // The first connected vertical member whose left edge is the item's.
+    FrameItem *findVMullionAt(FrameItem *item) const;
+
+    using Mullion::connect;
+
+public Q_SLOTS:
+    void setLength(qreal length) override;
+    void setWidth(qreal width) override;
+    bool connect() override;
+    void calcPos() override;
+    void setXC(qreal x) override;
+    void setL(qreal x) override;
+    void setR(qreal x) override;
+    void setSize() override {}
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+};

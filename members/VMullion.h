@@ -1,0 +1,39 @@
+#pragma once
+
+#include "members/Mullion.h"
+
+// A vertical framing member (jamb, mullion): hangs from its lower end, a horizontal member
+// above it, and stands on its upper end below it (a horizontal member or grid line). Length
+// runs along y, width along x.
+class VMullion : public Mullion
+{
+    Q_OBJECT
+public:
+    VMullion(QGraphicsItem *parent, Window *window);
+
+    qreal length() const override { return rect().height(); }
+    qreal width() const override { return rect().width(); }
+    QString upperDirection() const override { return QStringLiteral("Down"); }
+    QString lowerDirection() const override { return QStringLiteral("Up"); }
+    bool isHorizontal() const override { return false; }
+    bool processXML(const QDomElement &element) override;
+    bool postProcessXML() override;
+
+    using Mullion::connect;
+
+public Q_SLOTS:
+    void setLength(qreal length) override;
+    void setWidth(qreal width) override;
+    bool connect() override;
+    void calcPos() override;
+    void setT(qreal y) override;
+    void setB(qreal y) override;
+    void setYC(qreal y) override;
+    void setSize() override {}
+    void addGridPoint() {}
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+};
