@@ -485,21 +485,12 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
             }
             if (selected + allowance < 1)
                 continue;
-            PartRow row = PartRow::forItem(this);
-            row.partnum = partnum;
+            PartRow row = PartRow::fromResult(this, q);
             row.length = selected + allowance;
             row.count = 1;
             row.extension = extension;
-            row.supplier = q.value(2).toString();
-            row.category = q.value(3).toString();
-            row.description = q.value(4).toString();
-            QString statement;
-            QString error;
-            if (!insertPartRow(row, w->count(), &statement, &error)) {
-                qCDebug(lcParts) << statement;
-                Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
+            if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
                 return;
-            }
         }
     }
 }
@@ -619,39 +610,43 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other)
             return;
     }
     do {
-        PartRow row = PartRow::forItem(this);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(this, q);
         // A whole number: what the catalogue holds, truncated (toInt would round 2.5 up).
         row.count = std::trunc(q.value(1).toDouble());
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, w->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
+        if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
             return;
-        }
     } while (q.next());
 }
+
+namespace {
+
+// A preparation row: counted, not cut; a failure goes to the debug output only.
+void insertPrepRow(const Mullion *member, const QString &partnum, int count,
+                   const QString &category, const QString &description)
+{
+    PartRow row = PartRow::forItem(member);
+    row.partnum = partnum;
+    row.count = count;
+    row.extension = QString(QLatin1String(""));
+    row.supplier = QString(QLatin1String(""));
+    row.category = category;
+    row.description = description;
+    QString statement;
+    QString error;
+    if (!insertPartRow(row, 1, &statement, &error))
+        qCDebug(lcParts) << error;
+}
+
+} // namespace
 
 void Mullion::insertJointPrep()
 {
     Window *w = window();
     if (!w)
         return;
-    PartRow row = PartRow::forItem(this);
-    row.partnum = QStringLiteral("joint");
-    row.count = ((m_lowerEnd ? 1 : 0) + (m_upperEnd ? 1 : 0)) * w->count();
-    row.extension = QString(QLatin1String(""));
-    row.supplier = QString(QLatin1String(""));
-    row.category = QStringLiteral("Joint");
-    row.description = QStringLiteral("Joint Prep");
-    QString statement;
-    QString error;
-    if (!insertPartRow(row, 1, &statement, &error))
-        qCDebug(lcParts) << error;
+    const int ends = (m_lowerEnd ? 1 : 0) + (m_upperEnd ? 1 : 0);
+    insertPrepRow(this, QStringLiteral("joint"), ends * w->count(), QStringLiteral("Joint"),
+                  QStringLiteral("Joint Prep"));
 }
 
 void Mullion::insertAnchorPrep()
@@ -664,17 +659,8 @@ void Mullion::insertAnchorPrep()
         if (line->isAnchor())
             ++anchored;
     }
-    PartRow row = PartRow::forItem(this);
-    row.partnum = QStringLiteral("anchor");
-    row.count = anchored * w->count();
-    row.extension = QString(QLatin1String(""));
-    row.supplier = QString(QLatin1String(""));
-    row.category = QStringLiteral("Anchor");
-    row.description = QStringLiteral("Anchor Prep");
-    QString statement;
-    QString error;
-    if (!insertPartRow(row, 1, &statement, &error))
-        qCDebug(lcParts) << error;
+    insertPrepRow(this, QStringLiteral("anchor"), anchored * w->count(), QStringLiteral("Anchor"),
+                  QStringLiteral("Anchor Prep"));
 }
 
 // --- XML and DXF -----------------------------------------------------------------------------
@@ -1028,6 +1014,28 @@ bool Mullion::markCollisions(const QRectF &proposed)
         m_collisionSet.append(frameItem);
     }
     return collisions();
+}
+
+QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
+{
+    const QPointF current = pos();
+    const qreal width = rect().width();
+    const qreal height = rect().height();
+    const bool colliding = markCollisions(QRectF(proposed, rect().size()));
+    if (!colliding && proposed.x() != current.x()) {
+        Q_EMIT newLeftPos(proposed.x());
+        Q_EMIT newRightPos(proposed.x() + width);
+        Q_EMIT newXCenter(proposed.x() + width * 0.5);
+        m_movedX = true;
+    }
+    if (!colliding && proposed.y() != current.y()) {
+        Q_EMIT newTopPos(proposed.y());
+        Q_EMIT newBottomPos(proposed.y() + height);
+        Q_EMIT newYCenter(proposed.y() + height * 0.5);
+        m_movedY = true;
+    }
+    // A move onto another frame item is refused: the member stays, both marked.
+    return Mullion::itemChange(change, colliding ? current : proposed);
 }
 
 void Mullion::followEnd(FrameItem *end)

@@ -698,20 +698,11 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         const double value = q.value(1).toDouble(&ok);
         if (!ok || value <= 0)
             continue;
-        PartRow row = PartRow::forItem(this);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(this, q);
         row.length = 0;
         row.count = value;
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, m_window->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
+        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:")))
             return;
-        }
     }
 }
 
