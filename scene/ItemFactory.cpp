@@ -65,6 +65,12 @@ void ItemFactory::unregisterKind(const QString &tag)
     registry().remove(tag);
 }
 
+bool ItemFactory::hasKind(const QString &tag)
+{
+    const auto it = registry().constFind(tag);
+    return it != registry().constEnd() && *it;
+}
+
 FrameItem *ItemFactory::construct(const QString &tag, Window *window)
 {
     const auto it = registry().constFind(tag);

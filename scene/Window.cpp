@@ -486,9 +486,12 @@ void Window::pullState()
 
 QStringList Window::partsList()
 {
+    // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
+    // those rows must be in `parts` before it runs.
     QStringList lines;
-    QList<QPointer<FrameItem>> doors;
     QList<QPointer<FrameItem>> others;
+    QList<QPointer<FrameItem>> infills;
+    QList<QPointer<FrameItem>> doors;
     for (QGraphicsItem *item : items()) {
         const QString tag = tagOf(item);
         if (tag == tagNotAvailable || tag == QLatin1String("Measurement"))
@@ -496,15 +499,18 @@ QStringList Window::partsList()
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        (frameItem->inherits("Door") ? doors : others).append(frameItem);
+        if (frameItem->inherits("Door"))
+            doors.append(frameItem);
+        else if (frameItem->inherits("Glass"))
+            infills.append(frameItem);
+        else
+            others.append(frameItem);
     }
-    for (const QPointer<FrameItem> &item : others) {
-        if (item)
-            lines += item->partsList();
-    }
-    for (const QPointer<FrameItem> &item : doors) {
-        if (item)
-            lines += item->partsList();
+    for (const auto *group : {&others, &infills, &doors}) {
+        for (const QPointer<FrameItem> &item : *group) {
+            if (item)
+                lines += item->partsList();
+        }
     }
     return lines;
 }

@@ -1,0 +1,2 @@
+// The members' test elevation, for the pane tests that run on the members' fixture.
+#include "tests/members/MemberFixture.cpp"
