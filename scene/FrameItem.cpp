@@ -281,10 +281,9 @@ void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
         return;
     if (FrameItem *old = *end) {
         old->disconnectItem(this);
-        // Members follow their ends through calcPos(); the base class has no such slot.
-        const int calcPos = metaObject()->indexOfSlot("calcPos()");
-        if (calcPos >= 0)
-            QObject::disconnect(old, QMetaMethod(), this, metaObject()->method(calcPos));
+        // The old end stops driving this item (members follow their ends' moves).
+        QObject::disconnect(old, &FrameItem::xmoved, this, nullptr);
+        QObject::disconnect(old, &FrameItem::ymoved, this, nullptr);
     }
     *end = item;
     if (item)

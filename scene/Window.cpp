@@ -456,6 +456,9 @@ void Window::pullState()
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
         processElement(child);
+    // Items that find their neighbours by place (panes) search up to the frame's edges.
+    if (m_frameRectStale)
+        updateFrameRect(nullptr);
 
     static const QStringList relinked{QStringLiteral("MVObject"), QStringLiteral("Measurement"),
                                       QStringLiteral("GridLine"), QStringLiteral("Line")};

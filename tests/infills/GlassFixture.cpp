@@ -1,6 +1,6 @@
 #include "tests/infills/GlassFixture.h"
 
-#include "tests/members/MemberFixture.h"
+#include "tests/support/MemberFixture.h"
 
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
