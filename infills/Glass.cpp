@@ -1,5 +1,7 @@
 #include "infills/Glass.h"
 
+#include "scene/ElevationView.h"
+
 #include "app/Job.h"
 #include "app/Messages.h"
 #include "dxf/DXF_Item.h"
@@ -79,11 +81,6 @@ void clearTable(QTableWidget *table)
 {
     table->clearContents();
     table->setRowCount(0);
-}
-
-Mullion *asMullion(FrameItem *item)
-{
-    return qobject_cast<Mullion *>(item);
 }
 
 } // namespace
@@ -346,8 +343,13 @@ void Glass::walkRow(bool rightwards)
             break;
         if (w->itemAt(probe, QTransform()))
             break;
-        Glass *next = addToOpening(w, QString::fromLatin1(current->metaObject()->className()),
-                                   current->detail(), probe);
+        // Through the view when there is one, so every kind reaches its own branch.
+        const QString type = QString::fromLatin1(current->metaObject()->className());
+        Glass *next = nullptr;
+        if (ElevationView *view = w->elevation())
+            next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));
+        else
+            next = addToOpening(w, type, current->detail(), probe);
         if (!next)
             break;
         current = next;
@@ -393,11 +395,8 @@ Glass *Glass::addToOpening(Window *window, const QString &type, const QString &d
                            QPointF scenePos)
 {
     Glass *pane = createInOpening(window, type, detail, scenePos);
-    if (!pane)
-        return nullptr;
-    window->pushUndo(false);
-    window->undoStack()->push(
-        new AddItem_Command(window, pane->objectName(), type, detail, scenePos));
+    if (pane)
+        ElevationView::recordAddition(window, pane, type, detail, scenePos);
     return pane;
 }
 
@@ -414,21 +413,7 @@ bool Glass::acceptsDropAt(Window *window, const QString &palette, QPointF p)
     } else {
         return false;
     }
-    if (window->itemAt(p, QTransform()))
-        return false;
-    const QStringList vertical{QStringLiteral("VMullion")};
-    const QStringList horizontal{QStringLiteral("HMullion")};
-    Mullion *l = asMullion(window->itemInDirection(QLatin1Char('l'), p, vertical));
-    Mullion *r = asMullion(window->itemInDirection(QLatin1Char('r'), p, vertical));
-    Mullion *u = asMullion(window->itemInDirection(QLatin1Char('u'), p, horizontal));
-    Mullion *d = asMullion(window->itemInDirection(QLatin1Char('d'), p, horizontal));
-    if (!l || !r || !u || !d)
-        return false;
-    const bool topLeft = l->lowerEnd() == u || u->lowerEnd() == l;
-    const bool bottomLeft = l->upperEnd() == d || d->lowerEnd() == l;
-    const bool bottomRight = r->upperEnd() == d || d->upperEnd() == r;
-    const bool topRight = r->lowerEnd() == u || u->upperEnd() == r;
-    return topLeft && bottomLeft && bottomRight && topRight;
+    return ElevationView::openingAt(window, p, false);
 }
 
 // --- XML -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "scene/ElevationView.h"
 
+#include "infills/Glass.h"
 #include "members/HGridLine.h"
 #include "members/Mullion.h"
 #include "members/VGridLine.h"
@@ -81,10 +82,10 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
         placeMember(item, detail, scenePos);
         return item;
     }
-    if (has("Glass") || has("Vent") || has("Door")) {
-        // Glass and vents are kept only with all four neighbours, doors ask for their size
-        // first; both need their classes, and until those exist no infill is made (the drag
-        // is refused before it gets here).
+    if (has("Glass") || has("Vent"))
+        return Glass::createInOpening(m_window, type, detail, scenePos);
+    if (has("Door")) {
+        // Doors ask for their size first; they come with their own class.
         return nullptr;
     }
     if (type == QLatin1String("Extras")) {
@@ -112,14 +113,20 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
     return nullptr;
 }
 
-void ElevationView::addItem(const QString &type, const QString &detail, QPointF scenePos)
+FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QPointF scenePos)
 {
     FrameItem *item = createNewItem(type, detail, scenePos);
-    if (!item)
-        return;
-    m_window->pushUndo(false);
-    m_window->undoStack()->push(
-        new AddItem_Command(m_window, item->objectName(), type, detail, scenePos));
+    if (item)
+        recordAddition(m_window, item, type, detail, scenePos);
+    return item;
+}
+
+void ElevationView::recordAddition(Window *window, FrameItem *item, const QString &type,
+                                   const QString &detail, QPointF scenePos)
+{
+    window->pushUndo(false);
+    window->undoStack()->push(
+        new AddItem_Command(window, item->objectName(), type, detail, scenePos));
 }
 
 void ElevationView::placeMember(FrameItem *item, const QString &detail, QPointF scenePos)
@@ -148,15 +155,15 @@ void ElevationView::placeMember(FrameItem *item, const QString &detail, QPointF 
     member->createMeasurement();
 }
 
-bool ElevationView::openingAt(QPointF p, bool door) const
+bool ElevationView::openingAt(Window *window, QPointF p, bool door)
 {
     const QStringList verticals{QStringLiteral("VMullion")};
     const QStringList horizontals{QStringLiteral("HMullion")};
-    auto *l = qobject_cast<Mullion *>(m_window->itemInDirection('l', p, verticals));
-    auto *r = qobject_cast<Mullion *>(m_window->itemInDirection('r', p, verticals));
-    auto *u = qobject_cast<Mullion *>(m_window->itemInDirection('u', p, horizontals));
-    auto *d = qobject_cast<Mullion *>(m_window->itemInDirection('d', p, horizontals));
-    if (m_window->itemAt(p, QTransform()) || !l || !r || !u)
+    auto *l = qobject_cast<Mullion *>(window->itemInDirection('l', p, verticals));
+    auto *r = qobject_cast<Mullion *>(window->itemInDirection('r', p, verticals));
+    auto *u = qobject_cast<Mullion *>(window->itemInDirection('u', p, horizontals));
+    auto *d = qobject_cast<Mullion *>(window->itemInDirection('d', p, horizontals));
+    if (window->itemAt(p, QTransform()) || !l || !r || !u)
         return false;
     const auto joined = [](Mullion *a, FrameItem *aEnd, Mullion *b, FrameItem *bEnd) {
         return aEnd == b || bEnd == a;
@@ -190,11 +197,11 @@ void ElevationView::dragMoveEvent(QDragMoveEvent *event)
     const QString &palette = parts.first();
     const QPointF p = mapToScene(event->position().toPoint());
     if (palette == QLatin1String("Glass") || palette == QLatin1String("Vents")) {
-        if (!openingAt(p, false))
+        if (!Glass::acceptsDropAt(m_window, palette, p))
             return;
     } else if (palette == QLatin1String("Doors")) {
         // A door goes where two jambs and a head close the opening and nothing closes its foot.
-        if (!openingAt(p, true))
+        if (!ItemFactory::hasKind(QStringLiteral("Door")) || !openingAt(m_window, p, true))
             return;
     }
     event->acceptProposedAction();

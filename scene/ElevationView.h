@@ -18,6 +18,15 @@ class ElevationView : public QGraphicsView
 {
     Q_OBJECT
 public:
+    // True when members joined at their corners close the opening at p in the window (a door's
+    // opening: all but its foot), with nothing at p itself.
+    static bool openingAt(Window *window, QPointF p, bool door);
+    // Records an item made from a palette or by "Add Row": a snapshot, then its "Add Item".
+    static void recordAddition(Window *window, FrameItem *item, const QString &type,
+                               const QString &detail, QPointF scenePos);
+    // createNewItem and, when it made an item, its record; the item or null.
+    FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);
+
     explicit ElevationView(QWidget *parent = nullptr);
     ~ElevationView() override;
 
@@ -54,11 +63,8 @@ private:
     // A new member's own placement: detail, position, ends, the 2500 mm of a member that joins
     // nothing, the snap to the end it joins, its measurements.
     void placeMember(FrameItem *item, const QString &detail, QPointF scenePos);
-    // True when members joined at their corners close the opening at p (a door's: all but the
-    // foot).
-    bool openingAt(QPointF p, bool door) const;
     // Makes the item and records it: one snapshot, then an "Add Item" command.
-    void addItem(const QString &type, const QString &detail, QPointF scenePos);
+
     void selectInBand(const QRect &band);
 
     Window *m_window = nullptr;
