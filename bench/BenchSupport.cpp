@@ -67,7 +67,7 @@ void writeMember(QXmlStreamWriter &xml, const Member &m)
 
 } // namespace
 
-QString elevationXml(int bays, int *members)
+QString elevationXml(int bays, int *members, const Details &d)
 {
     const double bay = 1000;
     const double width = bays * bay + 50;
@@ -76,16 +76,16 @@ QString elevationXml(int bays, int *members)
     QXmlStreamWriter xml(&text);
     xml.setAutoFormatting(true);
     xml.writeStartElement(QStringLiteral("Window"));
-    xml.writeAttribute(QStringLiteral("SeriesName"), QStringLiteral("S100"));
+    xml.writeAttribute(QStringLiteral("SeriesName"), d.series);
     xml.writeAttribute(QStringLiteral("Metric"), QStringLiteral("Yes"));
     QList<Member> list;
-    list.append({"VMullion", "JambL", "Jamb", "JAMB-1", 0, 0, 50, height, {}, {}});
-    list.append({"VMullion", "JambR", "Jamb", "JAMB-1", width - 50, 0, 50, height, {}, {}});
-    list.append({"HMullion", "Head", "Head", "HEAD-1", 50, 0, width - 100, 50, "JambL", "JambR"});
-    list.append({"HMullion", "Sill", "Sill", "SILL-1", 50, height - 50, width - 100, 50, "JambL",
-                 "JambR"});
+    list.append({"VMullion", "JambL", "Jamb", d.jamb, 0, 0, 50, height, {}, {}});
+    list.append({"VMullion", "JambR", "Jamb", d.jamb, width - 50, 0, 50, height, {}, {}});
+    list.append({"HMullion", "Head", "Head", d.head, 50, 0, width - 100, 50, "JambL", "JambR"});
+    list.append(
+        {"HMullion", "Sill", "Sill", d.sill, 50, height - 50, width - 100, 50, "JambL", "JambR"});
     for (int i = 1; i < bays; ++i)
-        list.append({"VMullion", QStringLiteral("VM%1").arg(i), "VMullion", "VM-1", i * bay, 50,
+        list.append({"VMullion", QStringLiteral("VM%1").arg(i), "VMullion", d.mullion, i * bay, 50,
                      50, height - 100, "Head", "Sill"});
     for (int i = 0; i < bays; ++i) {
         const QString lower = i == 0 ? QStringLiteral("JambL") : QStringLiteral("VM%1").arg(i);
@@ -94,8 +94,9 @@ QString elevationXml(int bays, int *members)
         const double left = i == 0 ? 50 : i * bay + 50;
         const double right = i == bays - 1 ? width - 50 : (i + 1) * bay;
         // Staggered heights, so no two transoms line up.
-        list.append({"HMullion", QStringLiteral("TR%1").arg(i), "HMullion", "HM-1", left,
-                     1000.0 + (i % 7) * 100, right - left, 50, lower, upper});
+        list.append({"HMullion", QStringLiteral("TR%1").arg(i), "HMullion", d.transom, left,
+                     d.staggered ? 1000.0 + (i % 7) * 100 : 1475.0, right - left, 50, lower,
+                     upper});
     }
     for (const Member &m : list)
         writeMember(xml, m);

@@ -1036,6 +1036,12 @@ void Glass::insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
     static const QString update =
         QStringLiteral("update parts set length = length - ? where jobID = ? and windowID = ? "
                        "and section_name = ? and partnum = ?");
+    if (shortening.size() >= 3) {
+        // Without an index every shortening scans the whole table.
+        QSqlQuery(materialDatabase())
+            .exec(QStringLiteral("create index if not exists parts_by_section "
+                                 "on parts (section_name, partnum)"));
+    }
     for (int i = 0; i + 2 < shortening.size(); i += 3) {
         QSqlQuery u(materialDatabase());
         if (!run(u, update,
