@@ -1,0 +1,3 @@
+#include "app/Job.h"
+
+Job *currentJob = nullptr;
