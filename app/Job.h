@@ -8,7 +8,6 @@
 class Job
 {
 public:
-    Job() = default;
     virtual ~Job() = default;
 
     QString jobname;
@@ -20,10 +19,11 @@ public:
     QString status;
     QString supplier; // the catalogue chosen for the job
     QDate closingDate;
-    // "detail::label": a glass detail of the catalogue and the estimator's name for it.
+    // A glass detail and the label the estimator gave it, as one text: detail "::" label.
     QStringList glassTypes;
+    // The server's id of the job.
     int jobId = 0;
 };
 
-// The job being worked on, owned by the process; null until a job is read or made.
+// The job being edited; null until a job is read or made. The process owns it.
 extern Job *currentJob;

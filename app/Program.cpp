@@ -3,6 +3,7 @@
 #include "app/Framor.h"
 #include "app/Messages.h"
 #include "app/Session.h"
+#include "app/TrustedCertificates.h"
 
 #include <QApplication>
 
@@ -17,6 +18,11 @@ std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode)
         *exitCode = -1;
         return nullptr;
     }
+    // A local job server's CA comes from SSL_CERT_FILE / SSL_CERT_DIR; a bad setting is only
+    // reported, since the system's CAs still serve.
+    QString certificateProblem;
+    if (!addEnvironmentCaCertificates(&certificateProblem))
+        qWarning("%s", qPrintable(certificateProblem));
     clearSession();
     auto framor = std::make_unique<Framor>();
     framor->loadFile(arguments.at(1));

@@ -21,3 +21,7 @@ bool isValidSessionCookie(const QString &cookie);
 // Empty, or a host name, an IPv4 address or a bracketed IPv6 address, with an optional ":port"
 // of 1 to 65535, and nothing else.
 bool isValidSessionHost(const QString &host);
+
+// The host name and port of a host text, the port 443 when it has none; "[::1]:8443" gives
+// "::1". False for an empty host or a port that is not a number from 1 to 65535.
+bool splitHostPort(const QString &hostText, QString *host, quint16 *port);

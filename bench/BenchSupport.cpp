@@ -95,7 +95,7 @@ QString elevationXml(int bays, int *members)
         const double right = i == bays - 1 ? width - 50 : (i + 1) * bay;
         // Staggered heights, so no two transoms line up.
         list.append({"HMullion", QStringLiteral("TR%1").arg(i), "HMullion", "HM-1", left,
-                     1000 + (i % 7) * 100, right - left, 50, lower, upper});
+                     1000.0 + (i % 7) * 100, right - left, 50, lower, upper});
     }
     for (const Member &m : list)
         writeMember(xml, m);

@@ -169,20 +169,7 @@ QVariant HMullion::itemChange(GraphicsItemChange change, const QVariant &value)
         newX = m_upperEnd->left() - width;
         keepWithin(m_upperEnd);
     }
-    const bool colliding = markCollisions(QRectF(newX, newY, width, height));
-    if (!colliding && newX != current.x()) {
-        Q_EMIT newLeftPos(newX);
-        Q_EMIT newRightPos(newX + width);
-        Q_EMIT newXCenter(newX + width * 0.5);
-        m_movedX = true;
-    }
-    if (!colliding && newY != current.y()) {
-        Q_EMIT newTopPos(newY);
-        Q_EMIT newBottomPos(newY + height);
-        Q_EMIT newYCenter(newY + height * 0.5);
-        m_movedY = true;
-    }
-    return Mullion::itemChange(change, colliding ? current : QPointF(newX, newY));
+    return finishPlacement(change, QPointF(newX, newY));
 }
 
 bool HMullion::processXML(const QDomElement &element)

@@ -28,31 +28,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-QString typeCode(const QString &componentType)
-{
-    if (componentType == QLatin1String("VMullion"))
-        return QStringLiteral("VM");
-    if (componentType == QLatin1String("Jamb"))
-        return QStringLiteral("J");
-    if (componentType == QLatin1String("Head"))
-        return QStringLiteral("HH");
-    if (componentType == QLatin1String("Sill"))
-        return QStringLiteral("HS");
-    if (componentType == QLatin1String("HMullion"))
-        return QStringLiteral("HM");
-    return QString();
-}
-
-// A length as it enters the catalogue statements: six significant digits, read back.
-double sixDigits(double value)
-{
-    return formatGeneral(value).toDouble();
-}
-
-} // namespace
-
 Mullion::Mullion(QGraphicsItem *parent, Window *window)
     : FrameItem(parent, window)
 {
@@ -352,329 +327,6 @@ QBrush Mullion::brushForDetail(const QString &detail)
     if (style == QLatin1String("Dense7Pattern"))
         return QBrush(Qt::Dense7Pattern);
     return QBrush();
-}
-
-// --- part calculation ------------------------------------------------------------------------
-
-QStringList Mullion::calcParts()
-{
-    Window *w = window();
-    if (!w)
-        return QStringList();
-    const QString upper = upperDirection();
-    const QString lower = lowerDirection();
-    const QString mainSet = ItemFactory::mainAssemblySet(this);
-    if (m_upperEnd) {
-        int reference = 0;
-        m_upperConnectionSet = connectionSet(m_upperEnd, upper, &reference);
-    }
-    if (m_lowerEnd) {
-        int reference = 0;
-        m_lowerConnectionSet = connectionSet(m_lowerEnd, lower, &reference);
-    }
-    const QString any = QStringLiteral("Any Direction");
-    insertSetCountParts(any, this, mainSet);
-    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
-    insertSetLengthParts(any, this, mainSet);
-    insertJointPrep();
-    insertAnchorPrep();
-    insertEndParts(upper, m_upperEnd, m_upperConnectionSet);
-    insertEndParts(lower, m_lowerEnd, m_lowerConnectionSet);
-    return QStringList();
-}
-
-void Mullion::insertEndParts(const QString &direction, FrameItem *end, const QString &set)
-{
-    if (!end)
-        return;
-    if (set.isEmpty()) {
-        ItemFactory::insertAbsoluteParts(this, direction, end);
-        insertLengthParts(direction, end);
-        insertCountParts(direction, end);
-        ItemFactory::insertCountPerFootParts(this, direction, end);
-    } else {
-        ItemFactory::insertSetCountPerFootParts(this, direction, set);
-        insertSetCountParts(direction, end, set);
-        insertSetLengthParts(direction, end, set);
-    }
-}
-
-void Mullion::insertLengthParts(const QString &direction, FrameItem *other)
-{
-    Window *w = window();
-    if (!w || !other)
-        return;
-    // Only this end's joint: the other end's detail would bring that joint's parts here.
-    static const QString select = QStringLiteral(
-        "select p.partnum, sum(a.offset), a.supplier, p.catagory, p.description "
-        "from assembly a join products p on a.supplier = p.supplier and a.partnum = p.partnum "
-        "where a.series_name = ? and a.component = ? and p.invisible = '0' "
-        "and a.joining_component = ? and (a.joining_detail = ? or a.joining_detail = '') "
-        "and (a.direction = ? or a.direction = 'Any Direction') and a.type = 'Length' "
-        "and a.detail = ? group by p.partnum");
-    const QList<QVariant> bindings{w->series(),     componentType(), other->componentType(),
-                                   other->detail(), direction,       m_detail};
-    insertCutLengthRows(select, bindings, other, true);
-}
-
-void Mullion::insertSetLengthParts(const QString &, FrameItem *other, const QString &assemblySet)
-{
-    Window *w = window();
-    if (!w || !other || assemblySet.isEmpty())
-        return;
-    const QList<QVariant> bindings{w->supplier() + QLatin1Char('|') + assemblySet};
-    insertCutLengthRows(setProductSelect(QStringLiteral("Offset from DLO")), bindings, other,
-                        false);
-}
-
-void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
-                                  FrameItem *other, bool logLengths)
-{
-    Window *w = window();
-    findCutSizes();
-    const bool mainPart = other == this;
-    const QString code = typeCode(componentType());
-    const bool vertical =
-        componentType() == QLatin1String("VMullion") || componentType() == QLatin1String("Jamb");
-    QString letters;
-    if (m_lowerEnd)
-        letters += vertical ? QStringLiteral("T") : QStringLiteral("L");
-    if (m_upperEnd)
-        letters += vertical ? QStringLiteral("B") : QStringLiteral("R");
-    const QList<FrameItem *> connected = connectedItems();
-
-    for (int i = 0; i < m_cutPieces.size(); ++i) {
-        QString ends;
-        if (mainPart) {
-            if (i == m_cutPieces.size() - 1 && m_upperEnd)
-                ends += nameExtension(m_upperEnd);
-            if (i == 0 && m_lowerEnd)
-                ends += nameExtension(m_lowerEnd);
-        }
-        const double raw = m_cutPieces.at(i).second - m_cutPieces.at(i).first;
-        const double rounded = w->isMetric() ? std::floor(raw + 0.5)
-                                             : std::floor(raw / 25.4 * 32 + 0.5) * 0.03125 * 25.4;
-        if (logLengths)
-            qCDebug(lcParts) << "TMP_LENGTH BEFORE: " << raw << "TMP_LENGTH AFTER: " << rounded;
-        const QString extension = code + letters + QLatin1Char(' ') + ends;
-
-        QSqlQuery q(materialDatabase());
-        q.prepare(select);
-        for (const QVariant &value : bindings)
-            q.addBindValue(value.typeId() == QMetaType::QString
-                               ? QVariant(sqlText(value.toString()))
-                               : value);
-        if (!q.exec()) {
-            qCDebug(lcParts) << q.lastError().text();
-            continue;
-        }
-        const double length = sixDigits(rounded);
-        while (q.next()) {
-            const QString partnum = q.value(0).toString();
-            const double selected = q.value(1).toDouble() + length;
-            double allowance = 0;
-            for (FrameItem *item : connected)
-                allowance += connectedLengthOffset(item, partnum);
-            if (i == 0) {
-                if (m_lowerEnd && !m_lowerConnectionSet.isEmpty())
-                    allowance += mainPartLength(
-                        w->supplier() + QLatin1Char('|') + m_lowerConnectionSet, partnum);
-                if (m_upperEnd && !m_upperConnectionSet.isEmpty())
-                    allowance += mainPartLength(
-                        w->supplier() + QLatin1Char('|') + m_upperConnectionSet, partnum);
-            }
-            if (selected + allowance < 1)
-                continue;
-            PartRow row = PartRow::forItem(this);
-            row.partnum = partnum;
-            row.length = selected + allowance;
-            row.count = 1;
-            row.extension = extension;
-            row.supplier = q.value(2).toString();
-            row.category = q.value(3).toString();
-            row.description = q.value(4).toString();
-            QString statement;
-            QString error;
-            if (!insertPartRow(row, w->count(), &statement, &error)) {
-                qCDebug(lcParts) << statement;
-                Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
-                return;
-            }
-        }
-    }
-}
-
-QString Mullion::nameExtension(FrameItem *other) const
-{
-    Window *w = window();
-    if (!w || !other)
-        return QString();
-    const QString prefix = other == m_lowerEnd ? QStringLiteral("L-") : QStringLiteral("R-");
-    const auto lookup = [&](const QString &detail, const QString &component, QString *value) {
-        QSqlQuery q(materialDatabase());
-        q.prepare(QStringLiteral(
-            "select name_extenstion from nameextensions where series_name = ? "
-            "and joining_component = ? and joining_detail = ? and detail = ? and component = ? "
-            "limit 1"));
-        q.addBindValue(sqlText(w->series()));
-        q.addBindValue(sqlText(other->componentType()));
-        q.addBindValue(sqlText(other->detail()));
-        q.addBindValue(sqlText(detail));
-        q.addBindValue(sqlText(component));
-        if (!q.exec() || !q.next())
-            return false;
-        *value = q.value(0).toString();
-        return true;
-    };
-    QString value;
-    if (lookup(m_detail, componentType(), &value) ||
-        lookup(QStringLiteral("Any"), QStringLiteral("Any"), &value))
-        return prefix + value;
-    return QString();
-}
-
-double Mullion::mainPartLength(const QString &refid, const QString &partnum) const
-{
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select sum(value) from assemblyset where refid = ? and partnum = ? "
-                             "and calctype = 'MainPart/Length'"));
-    q.addBindValue(sqlText(refid));
-    q.addBindValue(sqlText(partnum));
-    if (!q.exec() || !q.next())
-        return 0;
-    return q.value(0).toDouble();
-}
-
-double Mullion::connectedLengthOffset(FrameItem *item, const QString &partnum) const
-{
-    Window *w = window();
-    if (!w || !item)
-        return 0;
-    const QString direction = item->directionTo(this);
-    const auto lookup = [&](bool withJoiningDetail, double *offset) {
-        QString sql = QStringLiteral(
-            "select offset from assembly where supplier = ? and series_name = ? "
-            "and component = ? and detail = ? and joining_component = ? and partnum = ? "
-            "and type = 'Connected/Length' and direction = ?");
-        if (withJoiningDetail)
-            sql += QStringLiteral(" and joining_detail = ?");
-        sql += QStringLiteral(" limit 1");
-        qCDebug(lcParts) << sql;
-        QSqlQuery q(materialDatabase());
-        q.prepare(sql);
-        q.addBindValue(sqlText(w->supplier()));
-        q.addBindValue(sqlText(w->series()));
-        q.addBindValue(sqlText(item->componentType()));
-        q.addBindValue(sqlText(item->detail()));
-        q.addBindValue(sqlText(componentType()));
-        q.addBindValue(sqlText(partnum));
-        q.addBindValue(sqlText(direction));
-        if (withJoiningDetail)
-            q.addBindValue(sqlText(m_detail));
-        if (!q.exec() || !q.next())
-            return false;
-        *offset = q.value(0).toDouble();
-        return true;
-    };
-    double offset = 0;
-    if (!lookup(true, &offset) && !lookup(false, &offset))
-        return 0;
-    if (item->inherits("Glass")) {
-        const bool across = direction == QLatin1String("Up") || direction == QLatin1String("Down");
-        return offset - (across ? item->width() : item->length());
-    }
-    return offset;
-}
-
-void Mullion::insertCountParts(const QString &direction, FrameItem *other)
-{
-    Window *w = window();
-    if (!w || !other)
-        return;
-    static const QString sql = QStringLiteral(
-        "select p.partnum, a.count, a.supplier, p.catagory, p.description "
-        "from assembly a join products p on a.partnum = p.partnum and a.supplier = p.supplier "
-        "where p.invisible = '0' and a.series_name = ? and a.component = ? "
-        "and a.joining_component = ? and (a.direction = ? or a.direction = 'Any Direction') "
-        "and a.type = 'Count' and a.detail = ? and a.joining_detail = ?");
-    QSqlQuery q(materialDatabase());
-    const auto run = [&](const QString &joiningDetail) {
-        q.prepare(sql);
-        q.addBindValue(sqlText(w->series()));
-        q.addBindValue(sqlText(componentType()));
-        q.addBindValue(sqlText(other->componentType()));
-        q.addBindValue(sqlText(direction));
-        q.addBindValue(sqlText(m_detail));
-        q.addBindValue(sqlText(joiningDetail));
-        if (q.exec())
-            return true;
-        qCDebug(lcParts) << sql;
-        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
-        return false;
-    };
-    if (!run(other->detail()))
-        return;
-    if (!q.next()) {
-        if (!run(QString()) || !q.next())
-            return;
-    }
-    do {
-        PartRow row = PartRow::forItem(this);
-        row.partnum = q.value(0).toString();
-        // A whole number: what the catalogue holds, truncated (toInt would round 2.5 up).
-        row.count = std::trunc(q.value(1).toDouble());
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, w->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
-            return;
-        }
-    } while (q.next());
-}
-
-void Mullion::insertJointPrep()
-{
-    Window *w = window();
-    if (!w)
-        return;
-    PartRow row = PartRow::forItem(this);
-    row.partnum = QStringLiteral("joint");
-    row.count = ((m_lowerEnd ? 1 : 0) + (m_upperEnd ? 1 : 0)) * w->count();
-    row.extension = QString(QLatin1String(""));
-    row.supplier = QString(QLatin1String(""));
-    row.category = QStringLiteral("Joint");
-    row.description = QStringLiteral("Joint Prep");
-    QString statement;
-    QString error;
-    if (!insertPartRow(row, 1, &statement, &error))
-        qCDebug(lcParts) << error;
-}
-
-void Mullion::insertAnchorPrep()
-{
-    Window *w = window();
-    if (!w)
-        return;
-    int anchored = 0;
-    for (GridLine *line : gridLines()) {
-        if (line->isAnchor())
-            ++anchored;
-    }
-    PartRow row = PartRow::forItem(this);
-    row.partnum = QStringLiteral("anchor");
-    row.count = anchored * w->count();
-    row.extension = QString(QLatin1String(""));
-    row.supplier = QString(QLatin1String(""));
-    row.category = QStringLiteral("Anchor");
-    row.description = QStringLiteral("Anchor Prep");
-    QString statement;
-    QString error;
-    if (!insertPartRow(row, 1, &statement, &error))
-        qCDebug(lcParts) << error;
 }
 
 // --- XML and DXF -----------------------------------------------------------------------------
@@ -1028,6 +680,28 @@ bool Mullion::markCollisions(const QRectF &proposed)
         m_collisionSet.append(frameItem);
     }
     return collisions();
+}
+
+QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
+{
+    const QPointF current = pos();
+    const qreal width = rect().width();
+    const qreal height = rect().height();
+    const bool colliding = markCollisions(QRectF(proposed, rect().size()));
+    if (!colliding && proposed.x() != current.x()) {
+        Q_EMIT newLeftPos(proposed.x());
+        Q_EMIT newRightPos(proposed.x() + width);
+        Q_EMIT newXCenter(proposed.x() + width * 0.5);
+        m_movedX = true;
+    }
+    if (!colliding && proposed.y() != current.y()) {
+        Q_EMIT newTopPos(proposed.y());
+        Q_EMIT newBottomPos(proposed.y() + height);
+        Q_EMIT newYCenter(proposed.y() + height * 0.5);
+        m_movedY = true;
+    }
+    // A move onto another frame item is refused: the member stays, both marked.
+    return Mullion::itemChange(change, colliding ? current : proposed);
 }
 
 void Mullion::followEnd(FrameItem *end)

@@ -133,6 +133,9 @@ protected:
     // Unmarks the items last marked, then marks the frame items the rectangle would overlap
     // (ends, connected items and the member itself aside); true when there are any.
     bool markCollisions(const QRectF &proposed);
+    // The end of both members' placement: marks what the proposed rectangle overlaps, announces
+    // the new edges, and gives the base handling the position that stands.
+    QVariant finishPlacement(GraphicsItemChange change, QPointF proposed);
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;

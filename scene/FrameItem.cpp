@@ -281,10 +281,9 @@ void FrameItem::setEnd(QPointer<FrameItem> *end, FrameItem *item)
         return;
     if (FrameItem *old = *end) {
         old->disconnectItem(this);
-        // Members follow their ends through calcPos(); the base class has no such slot.
-        const int calcPos = metaObject()->indexOfSlot("calcPos()");
-        if (calcPos >= 0)
-            QObject::disconnect(old, QMetaMethod(), this, metaObject()->method(calcPos));
+        // The old end stops driving this item (members follow their ends' moves).
+        QObject::disconnect(old, &FrameItem::xmoved, this, nullptr);
+        QObject::disconnect(old, &FrameItem::ymoved, this, nullptr);
     }
     *end = item;
     if (item)
@@ -698,20 +697,11 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         const double value = q.value(1).toDouble(&ok);
         if (!ok || value <= 0)
             continue;
-        PartRow row = PartRow::forItem(this);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(this, q);
         row.length = 0;
         row.count = value;
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, m_window->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Database Error:"), error);
+        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:")))
             return;
-        }
     }
 }
 

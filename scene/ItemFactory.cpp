@@ -65,6 +65,12 @@ void ItemFactory::unregisterKind(const QString &tag)
     registry().remove(tag);
 }
 
+bool ItemFactory::hasKind(const QString &tag)
+{
+    const auto it = registry().constFind(tag);
+    return it != registry().constEnd() && *it;
+}
+
 FrameItem *ItemFactory::construct(const QString &tag, Window *window)
 {
     const auto it = registry().constFind(tag);
@@ -138,19 +144,11 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         double count = 0;
         if (!countForSpan(span, q.value(1), &count))
             continue;
-        PartRow row = PartRow::forItem(item);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(item, q);
         row.count = count;
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, window->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Unable to insert into parts table"), error);
+        if (!insertPartRowOrWarn(row, window->count(),
+                                 QStringLiteral("Unable to insert into parts table")))
             return;
-        }
     } while (q.next());
 }
 
@@ -176,19 +174,11 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         double count = 0;
         if (!countForSpan(span, q.value(1), &count))
             continue;
-        PartRow row = PartRow::forItem(item);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(item, q);
         row.count = count;
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, window->count(), &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Unable to insert into parts table"), error);
+        if (!insertPartRowOrWarn(row, window->count(),
+                                 QStringLiteral("Unable to insert into parts table")))
             return;
-        }
     }
 }
 
@@ -240,20 +230,11 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
             return;
     }
     do {
-        PartRow row = PartRow::forItem(item);
-        row.partnum = q.value(0).toString();
+        PartRow row = PartRow::fromResult(item, q);
         row.length = q.value(1).toDouble();
         row.count = window->count();
-        row.supplier = q.value(2).toString();
-        row.category = q.value(3).toString();
-        row.description = q.value(4).toString();
-        QString statement;
-        QString error;
-        if (!insertPartRow(row, 1, &statement, &error)) {
-            qCDebug(lcParts) << statement;
-            Messages::warning(nullptr, QStringLiteral("Database Error"), error);
+        if (!insertPartRowOrWarn(row, 1, QStringLiteral("Database Error")))
             return;
-        }
     } while (q.next());
 }
 

@@ -25,6 +25,8 @@ public:
     // Adds (or replaces) the builder of an item kind under its class element's tag name.
     static void registerKind(const QString &tag, Builder builder);
     static void unregisterKind(const QString &tag);
+    // True when an item kind is registered under the tag.
+    static bool hasKind(const QString &tag);
     // A new item of the class named `tag` in `window`, with default state; null when unknown.
     static FrameItem *construct(const QString &tag, Window *window);
     // The item the class element describes (its tag picks the class), or null.

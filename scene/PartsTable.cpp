@@ -1,6 +1,8 @@
 #include "scene/PartsTable.h"
 
+#include "app/Messages.h"
 #include "scene/FrameItem.h"
+#include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
 #include "scene/Window.h"
@@ -17,6 +19,27 @@ PartRow PartRow::forItem(const FrameItem *item)
         row.windowId = window->windowID();
     }
     return row;
+}
+
+PartRow PartRow::fromResult(const FrameItem *item, const QSqlQuery &result)
+{
+    PartRow row = forItem(item);
+    row.partnum = result.value(0).toString();
+    row.supplier = result.value(2).toString();
+    row.category = result.value(3).toString();
+    row.description = result.value(4).toString();
+    return row;
+}
+
+bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title)
+{
+    QString statement;
+    QString error;
+    if (insertPartRow(row, times, &statement, &error))
+        return true;
+    qCDebug(lcParts) << statement;
+    Messages::warning(nullptr, title, error);
+    return false;
 }
 
 QVariant partsNumber(double value)

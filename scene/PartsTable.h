@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class FrameItem;
+class QSqlQuery;
 
 // One row of the working table `parts`.
 struct PartRow
@@ -22,6 +23,9 @@ struct PartRow
 
     // section, job id and window id of the item and its window
     static PartRow forItem(const FrameItem *item);
+    // The item's row from a catalogue result whose columns 0, 2, 3 and 4 are the part number,
+    // supplier, category and description.
+    static PartRow fromResult(const FrameItem *item, const QSqlQuery &result);
 };
 
 // Numbers in `parts` are rounded as "%g" writes them (six significant digits) and bound as
@@ -31,6 +35,10 @@ QVariant partsNumber(double value);
 // Inserts the row `times` times into `parts` on the Material connection. On failure returns
 // false with the statement and the database's error text; rows inserted before stay.
 bool insertPartRow(const PartRow &row, int times, QString *statement, QString *error);
+
+// insertPartRow that reports a failure as the part calculations do: the statement to the debug
+// output and a warning box with `title` and the database's text.
+bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title);
 
 // The select of an assembly set's lines of one calctype with their products (partnum, value,
 // supplier, catagory, description; one bound value: the refid). Each set line takes one

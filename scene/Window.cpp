@@ -470,6 +470,9 @@ void Window::pullState()
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
         processElement(child);
+    // Items that find their neighbours by place (panes) search up to the frame's edges.
+    if (m_frameRectStale)
+        updateFrameRect(nullptr);
 
     static const QStringList relinked{QStringLiteral("MVObject"), QStringLiteral("Measurement"),
                                       QStringLiteral("GridLine"), QStringLiteral("Line")};
@@ -500,9 +503,12 @@ void Window::pullState()
 
 QStringList Window::partsList()
 {
+    // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
+    // those rows must be in `parts` before it runs.
     QStringList lines;
-    QList<QPointer<FrameItem>> doors;
     QList<QPointer<FrameItem>> others;
+    QList<QPointer<FrameItem>> infills;
+    QList<QPointer<FrameItem>> doors;
     for (QGraphicsItem *item : items()) {
         const QString tag = tagOf(item);
         if (tag == tagNotAvailable || tag == QLatin1String("Measurement"))
@@ -510,15 +516,18 @@ QStringList Window::partsList()
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        (frameItem->inherits("Door") ? doors : others).append(frameItem);
+        if (frameItem->inherits("Door"))
+            doors.append(frameItem);
+        else if (frameItem->inherits("Glass"))
+            infills.append(frameItem);
+        else
+            others.append(frameItem);
     }
-    for (const QPointer<FrameItem> &item : others) {
-        if (item)
-            lines += item->partsList();
-    }
-    for (const QPointer<FrameItem> &item : doors) {
-        if (item)
-            lines += item->partsList();
+    for (const auto *group : {&others, &infills, &doors}) {
+        for (const QPointer<FrameItem> &item : *group) {
+            if (item)
+                lines += item->partsList();
+        }
     }
     return lines;
 }

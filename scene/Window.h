@@ -81,7 +81,8 @@ public:
     // options, frame count, notes); pullState() reads the rest.
     void readJobAttributes(const QDomElement &windowElement);
 
-    // The parts report of every item, doors last; each item also writes its rows into `parts`.
+    // The parts report of every item: the members and other items first, then the panes, the
+    // doors last; each item also writes its rows into `parts`.
     QStringList partsList();
 
     // Lookups by name and direction; items scheduled for deletion are never found.

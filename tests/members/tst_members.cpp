@@ -1,4 +1,4 @@
-#include "tests/members/MemberFixture.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/TestMain.h"
 

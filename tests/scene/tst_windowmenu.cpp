@@ -1,9 +1,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/TestMain.h"
-
-// The members' fixture elevation, built into this test.
-#include "tests/members/MemberFixture.cpp"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,11 @@
 #include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
-// The members' fixture elevation, built into this test.
-#include "tests/members/MemberFixture.cpp"
-
 #include "app/Dialogs.h"
 #include "app/PrivateFiles.h"
+#include "infills/Glass.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,6 +135,13 @@ bool inOrder(const QString &line, const QStringList &words, QString *why)
     return true;
 }
 
+// A pane in the fixture's lower left opening (jamb, transom, mullion, sill).
+Glass *addPane(MemberFixture &f)
+{
+    return Glass::createInOpening(&f.window, QStringLiteral("Glass"), QStringLiteral("GL-1"),
+                                  QPointF(500, 1500));
+}
+
 // Answers the print dialog while it lives.
 class PrintAnswer
 {
@@ -201,6 +207,7 @@ private Q_SLOTS:
     void pdfOfWindow()
     {
         MemberFixture f(false, true, 2);
+        QVERIFY(addPane(f));
         f.window.setJobName(QStringLiteral("Job 7"));
         const std::unique_ptr<QFile> file =
             f.window.printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
@@ -404,6 +411,8 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo(pythonProgram).isExecutable(),
                  "/usr/bin/python3 is missing; install python3 and python3-ezdxf");
         MemberFixture f;
+        Glass *pane = addPane(f);
+        QVERIFY(pane);
         const QString path = QDir::temp().filePath(QStringLiteral("export.dxf"));
         QFile::remove(path);
         FileNameAnswer answer(path);
@@ -419,10 +428,15 @@ private Q_SLOTS:
         QVERIFY2(doc.value("auditErrors").toInt(-1) == 0,
                  QJsonDocument(doc.value("auditMessages").toArray()).toJson().constData());
 
-        // Each member's outline, as ezdxf reads it: x as is, y upwards.
+        // Each item's outline as ezdxf reads it (y upwards), and the pane's caption.
         QList<QRectF> outlines;
+        QStringList texts;
         for (const QJsonValue &value : doc.value("entities").toArray()) {
             const QJsonObject entity = value.toObject();
+            if (entity.value("type").toString() == QLatin1String("TEXT")) {
+                texts << entity.value("text").toString();
+                continue;
+            }
             QCOMPARE(entity.value("type").toString(), QStringLiteral("POLYLINE"));
             QVERIFY(entity.value("closed").toBool());
             qreal left = 1e9, right = -1e9, low = 1e9, high = -1e9;
@@ -435,19 +449,21 @@ private Q_SLOTS:
             }
             outlines << QRectF(QPointF(left, -high), QPointF(right, -low));
         }
-        const QList<Mullion *> members{f.jambL, f.jambR, f.head, f.sill, f.vm, f.transom};
-        QCOMPARE(outlines.size(), members.size()); // the grid line writes nothing
-        for (Mullion *m : members) {
-            const QRectF expected(QPointF(m->left(), m->top()), QPointF(m->right(), m->bottom()));
-            const auto found =
-                std::find_if(outlines.begin(), outlines.end(), [&expected](const QRectF &r) {
-                    return std::abs(r.left() - expected.left()) < 1e-6 &&
-                           std::abs(r.right() - expected.right()) < 1e-6 &&
-                           std::abs(r.top() - expected.top()) < 1e-6 &&
-                           std::abs(r.bottom() - expected.bottom()) < 1e-6;
-                });
-            QVERIFY2(found != outlines.end(), qPrintable(f.roleOf(m->objectName())));
+        const QList<FrameItem *> items{f.jambL, f.jambR, f.head, f.sill, f.vm, f.transom, pane};
+        QCOMPARE(outlines.size(), items.size()); // the grid line writes nothing
+        for (FrameItem *item : items) {
+            const QRectF expected(QPointF(item->left(), item->top()),
+                                  QPointF(item->right(), item->bottom()));
+            const auto near = [&expected](const QRectF &r) {
+                return std::abs(r.left() - expected.left()) < 1e-6 &&
+                       std::abs(r.right() - expected.right()) < 1e-6 &&
+                       std::abs(r.top() - expected.top()) < 1e-6 &&
+                       std::abs(r.bottom() - expected.bottom()) < 1e-6;
+            };
+            QVERIFY2(std::find_if(outlines.begin(), outlines.end(), near) != outlines.end(),
+                     qPrintable(item->objectName()));
         }
+        QCOMPARE(texts, pane->caption().isEmpty() ? QStringList() : QStringList{pane->caption()});
     }
 
     void dxfProposesASafeName()

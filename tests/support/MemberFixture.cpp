@@ -1,4 +1,4 @@
-#include "tests/members/MemberFixture.h"
+#include "tests/support/MemberFixture.h"
 
 HMullion *makeHMullion(Window *window, const QString &type, const QString &detail, QPointF at,
                        qreal length)

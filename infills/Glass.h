@@ -1,0 +1,143 @@
+#pragma once
+
+#include "scene/FrameItem.h"
+
+#include <QFont>
+#include <QList>
+#include <QPointer>
+
+class QSqlQuery;
+
+// A glass or panel pane filling the daylight opening between two horizontal members (above and
+// below) and two vertical ones (left and right). It follows its four neighbours, shows the job's
+// label for its detail (or the detail), marks what it overlaps, and computes its glass sizes
+// and infill parts from the catalogue. Vents and doors are kinds of pane.
+class Glass : public FrameItem
+{
+    Q_OBJECT
+public:
+    Glass(QGraphicsItem *parent, Window *window);
+    ~Glass() override;
+
+    FrameItem *topItem() const { return m_topItem; }
+    FrameItem *bottomItem() const { return m_bottomItem; }
+    FrameItem *leftItem() const { return m_leftItem; }
+    FrameItem *rightItem() const { return m_rightItem; }
+    QString label() const { return m_label; }
+    qreal fontSize() const { return m_fontSize; }
+    QFont labelFont() const { return m_labelFont; }
+    qreal labelHeight() const { return m_labelHeight; }
+    // The text the pane shows: its label, else its detail.
+    QString caption() const;
+    // The items the last position change found overlapping the pane (and marked).
+    QList<FrameItem *> collisionItems() const;
+
+    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpDataDom(QDomElement &element) override;
+    bool processXML(const QDomElement &element) override;
+    bool postProcessXML() override;
+    QString detail() const override { return m_detail; }
+    qreal length() const override { return rect().height(); }
+    qreal width() const override { return rect().width(); }
+    void writeDxf(DXF_Section *section) override;
+    QStringList calcParts() override;
+
+    // Sized rows of the infill's own 'Length' assembly parts. The part calculation does not
+    // use them.
+    virtual void calcGlassParts(const QString &unused);
+    // One sized row per member of the infill's main assembly set.
+    virtual void calcAssemblyParts(const QString &unused);
+    // The detail that the catalogue's exceptions give the infill in its surroundings, or "".
+    virtual QString partsDetail();
+    // How far the part reaches beyond the pane toward the neighbour, in millimetres.
+    virtual double getOffset(FrameItem *neighbour, const QString &direction,
+                             const QString &partnum);
+
+    // The catalogue part inserters of infills: the parts toward one neighbour.
+    // The 'Length' assembly rows; true when there is one, the query then before its first row.
+    bool offsetPartsQuery(QSqlQuery &query, const QString &series, const QString &component,
+                          const QString &joiningComponent, const QString &direction,
+                          const QString &detail, const QString &joiningDetail);
+    QString nameExtension(FrameItem *neighbour) const;
+    // The exception's new name, "" without one, "Error" when the lookup fails.
+    QString exceptionName(const QString &detail, const QString &joiningComponent,
+                          const QString &joiningDetail, const QString &direction,
+                          const QString &adjacentComponent, const QString &adjacentDetail) const;
+    void insertCountParts(const QString &direction, FrameItem *neighbour);
+    void insertOffsetParts(const QString &direction, FrameItem *neighbour);
+    // Part number, length text and supplier of each 'Connected/Length' member of the set.
+    QStringList connectedLengthParts(FrameItem *neighbour, const QString &assemblySet);
+    void insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
+                              const QString &assemblySet);
+
+    // What the elevation view's item creation does for a glass or vent type ("Glass", "Vent",
+    // a palette name or a class name): a new pane of that kind at the point, connected, given
+    // the detail and, for glass, selected. Null (nothing left behind) when the kind is unknown
+    // or the pane did not find all four neighbours. A positive "InitialVSize" parameter of the
+    // detail moves the lower neighbour to make the opening that high.
+    static Glass *createInOpening(Window *window, const QString &type, const QString &detail,
+                                  QPointF scenePos);
+    // createInOpening as a drop does it: the new pane then gets a snapshot and its own
+    // "Add Item" command.
+    static Glass *addToOpening(Window *window, const QString &type, const QString &detail,
+                               QPointF scenePos);
+    // The drop test of the glass and vent palettes ("Glass", "Vents"): accepted when that kind
+    // exists, nothing lies at the point, and the point is in an opening closed by two vertical
+    // and two horizontal members joined at all four corners.
+    static bool acceptsDropAt(Window *window, const QString &palette, QPointF scenePos);
+
+    using FrameItem::connect;
+
+public Q_SLOTS:
+    virtual void setLength(qreal length);
+    virtual void setWidth(qreal width);
+    bool connect() override;
+    virtual void setDetail(const QString &detail);
+    virtual void calcPos();
+    void setFontSize(qreal size);
+    void showParts() override;
+    virtual void fitLabelFont();
+
+protected Q_SLOTS:
+    // Fills the empty openings of the pane's row, rightwards, then leftwards.
+    virtual void addRow();
+
+protected:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    void fillContextMenu(QMenu *menu) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+    // The joining component toward a neighbour: "Main Part" toward the item itself.
+    QString joiningComponent(const FrameItem *neighbour) const;
+    // partsDetail, else the detail.
+    QString effectivePartsDetail();
+    // The connection parts toward one neighbour (its connection set's, else the defaults).
+    void insertConnectionParts(const QString &direction, FrameItem *neighbour);
+    // The main set's counted and per-foot parts.
+    void insertMainSetParts();
+
+    QPointer<FrameItem> m_topItem;
+    QPointer<FrameItem> m_bottomItem;
+    QPointer<FrameItem> m_leftItem;
+    QPointer<FrameItem> m_rightItem;
+    QFont m_labelFont;
+    qreal m_labelHeight = 0;
+    QString m_detail;
+    QString m_label;
+    qreal m_fontSize = 75;
+
+private:
+    void markCollisions();
+    // Leaves the neighbours' lists and stops following them; the links stay for the XML that
+    // the removal records.
+    void releaseNeighbours();
+    void walkRow(bool rightwards);
+    void writeSizedRows(QSqlQuery &members, const QString &extension);
+    QString exceptionLookup(const QString &detail, const QString &joiningComponent,
+                            const QString &joiningDetail, const QString &direction,
+                            const QString &adjacentComponent, const QString &adjacentDetail,
+                            bool *failed) const;
+
+    QList<QPointer<FrameItem>> m_collisionSet;
+};

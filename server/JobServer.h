@@ -1,0 +1,138 @@
+#pragma once
+
+#include "server/HttpRequest.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+#include <memory>
+
+class JobService;
+class QThread;
+class ServerWorker;
+
+// The local job server: the endpoints of JobService over HTTPS (QSslServer) on a thread of its
+// own. Every reply carries Content-Length and the connection is closed after it. Requests are
+// recorded, and each endpoint can be told to fail in a given way for its next N requests.
+// All public functions may be called from any thread.
+class JobServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Failure {
+        RefuseLock,       // lock endpoint: value 0 with Message "1" (set/extend) or "0" (release)
+        ServerError,      // HTTP 500, nothing done
+        DropMidReply,     // the request is served, but the connection drops half way through
+        SlowReply,        // the reply comes after slowReplyDelay()
+        CorruptGzip,      // a catalogue or job is served as damaged gzip
+        WrongVerifyBytes, // a job is served with one byte of its content changed
+        NoReportId,       // the report id is "-1"
+        KeepOpen,         // the connection stays open after a whole reply (sender tests only)
+        Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
+    };
+
+    enum class ClosedBy { StillOpen, Client, Server };
+
+    struct Record
+    {
+        HttpRequest request;
+        QString session; // empty when the cookie named no session
+        int status = 0;  // 0 when no reply was made (a request that never completed)
+        QList<Failure> failures;
+        ClosedBy closedBy = ClosedBy::StillOpen;
+    };
+
+    // Makes the data directory's CA and localhost certificate when they are missing.
+    explicit JobServer(const QString &dataDir, QObject *parent = nullptr);
+    ~JobServer() override;
+
+    QString dataDir() const;
+    // The PEM file of the CA that signs the server's default certificate.
+    QString caCertificatePath() const;
+
+    // Listens on the address (loopback unless told otherwise); port 0 picks a free one.
+    bool start(quint16 port = 0, QString *error = nullptr,
+               const QHostAddress &address = QHostAddress::LocalHost);
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+    // "localhost:<port>", what sessionHost is set to for this server.
+    QString hostText() const;
+
+    // Another certificate for the connections that follow (tests: a wrong host, another CA).
+    bool setIdentity(const QString &basePath, QString *error = nullptr);
+    // Back to the data directory's localhost certificate.
+    bool useDefaultIdentity(QString *error = nullptr);
+
+    void addSession(const QString &code);
+    void setLockTimeout(qint64 ms);
+    QString lockHolder(const QString &reference) const;
+
+    // The next `count` requests to the endpoint path fail in that way; modes add up.
+    void setFailure(const QString &path, Failure failure, int count = 1);
+    void clearFailures();
+    void setSlowReplyDelay(int ms);
+    int slowReplyDelay() const;
+    // How long a KeepOpen connection is held unless the client closes it first.
+    void setKeepOpenTime(int ms);
+
+    // TLS handshakes begun, failed ones included.
+    int handshakeCount() const;
+
+    QList<Record> records() const;
+    QList<Record> records(const QString &path) const;
+    int requestCount(const QString &path) const;
+    void clearRecords();
+
+    // The data directory's stores.
+    QByteArray storedJob(const QString &reference, bool *found = nullptr) const;
+    bool storeJob(const QString &reference, const QByteArray &data);
+    bool storeCatalogueList(const QByteArray &list);
+    bool storeCatalogue(const QString &name, const QByteArray &gzipData);
+    bool storeInventory(const QByteArray &xml);
+    QByteArray storedReport(const QString &reportId, const QString &type, const QString &filename,
+                            bool *found = nullptr) const;
+
+private:
+    friend class ServerConnection;
+    friend class ServerWorker;
+
+    // What a connection sends for one request.
+    struct Reply
+    {
+        QByteArray bytes;         // status line, header and body as they go out
+        QList<QByteArray> chunks; // with Chunked: the body pieces sent one after another
+        int delayMs = 0;
+        bool keepOpen = false;
+        bool drop = false;
+        int record = -1;
+    };
+
+    Reply process(const HttpRequest &request);
+    int recordBadRequest(const QByteArray &head, int status);
+    void connectionEnded(int record, ClosedBy closedBy);
+    void countHandshake();
+    int keepOpenTime() const;
+    bool applyIdentity(const QString &basePath, QString *error);
+
+    mutable QMutex m_mutex;
+    std::unique_ptr<JobService> m_service;
+    QList<Record> m_records;
+    int m_recordBase = 0; // records cleared so far, so that connections find their own
+    QList<QPair<QString, QPair<Failure, int>>> m_failures;
+    int m_slowDelayMs = 2000;
+    int m_keepOpenMs = 60000;
+    int m_handshakes = 0;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QString m_setupError;
+
+    QThread *m_thread = nullptr;
+    ServerWorker *m_worker = nullptr;
+    quint16 m_port = 0;
+};
