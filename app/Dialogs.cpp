@@ -1,6 +1,8 @@
 #include "app/Dialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QPrintDialog>
 
 namespace Dialogs {
 namespace {
@@ -8,6 +10,18 @@ namespace {
 Handler &currentHandler()
 {
     static Handler handler;
+    return handler;
+}
+
+PrintHandler &currentPrintHandler()
+{
+    static PrintHandler handler;
+    return handler;
+}
+
+SaveFileNameHandler &currentSaveFileNameHandler()
+{
+    static SaveFileNameHandler handler;
     return handler;
 }
 
@@ -25,6 +39,36 @@ int exec(QDialog *dialog)
     if (const Handler &handler = currentHandler())
         return handler(dialog);
     return dialog->exec();
+}
+
+PrintHandler setPrintHandler(PrintHandler handler)
+{
+    PrintHandler previous = std::move(currentPrintHandler());
+    currentPrintHandler() = std::move(handler);
+    return previous;
+}
+
+bool execPrint(QPrinter *printer, QWidget *parent)
+{
+    if (const PrintHandler &handler = currentPrintHandler())
+        return handler(printer, parent);
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+SaveFileNameHandler setSaveFileNameHandler(SaveFileNameHandler handler)
+{
+    SaveFileNameHandler previous = std::move(currentSaveFileNameHandler());
+    currentSaveFileNameHandler() = std::move(handler);
+    return previous;
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
+                        const QString &filter)
+{
+    if (const SaveFileNameHandler &handler = currentSaveFileNameHandler())
+        return handler(parent, caption, proposedName, filter);
+    return QFileDialog::getSaveFileName(parent, caption, proposedName, filter);
 }
 
 } // namespace Dialogs

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QDialog;
+class QPrinter;
+class QWidget;
 
 // Every modal dialog the program runs goes through here, so that tests can fill in and answer
 // a dialog instead of a user.
@@ -16,5 +20,26 @@ Handler setHandler(Handler handler);
 
 // Runs the dialog modally (dialog->exec(), or the installed handler).
 int exec(QDialog *dialog);
+
+// Gets the printer to set up and the dialog's parent; true when the user chose to print.
+using PrintHandler = std::function<bool(QPrinter *, QWidget *)>;
+
+// Installs a print dialog handler (an empty one restores QPrintDialog); returns the previous one.
+PrintHandler setPrintHandler(PrintHandler handler);
+
+// The print dialog for `printer`; true when accepted.
+bool execPrint(QPrinter *printer, QWidget *parent);
+
+// Gets parent, caption, proposed name and filter; returns the chosen name, empty for cancel.
+using SaveFileNameHandler =
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+
+// Installs a save-file name handler (an empty one restores QFileDialog); returns the previous
+// one.
+SaveFileNameHandler setSaveFileNameHandler(SaveFileNameHandler handler);
+
+// The name of a file to write; empty when the user cancelled.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
+                        const QString &filter);
 
 } // namespace Dialogs

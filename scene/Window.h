@@ -5,16 +5,25 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
+#include <QPageLayout>
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QUndoStack>
 #include <QVariant>
 
+#include <memory>
+
 class ElevationView;
 class FrameItem;
 class PartsView;
+class QFile;
+class QMenu;
+class QPageSize;
+class QPagedPaintDevice;
+class QPrinter;
 class QTimer;
+class QWidget;
 class QXmlStreamWriter;
 
 // The document model of one window elevation: a scene of FrameItems with the window's
@@ -95,6 +104,19 @@ public:
     // Writes the window as a DXF drawing; false when the file cannot be written.
     bool exportDxf(const QString &fileName);
 
+    // The menu of the empty canvas for `selected` selected items of which `red` is the red
+    // one, new on each call (the caller owns it).
+    QMenu *buildCanvasMenu(int selected, QGraphicsItem *red, QWidget *parent = nullptr);
+
+    // The elevation with its title block on one page of the printer; false, after the
+    // "Printing Cancelled" box, when the printer cannot be painted on.
+    bool printTo(QPrinter *printer);
+    // The elevation with its title block as the file drawings/<id>.pdf in the private
+    // directory, replacing an older one; null, and no box, when it was not written. The
+    // caller owns the file object.
+    std::unique_ptr<QFile> printToPdf(const QPageSize &pageSize,
+                                      QPageLayout::Orientation orientation);
+
     // Set while the destructor deletes the items: they must not call back into the window.
     bool isTearingDown() const { return m_tearingDown; }
     // Called by an item's destructor: drops every pointer the window holds to it.
@@ -134,6 +156,10 @@ public Q_SLOTS:
     void saveAll() {}
     void increaseFontSize();
     void decreaseFontSize();
+    // The print dialog, then the page on the printer chosen.
+    void printWindow();
+    // Asks for a file name and writes the window there as a DXF drawing.
+    void createDXF();
 
 Q_SIGNALS:
     void FrameTopSideMoved();
@@ -145,8 +171,15 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+
+private Q_SLOTS:
+    // The window-name dialog for this window's options and notes.
+    void showProps();
 
 private:
+    // Draws the page; false when the device cannot be painted on.
+    bool paintPage(QPagedPaintDevice *device);
     // Items in the order XML lists them: FrameItems by ascending object name.
     QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();

@@ -72,20 +72,38 @@ void installGuards()
         return QMessageBox::NoButton;
     });
     Dialogs::setHandler([](QDialog *dialog) {
-        const QByteArray what = "Unexpected dialog: \"" + dialog->windowTitle().toUtf8() + "\" ("
-                                + QByteArray(dialog->metaObject()->className()) + ")";
+        const QByteArray what = "Unexpected dialog: \"" + dialog->windowTitle().toUtf8() + "\" (" +
+                                QByteArray(dialog->metaObject()->className()) + ")";
         if (QTest::currentTestFunction())
             QTest::qFail(what.constData(), __FILE__, __LINE__);
         else
             qCritical("%s", what.constData());
         return int(QDialog::Rejected);
     });
+    Dialogs::setPrintHandler([](QPrinter *, QWidget *) {
+        if (QTest::currentTestFunction())
+            QTest::qFail("Unexpected print dialog", __FILE__, __LINE__);
+        else
+            qCritical("Unexpected print dialog");
+        return false;
+    });
+    Dialogs::setSaveFileNameHandler(
+        [](QWidget *, const QString &caption, const QString &, const QString &) {
+            const QByteArray what = "Unexpected file dialog: \"" + caption.toUtf8() + "\"";
+            if (QTest::currentTestFunction())
+                QTest::qFail(what.constData(), __FILE__, __LINE__);
+            else
+                qCritical("%s", what.constData());
+            return QString();
+        });
 }
 
 void cleanup()
 {
     Messages::setHandler({});
     Dialogs::setHandler({});
+    Dialogs::setPrintHandler({});
+    Dialogs::setSaveFileNameHandler({});
     if (!qEnvironmentVariableIsSet("FRAMOR_KEEP_TMP") && !tempDir().isEmpty())
         QDir(tempDir()).removeRecursively();
 }

@@ -1,0 +1,19 @@
+#include "app/WindowCopyUI.h"
+
+#include "ui_WindowCopyUI.h"
+
+WindowCopyUI::WindowCopyUI(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::WindowCopyUIClass>())
+{
+    ui->setupUi(this);
+    connect(ui->pushButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->pushButton_2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+WindowCopyUI::~WindowCopyUI() = default;
+
+QString WindowCopyUI::windowName() const
+{
+    return ui->lineEdit->text();
+}
