@@ -1,0 +1,130 @@
+#include "tests/support/TestMain.h"
+
+#include "app/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString expectedPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+} // namespace
+
+class PrivateFilesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(expectedPath());
+        QDir(expectedPath()).removeRecursively();
+    }
+
+    void madeWhenMissing()
+    {
+        QVERIFY(!QFileInfo::exists(expectedPath()));
+        QString error;
+        const QString directory = privateDirectory(&error);
+        QCOMPARE(directory, QFileInfo(expectedPath()).absoluteFilePath());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(directory.startsWith(FramorTest::freshTempDir()));
+        QCOMPARE(modeOf(directory), 0700);
+        QCOMPARE(privateDirectory(), directory);
+    }
+
+    void openDirectoryIsTightened()
+    {
+        QVERIFY(QDir().mkpath(expectedPath()));
+        QVERIFY(::chmod(QFile::encodeName(expectedPath()).constData(), 0755) == 0);
+        QCOMPARE(privateDirectory(), QFileInfo(expectedPath()).absoluteFilePath());
+        QCOMPARE(modeOf(expectedPath()), 0700);
+    }
+
+    void somethingElseInTheWay_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("link to a directory") << true;
+    }
+
+    void somethingElseInTheWay()
+    {
+        QFETCH(bool, link);
+        QVERIFY(QDir().mkpath(QFileInfo(expectedPath()).path()));
+        const QString elsewhere = FramorTest::freshTempDir() + "/elsewhere";
+        if (link) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::link(elsewhere, expectedPath()));
+        } else {
+            QFile file(expectedPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QString error;
+        QVERIFY(privateDirectory(&error).isEmpty());
+        QVERIFY(error.contains(expectedPath()));
+        QVERIFY(QFile::remove(expectedPath()));
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("report") << "GlassList.pdf"
+                                << "GlassList.pdf";
+        QTest::newRow("blanks and dashes") << "frm-Storefront 4500.sql"
+                                           << "frm-Storefront 4500.sql";
+        QTest::newRow("accents") << QString::fromUtf8("Jöb Zürich W1.pdf")
+                                 << QString::fromUtf8("Jöb Zürich W1.pdf");
+        QTest::newRow("dot inside") << "W1.2.dxf"
+                                    << "W1.2.dxf";
+        QTest::newRow("slash") << "W1/W2.dxf"
+                               << "W1_W2.dxf";
+        QTest::newRow("backslash") << "W1\\W2.dxf"
+                                   << "W1_W2.dxf";
+        QTest::newRow("climbing out") << "../../etc/passwd"
+                                      << "______etc_passwd";
+        QTest::newRow("dots alone") << ".."
+                                    << "__";
+        QTest::newRow("hidden") << ".profile"
+                                << "_profile";
+        QTest::newRow("control") << QString("W1\nW2\t\x7f.pdf") << "W1_W2__.pdf";
+        QTest::newRow("empty") << ""
+                               << "_";
+    }
+
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(safeFileName(name), safe);
+    }
+
+    void longNamesKeepTheirExtension()
+    {
+        const QString name = QString(300, QChar(0x00e9)) + ".pdf";
+        const QString safe = safeFileName(name);
+        QVERIFY(safe.toUtf8().size() <= 255);
+        QVERIFY(safe.endsWith(QString(QChar(0x00e9)) + ".pdf"));
+        const QString plain = QString(255, 'a');
+        QCOMPARE(safeFileName(plain), plain);
+    }
+};
+
+FRAMOR_TEST_MAIN(PrivateFilesTest)
+#include "tst_privatefiles.moc"
