@@ -120,8 +120,8 @@ double BestFitSearch::bound(int digits, double capacity) const
 {
     if (capacity + m_margin < 0)
         return -1;
-    const long long cell = std::min<long long>(
-        m_cells - 1, (long long)std::floor((capacity + m_margin) / m_unit));
+    const long long cell =
+        std::min<long long>(m_cells - 1, (long long)std::floor((capacity + m_margin) / m_unit));
     const double reach = m_bounds[size_t(digits) * m_cells + size_t(cell)];
     if (reach < 0)
         return -1;
