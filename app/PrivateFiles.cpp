@@ -1,19 +1,24 @@
 #include "app/PrivateFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
+
+// Most file systems allow 255 bytes for one name.
+constexpr int maxNameBytes = 255;
 
 const QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-bool fail(QString *error, const QString &message)
+void setError(QString *error, const QString &text)
 {
     if (error)
-        *error = message;
-    return false;
+        *error = text;
 }
 
 } // namespace
@@ -22,47 +27,61 @@ QString privateDirectory(QString *error)
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (path.isEmpty()) {
-        fail(error, QStringLiteral("No application data location is known."));
+        setError(error, QStringLiteral("There is no per-user data directory."));
         return QString();
     }
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir()) {
-        fail(error, QStringLiteral("%1 is not a directory.").arg(path));
-        return QString();
-    }
-    if (!info.exists()) {
-        // The parents as usual, the directory itself for the owner alone from the start.
-        const QString parent = info.absolutePath();
-        if (!QDir().mkpath(parent) || !QDir(parent).mkdir(info.fileName(), ownerOnly)) {
-            if (!QFileInfo(path).isDir()) {
-                fail(error, QStringLiteral("Cannot make the directory %1.").arg(path));
-                return QString();
-            }
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        if (!QDir().mkpath(path)) {
+            setError(error, QStringLiteral("Cannot create the directory %1.").arg(path));
+            return QString();
         }
+        info.refresh();
     }
-    if (!QFile::setPermissions(path, ownerOnly)) {
-        fail(error, QStringLiteral("Cannot make %1 private.").arg(path));
+    if (info.isSymLink() || !info.isDir()) {
+        setError(error, QStringLiteral("%1 is not a directory.").arg(path));
         return QString();
+    }
+    if (info.ownerId() != ::geteuid()) {
+        setError(error, QStringLiteral("The directory %1 belongs to another user.").arg(path));
+        return QString();
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions now = info.permissions();
+    if ((now & others) || (now & ownerOnly) != ownerOnly) {
+        if (!QFile::setPermissions(path, ownerOnly)) {
+            setError(error, QStringLiteral("Cannot make the directory %1 private.").arg(path));
+            return QString();
+        }
     }
     return info.absoluteFilePath();
 }
 
 QString safeFileName(const QString &name)
 {
-    if (name.isEmpty())
-        return QStringLiteral("_");
-    QString safe = name;
-    for (QChar &c : safe) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') ||
-            c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name) {
+        const bool control =
+            c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+        safe +=
+            (control || c == QLatin1Char('/') || c == QLatin1Char('\\')) ? QLatin1Char('_') : c;
     }
-    // Leading dots: "..", "." and hidden names. Once no separator is left, a ".." inside a
-    // name is harmless.
-    for (QChar &c : safe) {
-        if (c != QLatin1Char('.'))
-            break;
-        c = QLatin1Char('_');
+    safe.replace(QLatin1String(".."), QLatin1String("__"));
+    if (safe.startsWith(QLatin1Char('.')))
+        safe[0] = QLatin1Char('_');
+    if (safe.isEmpty())
+        safe = QStringLiteral("_");
+
+    if (safe.toUtf8().size() > maxNameBytes) {
+        const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
+        const QString suffix = dot > 0 && safe.size() - dot <= 16 ? safe.mid(dot) : QString();
+        QString base = safe.left(safe.size() - suffix.size());
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > maxNameBytes)
+            base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+        safe = base + suffix;
     }
     return safe;
 }

@@ -2,12 +2,15 @@
 
 #include <QString>
 
-// The user's private directory for the program's own files (cached catalogues, the crash file,
-// drawings): made with mode 0700 under the application's local data location when missing.
-// Empty, with the reason in `error`, when it cannot be made.
+// Files that are the user's alone (cached catalogues, the crash file, report PDFs) live in
+// one directory that only the user can enter, under their names made safe.
+
+// The private per-user directory, made (mode 0700) when missing and tightened to 0700 when
+// it is ours but open to others. Empty, with the reason in `error`, when it cannot be had:
+// something else stands there, or it belongs to another user.
 QString privateDirectory(QString *error = nullptr);
 
-// A name taken from the server or the user, made safe as one file name: separators and control
-// characters become "_", and so do leading dots, so that the name can neither leave the
-// directory it is put in nor hide there. Ordinary names come back unchanged.
+// A file name that stays inside the directory it is put in: separators, control characters
+// and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one
+// is shortened (keeping a short extension). Ordinary names come back unchanged.
 QString safeFileName(const QString &name);

@@ -4,24 +4,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
 
 namespace {
 
-int fileMode(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-QString location()
+QString expectedPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 } // namespace
@@ -29,77 +28,101 @@ QString location()
 class PrivateFilesTest : public QObject
 {
     Q_OBJECT
+
 private Q_SLOTS:
-    void safeFileName_data()
+    void init()
+    {
+        QFile::remove(expectedPath());
+        QDir(expectedPath()).removeRecursively();
+    }
+
+    void madeWhenMissing()
+    {
+        QVERIFY(!QFileInfo::exists(expectedPath()));
+        QString error;
+        const QString directory = privateDirectory(&error);
+        QCOMPARE(directory, QFileInfo(expectedPath()).absoluteFilePath());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(directory.startsWith(FramorTest::freshTempDir()));
+        QCOMPARE(modeOf(directory), 0700);
+        QCOMPARE(privateDirectory(), directory);
+    }
+
+    void openDirectoryIsTightened()
+    {
+        QVERIFY(QDir().mkpath(expectedPath()));
+        QVERIFY(::chmod(QFile::encodeName(expectedPath()).constData(), 0755) == 0);
+        QCOMPARE(privateDirectory(), QFileInfo(expectedPath()).absoluteFilePath());
+        QCOMPARE(modeOf(expectedPath()), 0700);
+    }
+
+    void somethingElseInTheWay_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("link to a directory") << true;
+    }
+
+    void somethingElseInTheWay()
+    {
+        QFETCH(bool, link);
+        QVERIFY(QDir().mkpath(QFileInfo(expectedPath()).path()));
+        const QString elsewhere = FramorTest::freshTempDir() + "/elsewhere";
+        if (link) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::link(elsewhere, expectedPath()));
+        } else {
+            QFile file(expectedPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QString error;
+        QVERIFY(privateDirectory(&error).isEmpty());
+        QVERIFY(error.contains(expectedPath()));
+        QVERIFY(QFile::remove(expectedPath()));
+    }
+
+    void safeNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "W1"
-                               << "W1";
-        QTest::newRow("blanks and dashes") << "Bay 2-A"
-                                           << "Bay 2-A";
-        QTest::newRow("inner dots") << "v1..2.pdf"
-                                    << "v1..2.pdf";
-        QTest::newRow("accents") << QString::fromUtf8("Fenêtre Ä")
-                                 << QString::fromUtf8("Fenêtre Ä");
-        QTest::newRow("parent") << ".."
-                                << "__";
-        QTest::newRow("self") << "."
-                              << "_";
-        QTest::newRow("up and over") << "../x"
-                                     << "___x";
-        QTest::newRow("absolute") << "/etc/passwd"
-                                  << "_etc_passwd";
-        QTest::newRow("sub-folder") << "a/b"
-                                    << "a_b";
-        QTest::newRow("backslash") << "a\\..\\b"
-                                   << "a_.._b";
+        QTest::newRow("report") << "GlassList.pdf"
+                                << "GlassList.pdf";
+        QTest::newRow("blanks and dashes") << "frm-Storefront 4500.sql"
+                                           << "frm-Storefront 4500.sql";
+        QTest::newRow("accents") << QString::fromUtf8("Jöb Zürich W1.pdf")
+                                 << QString::fromUtf8("Jöb Zürich W1.pdf");
+        QTest::newRow("dot inside") << "W1.2.dxf"
+                                    << "W1.2.dxf";
+        QTest::newRow("slash") << "W1/W2.dxf"
+                               << "W1_W2.dxf";
+        QTest::newRow("backslash") << "W1\\W2.dxf"
+                                   << "W1_W2.dxf";
+        QTest::newRow("climbing out") << "../../etc/passwd"
+                                      << "______etc_passwd";
+        QTest::newRow("dots alone") << ".."
+                                    << "__";
         QTest::newRow("hidden") << ".profile"
                                 << "_profile";
-        QTest::newRow("control characters") << QString("a\tb\nc") + QChar(0) << "a_b_c_";
+        QTest::newRow("control") << QString("W1\nW2\t\x7f.pdf") << "W1_W2__.pdf";
         QTest::newRow("empty") << ""
                                << "_";
     }
-    void safeFileName()
+
+    void safeNames()
     {
         QFETCH(QString, name);
         QFETCH(QString, safe);
-        QCOMPARE(::safeFileName(name), safe);
+        QCOMPARE(safeFileName(name), safe);
     }
 
-    void directoryIsPrivate()
+    void longNamesKeepTheirExtension()
     {
-        QDir(location()).removeRecursively();
-        QString error;
-        const QString path = privateDirectory(&error);
-        QVERIFY2(!path.isEmpty(), qPrintable(error));
-        QCOMPARE(path, QFileInfo(location()).absoluteFilePath());
-        QVERIFY(QFileInfo(path).isDir());
-        QCOMPARE(fileMode(path), 0700);
-
-        // Made open by someone else: closed again, its files kept.
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                        QFileDevice::ExeOther);
-        QFile kept(path + QStringLiteral("/kept"));
-        QVERIFY(kept.open(QIODevice::WriteOnly));
-        kept.close();
-        QCOMPARE(privateDirectory(), path);
-        QCOMPARE(fileMode(path), 0700);
-        QVERIFY(kept.exists());
-    }
-
-    void plainFileInTheWay()
-    {
-        QDir(location()).removeRecursively();
-        QDir().mkpath(QFileInfo(location()).absolutePath());
-        QFile blocker(location());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QString error;
-        QCOMPARE(privateDirectory(&error), QString());
-        QVERIFY(!error.isEmpty());
-        QVERIFY(blocker.remove());
+        const QString name = QString(300, QChar(0x00e9)) + ".pdf";
+        const QString safe = safeFileName(name);
+        QVERIFY(safe.toUtf8().size() <= 255);
+        QVERIFY(safe.endsWith(QString(QChar(0x00e9)) + ".pdf"));
+        const QString plain = QString(255, 'a');
+        QCOMPARE(safeFileName(plain), plain);
     }
 };
 

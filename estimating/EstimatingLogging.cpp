@@ -1,0 +1,3 @@
+#include "estimating/EstimatingLogging.h"
+
+Q_LOGGING_CATEGORY(lcEstimating, "framor.estimating", QtInfoMsg)
