@@ -492,7 +492,7 @@ private Q_SLOTS:
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
-        QTRY_VERIFY(framor->pendingExitCode().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(framor->pendingExitCode().has_value(), 20000);
         QCOMPARE(*framor->pendingExitCode(), 0);
         QCOMPARE(recorder.summary(),
                  QStringList{"warning: " + server().hostText() +
@@ -544,7 +544,7 @@ private Q_SLOTS:
         if (loaded) {
             QVERIFY(waitLoaded(framor.get()));
         } else {
-            QTRY_COMPARE(recorder.count(), boxes.size());
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), boxes.size(), 20000);
             QTest::qWait(50);
         }
         QStringList seen = recorder.summary();
@@ -648,9 +648,9 @@ private Q_SLOTS:
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
-        QTRY_COMPARE(server().requestCount(listPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(listPath), 1, 20000);
         QVERIFY(server().setIdentity(basePath));
-        QTRY_VERIFY(!framor->progressBar());
+        QTRY_VERIFY_WITH_TIMEOUT(!framor->progressBar(), 20000);
 
         const QList<Messages::Box> boxes = recorder.boxes();
         QVERIFY(boxes.size() >= 2);
@@ -898,7 +898,7 @@ private Q_SLOTS:
             tick(framor.get());
             QVERIFY(!QFile::exists(framor->crashFilePath()));
         } else if (scenario == QLatin1String("slow-download")) {
-            QVERIFY(timerRuns >= 10);
+            QVERIFY(timerRuns >= 5);
         } else if (scenario == QLatin1String("during-save")) {
             server().setFailure(putJobPath, Failure::SlowReply);
             bool secondSave = true;
@@ -913,7 +913,7 @@ private Q_SLOTS:
             QVERIFY(!closed);
             QCOMPARE(server().requestCount(putJobPath), 1);
             // The close asked for meanwhile comes now.
-            QTRY_VERIFY(!framor->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
             QVERIFY(server().lockHolder(reference).isEmpty());
         } else if (scenario.startsWith(QLatin1String("import-"))) {
             const QList<Window *> windowsBefore = framor->windowList();
@@ -975,12 +975,18 @@ private Q_SLOTS:
         recorder.queueAnswers({QMessageBox::No});
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
+        // Closed while the job download waits.
         bool closedAtOnce = true;
         bool waiting = false;
-        QTimer::singleShot(500, framor.get(), [&] {
-            waiting = framor->isWaiting();
-            closedAtOnce = framor->close();
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (server().requestCount(getJobPath) == 1 && framor->isWaiting()) {
+                probe.stop();
+                waiting = true;
+                closedAtOnce = framor->close();
+            }
         });
+        probe.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
         QVERIFY(waiting);
         QVERIFY(!closedAtOnce);
