@@ -1,42 +1,135 @@
 #include "app/Framor.h"
 
+#include "app/CatalogueCache.h"
+#include "app/CatalogueClient.h"
+#include "app/Gzip.h"
+#include "app/HttpsSender.h"
+#include "app/Job.h"
+#include "app/JobReader.h"
+#include "app/JobWriter.h"
 #include "app/ListWidget.h"
+#include "app/LockReply.h"
 #include "app/Messages.h"
+#include "app/PostHeader.h"
+#include "app/PrivateFiles.h"
+#include "app/RequestWait.h"
 #include "app/Session.h"
 #include "app/ShellLogging.h"
 #include "app/WindowSet.h"
 #include "scene/ElevationView.h"
+#include "scene/Material.h"
 #include "scene/Window.h"
 
 #include "ui_Framor.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <future>
 
 namespace {
 
 const QString errorTitle = QStringLiteral("ERROR");
 const QString cannotImport = QStringLiteral("Cannot Import Job");
+const QString importTitle = QStringLiteral("Framor Job Import");
+const QString networkError = QStringLiteral("Network Error");
+const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+
+constexpr int tickMs = 150000;
+
+// The request wait's own replies are ours to delete, whatever way we leave.
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+using ReplyHolder = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Atomic, and for the user alone: the recovery file is their work. Any thread.
+bool writePrivateFile(const QString &path, const QByteArray &text)
+{
+    if (path.isEmpty() || text.isEmpty())
+        return false;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(ownerOnly);
+    if (file.write(text) != text.size() || !file.commit())
+        return false;
+    return QFile::setPermissions(path, ownerOnly);
+}
+
+// A GET of the catalogue chain, with the fixed request lines every request carries.
+PostHeader catalogueRequest(const QString &target, bool gzipBody)
+{
+    PostHeader header(target);
+    header.setRequest(QStringLiteral("GET"), target);
+    header.addValue(QStringLiteral("Host"), sessionHost());
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    // Named by us, so the body stays gzip as the cache keeps it.
+    if (gzipBody)
+        header.addValue(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip,deflate"));
+    return header;
+}
+
+// The lock and job requests: no redirect may take the cookie elsewhere.
+QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QString>> &query,
+                              const QList<QPair<QByteArray, QByteArray>> &rawHeaders = {})
+{
+    QNetworkRequest request = RequestWait::sessionRequest(path, query, rawHeaders);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
 
 } // namespace
+
+Framor::WaitScope::WaitScope(Framor *framor)
+    : m_framor(framor)
+{
+    ++m_framor->m_waits;
+}
+
+Framor::WaitScope::~WaitScope()
+{
+    --m_framor->m_waits;
+    m_framor->waitEnded();
+}
 
 Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_ui(std::make_unique<Ui::FramorClass>())
 {
-    // The 150-second lock and crash-file timer and the two network managers come with the
-    // job service.
+    m_lockTimerId = startTimer(tickMs);
     m_ui->setupUi(this);
+    m_jobManager = new QNetworkAccessManager(this);
+    m_lockManager = new QNetworkAccessManager(this);
+    m_jobWait = std::make_unique<RequestWait>(m_jobManager);
+    m_lockWait = std::make_unique<RequestWait>(m_lockManager);
     m_versionText = QStringLiteral("Version %1.%2").arg(4).arg(12);
 
     // These exist from the start so that connecting a window always finds them; startup puts
@@ -68,6 +161,9 @@ Framor::~Framor()
 {
     // The tabs go with the children below; their removal must not reach this half-gone window.
     disconnect(m_ui->Windows, nullptr, this, nullptr);
+    if (m_catalogueClient)
+        m_catalogueClient->disconnect(this);
+    clearCurrentJob();
 }
 
 Window *Framor::currentWindow() const
@@ -175,6 +271,7 @@ void Framor::loadFile(const QString &path)
 
     // One wait cursor and the progress window stay until the job has been read.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_startupCursor = true;
     showProgressWindow();
     loadDatabase();
     QGuiApplication::restoreOverrideCursor();
@@ -209,10 +306,222 @@ void Framor::showProgressWindow()
     QCoreApplication::processEvents();
 }
 
+void Framor::advanceProgress(int step)
+{
+    // A value past the end is not taken: the bar stays where it was.
+    if (m_progressBar)
+        m_progressBar->setValue(m_progressBar->value() + step);
+}
+
+void Framor::finishStartupFeedback()
+{
+    delete m_progressBar;
+    if (m_startupCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_startupCursor = false;
+    }
+}
+
+// --- catalogues ------------------------------------------------------------------------------
+
 void Framor::loadDatabase()
 {
-    // The job lock, the Material connection and the catalogue list request come with the job
-    // service; its chain ends in startup().
+    if (!updateLock(true, m_jobID)) {
+        Messages::critical(nullptr, QStringLiteral("Cannot get access"),
+                           QStringLiteral("We are unable to get an exclusive access lock to this "
+                                          "file\nShutting down"));
+        finishStartupFeedback();
+        // Before the event loop this reaches main, which then ends the process.
+        exitProgram(0);
+        return;
+    }
+    m_lockGranted = true;
+
+    QString error;
+    if (!Material::open(&error)) {
+        qCDebug(lcShell) << "Failed to open Materials database: " << error;
+        Messages::warning(nullptr, QStringLiteral("Material Memory"),
+                          QStringLiteral("THIS DIDNT CREATE A DB"));
+    }
+
+    releaseCatalogueClient();
+    m_catalogueClient = new CatalogueClient(sessionHost(), this);
+    QCoreApplication::processEvents();
+    connect(m_catalogueClient, &CatalogueClient::done, this, &Framor::readCatalogs);
+    connect(m_catalogueClient, &CatalogueClient::sslErrors, this, &Framor::ignoreSslErrors);
+    m_catalogueClient->request(catalogueRequest(QStringLiteral("/getCatalogs.php"), false));
+}
+
+void Framor::releaseCatalogueClient()
+{
+    // Called from the client's own signals: it goes once they have returned.
+    if (m_catalogueClient) {
+        m_catalogueClient->disconnect(this);
+        m_catalogueClient->deleteLater();
+    }
+    m_catalogueClient = nullptr;
+}
+
+void Framor::readCatalogs(bool error)
+{
+    QByteArray body;
+    QString errorText;
+    if (m_catalogueClient) {
+        body = m_catalogueClient->readAll();
+        errorText = m_catalogueClient->errorString();
+    }
+    releaseCatalogueClient();
+    if (m_closing)
+        return;
+
+    const auto noCatalogues = [] {
+        Messages::warning(nullptr, QStringLiteral("NO CATALOGS"),
+                          QStringLiteral("NO CATALOGS REGISTERED TO YOU"));
+    };
+    // A failed list is never read as one: its body may be anything.
+    if (error) {
+        Messages::warning(nullptr, QString(), errorText);
+        noCatalogues();
+        return;
+    }
+    const CatalogueList list = parseCatalogueList(body);
+    advanceProgress(8);
+    if (list.isEmpty()) {
+        noCatalogues();
+        return;
+    }
+    if (!list.versionLine.contains(m_versionText)) {
+        // The lock this run took goes first: no one else could open the job until it expired.
+        if (updateLock(false, m_jobID))
+            m_lockGranted = false;
+        Messages::warning(nullptr, sessionHost(),
+                          QStringLiteral("Using Older Version\n") + list.versionLine +
+                              QStringLiteral(" Available\nUsing ") + m_versionText +
+                              QStringLiteral("\n Please update your version to continue "
+                                             "\n(re-install from login page)\n"));
+        exitProgram(0);
+        return;
+    }
+    if (list.catalogues.isEmpty()) {
+        noCatalogues();
+        return;
+    }
+    m_catalogueList = list.catalogues;
+    runCatalogueSteps();
+}
+
+void Framor::runCatalogueSteps()
+{
+    while (!m_catalogueList.isEmpty()) {
+        m_catalogue = m_catalogueList.takeFirst();
+        m_catalogueFile = CatalogueCache::filePath(m_catalogue.name);
+        if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date &&
+            !m_catalogueFile.isEmpty() && QFile::exists(m_catalogueFile)) {
+            // Unchanged: no request, and on to the next at once.
+            readTempSqlFile();
+            advanceProgress(3);
+            continue;
+        }
+        m_catalogueClient = new CatalogueClient(sessionHost(), this);
+        connect(m_catalogueClient, &CatalogueClient::requestFinished, this, &Framor::readSQL);
+        connect(m_catalogueClient, &CatalogueClient::sslErrors, this, &Framor::ignoreSslErrors);
+        connect(m_catalogueClient, &CatalogueClient::done, this, &Framor::nextCat);
+        m_catalogueClient->request(
+            catalogueRequest(QStringLiteral("/getCatalog.php?filename=") +
+                                 PostHeader::encodeQueryValue(m_catalogue.name),
+                             true));
+        return;
+    }
+    startup();
+}
+
+void Framor::readSQL(int, bool error)
+{
+    if (!m_catalogueClient || m_closing)
+        return;
+    // Whatever goes wrong, the cache and its date stay as they were and the older copy, if
+    // there is one, is what runs.
+    const auto runOlderCopy = [this] {
+        if (!m_catalogueFile.isEmpty() && QFile::exists(m_catalogueFile))
+            readTempSqlFile();
+    };
+    if (error) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"), m_catalogueClient->errorString());
+        runOlderCopy();
+        return;
+    }
+    const QByteArray body = m_catalogueClient->readAll();
+    QByteArray sql;
+    QString gzipError;
+    if (!gzipDecompress(body, &sql, &gzipError)) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"),
+                          QStringLiteral("Catalogue %1: the download is not valid gzip data")
+                              .arg(m_catalogue.name));
+        runOlderCopy();
+        return;
+    }
+    QString writeError;
+    if (!CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+        qCDebug(lcShell) << "cannot write the catalogue cache" << writeError;
+        Messages::warning(nullptr, errorTitle, QStringLiteral("could not write cached db file"));
+        return;
+    }
+    // Only now does the cache stand for this date.
+    CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
+    runCatalogue(sql);
+}
+
+void Framor::readTempSqlFile()
+{
+    QFile file(m_catalogueFile);
+    if (m_catalogueFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        Messages::warning(nullptr, QStringLiteral("DB Cache file"), QStringLiteral("Not Opened"));
+        return;
+    }
+    const QByteArray gzip = file.readAll();
+    file.close();
+    QByteArray sql;
+    QString gzipError;
+    if (!gzipDecompress(gzip, &sql, &gzipError)) {
+        // Downloaded again at the next start.
+        CatalogueCache::forgetDate(m_catalogue.name);
+        Messages::warning(nullptr, QStringLiteral("DB Cache file"),
+                          QStringLiteral("Catalogue %1: the cached copy is not valid gzip data")
+                              .arg(m_catalogue.name));
+        return;
+    }
+    runCatalogue(sql);
+}
+
+void Framor::runCatalogue(const QByteArray &sql)
+{
+    advanceProgress(4);
+    // Catalogue text is trusted to fill the database; the authorizer keeps it from files.
+    const QList<Material::LineError> errors = Material::runScript(CatalogueCache::sqlText(sql));
+    for (const Material::LineError &e : errors) {
+        Messages::warning(nullptr, errorTitle, e.error);
+        Messages::warning(nullptr, QStringLiteral("SQL"), e.statement);
+    }
+}
+
+void Framor::nextCat(bool)
+{
+    releaseCatalogueClient();
+    advanceProgress(3);
+    if (m_closing)
+        return;
+    runCatalogueSteps();
+}
+
+void Framor::ignoreSslErrors(const QList<QSslError> &errors)
+{
+    QString text = QStringLiteral("SSL ERRORS\n");
+    for (const QSslError &e : errors)
+        text += QLatin1Char('"') + e.errorString() + QStringLiteral("\" ");
+    qCDebug(lcShell).noquote() << text;
+    // Reported only: the certificate is not accepted and the request fails.
+    for (const QSslError &e : errors)
+        Messages::warning(nullptr, QString(), e.errorString());
 }
 
 void Framor::startup()
@@ -254,7 +563,8 @@ void Framor::startup()
     setCurrentSeriesName(QString());
     connect(m_scaleSlider, &QSlider::valueChanged, this, &Framor::setScale);
     m_currentWindow = nullptr;
-    // The job load (crash-file recovery or download) follows here with the job service.
+    if (m_lockGranted && !m_closing)
+        loadJob(true);
 }
 
 // --- current window --------------------------------------------------------------------------
@@ -329,4 +639,391 @@ void Framor::on_actionPrint_triggered()
     if (!painter.begin(&printer))
         return;
     m_ui->graphicsView->render(&painter, QRectF(), QRect(), Qt::KeepAspectRatio);
+}
+
+// --- job lock --------------------------------------------------------------------------------
+
+bool Framor::updateLock()
+{
+    return updateLock(true, m_jobID);
+}
+
+bool Framor::updateLock(bool lock, const QString &jid)
+{
+    const QNetworkRequest request = serverRequest(
+        lockPath, {{QStringLiteral("lock"), lock ? QStringLiteral("1") : QStringLiteral("0")},
+                   {QStringLiteral("jid"), jid}});
+    QNetworkReply *raw = nullptr;
+    RequestWait::Outcome outcome;
+    {
+        const WaitScope scope(this);
+        outcome = m_lockWait->get(request, &raw);
+    }
+    if (outcome == RequestWait::Outcome::Busy)
+        return false;
+    const ReplyHolder reply(raw);
+    if (!reply || reply->error() != QNetworkReply::NoError) {
+        Messages::warning(nullptr, networkError,
+                          QStringLiteral("Experienced network problems issue lock"));
+        return false;
+    }
+    switch (readLockReply(reply->readAll())) {
+    case LockAnswer::Granted:
+        return true;
+    case LockAnswer::SetRefused:
+        Messages::warning(nullptr, QString(), QStringLiteral("Could not Extend/Set Lock"));
+        return false;
+    case LockAnswer::ReleaseRefused:
+        Messages::warning(nullptr, QString(), QStringLiteral("Could not Release Lock"));
+        return false;
+    case LockAnswer::Refused:
+        break;
+    }
+    return false;
+}
+
+// --- job load, save and crash recovery -------------------------------------------------------
+
+QString Framor::jobToXml() const
+{
+    const Job *job = currentJob();
+    if (!job)
+        return QString();
+    return JobWriter::toXml(*job, windowList());
+}
+
+QString Framor::crashFilePath() const
+{
+    const QString dir = privateDirectory();
+    if (dir.isEmpty())
+        return QString();
+    return QDir(dir).filePath(QStringLiteral("frm-") + encodedFileName(m_jobID) +
+                              QStringLiteral(".tmp"));
+}
+
+bool Framor::writeCrashFile(const QByteArray &text)
+{
+    return writePrivateFile(crashFilePath(), text);
+}
+
+void Framor::removeCrashFile()
+{
+    const QString path = crashFilePath();
+    if (!path.isEmpty() && QFile::exists(path))
+        QFile::remove(path);
+}
+
+QByteArray Framor::downloadJob()
+{
+    const QNetworkRequest request =
+        serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobID}},
+                      {{QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip,deflate")}});
+    QNetworkReply *raw = nullptr;
+    RequestWait::Outcome outcome;
+    {
+        const WaitScope scope(this);
+        outcome = m_jobWait->get(request, &raw);
+    }
+    if (outcome == RequestWait::Outcome::Busy)
+        return QByteArray();
+    const ReplyHolder reply(raw);
+    if (!reply || reply->error() != QNetworkReply::NoError) {
+        Messages::warning(nullptr, networkError,
+                          QStringLiteral("Experienced network problems issue loadJob"));
+        return QByteArray();
+    }
+    // Still gzip: we named the encodings ourselves, so the manager leaves the body alone.
+    return reply->readAll();
+}
+
+bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
+{
+    Job *job = replaceCurrentJob();
+    m_ui->Windows->removeAllWindows();
+    m_currentWindow = nullptr;
+
+    JobReader reader;
+    const bool read = reader.read(text, job, m_ui->Windows);
+    if (!read)
+        Messages::information(nullptr, importTitle, reader.errorString());
+
+    // The job reference names the job, whatever the file said.
+    job->jobId = m_jobID.toInt();
+    for (Window *window : windowList())
+        window->setJobID(job->jobId);
+
+    if (refreshPalettes) {
+        finishStartupFeedback();
+        m_ui->Glass->getItems();
+    }
+    if (ElevationView *first = m_ui->Windows->view(0))
+        connectWindow(first->window());
+    return read;
+}
+
+void Framor::loadJob(bool)
+{
+    if (m_loading || m_saving)
+        return;
+    m_loading = true;
+    loadAtStartup();
+    m_loading = false;
+    waitEnded();
+}
+
+void Framor::loadAtStartup()
+{
+    const QString path = crashFilePath();
+    if (!path.isEmpty() && QFile::exists(path)) {
+        const QMessageBox::StandardButton answer = Messages::question(
+            nullptr, QStringLiteral("Found Temp File"),
+            QStringLiteral("Do you want to recover from a TempFile?\nA temp file can be from a "
+                           "crash or saving problems (internet down)"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray text = file.readAll();
+                file.close();
+                // The file stays as it is: it holds the only copy of that work.
+                m_loadCounts = readJobInto(text, true);
+                return;
+            }
+            Messages::warning(nullptr, QStringLiteral("Error"),
+                              QStringLiteral("Sorry this couldn't be opened... Removing"));
+        }
+        QFile::remove(path);
+    }
+
+    const QByteArray gzip = downloadJob();
+    QByteArray text;
+    QString gzipError;
+    bool whole = false;
+    if (!gzip.isEmpty()) {
+        whole = gzipDecompress(gzip, &text, &gzipError);
+        if (!whole)
+            Messages::information(nullptr, importTitle,
+                                  QStringLiteral("The job from the server is not valid gzip "
+                                                 "data: %1")
+                                      .arg(gzipError));
+    }
+    const bool read = readJobInto(text, true);
+    // Only a job that came whole may be saved over the server's or kept as the recovery file.
+    m_loadCounts = whole && read;
+    if (m_loadCounts && !writeCrashFile(text))
+        qCDebug(lcShell) << "cannot write the crash-recovery file";
+}
+
+void Framor::loadJob()
+{
+    if (m_loading || m_saving)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Job"),
+                                                      QStringLiteral("Exported Jobs/untitled.xml"),
+                                                      QStringLiteral("XML (*.xml)"));
+    if (!path.isEmpty())
+        importJob(path);
+}
+
+void Framor::importJob(const QString &path)
+{
+    if (m_loading || m_saving)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Messages::critical(nullptr, errorTitle, cannotImport);
+        QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    // Checked before anything is cleared: a wrong file must not throw away the job.
+    QString error;
+    if (!JobReader::check(text, &error)) {
+        QGuiApplication::restoreOverrideCursor();
+        Messages::information(nullptr, importTitle, error);
+        return;
+    }
+    m_loading = true;
+    readJobInto(text, false);
+    m_loading = false;
+    QGuiApplication::restoreOverrideCursor();
+    waitEnded();
+}
+
+void Framor::showSaveNotice(const QString &text)
+{
+    if (!m_saveNotice) {
+        m_saveNotice = new QMessageBox(this);
+        m_saveNotice->setStandardButtons(QMessageBox::NoButton);
+        m_saveNotice->setWindowModality(Qt::NonModal);
+        m_saveNotice->setWindowTitle(QStringLiteral("Framor"));
+    }
+    m_saveNotice->setText(text);
+    m_saveNotice->show();
+    QCoreApplication::processEvents();
+}
+
+bool Framor::saveJob()
+{
+    if (m_saving || m_loading)
+        return false;
+    if (!currentJob())
+        return false;
+    if (!m_loadCounts) {
+        // Whatever the editor holds now is not the job; the server's copy must stay.
+        Messages::warning(nullptr, errorTitle,
+                          QStringLiteral("The job was not loaded, so it was not saved.\nThe job "
+                                         "on the server is unchanged."));
+        return false;
+    }
+    m_saving = true;
+    const WaitScope scope(this);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto done = [this] {
+        if (m_saveNotice)
+            m_saveNotice->hide();
+        QGuiApplication::restoreOverrideCursor();
+        m_saving = false;
+    };
+
+    const QString fileName = m_jobID + QStringLiteral(".xml");
+    const QString xml = jobToXml();
+    showSaveNotice(QStringLiteral("Please Wait Saving Job...."));
+    const QByteArray sent = JobWriter::toBytes(xml);
+    // The recovery file holds what is being sent until the server is known to have it. It is
+    // written while the job goes out, so the disk's flush costs the save nothing.
+    std::future<bool> crashFileWritten =
+        std::async(std::launch::async, writePrivateFile, crashFilePath(), sent);
+    const QByteArray gzip = gzipCompress(sent);
+
+    const auto upload = [&] {
+        PostHeader request(QStringLiteral("/putgzJob.php"));
+        request.addValue(QStringLiteral("Cookie"), sessionCookie());
+        request.addValue(QStringLiteral("Host"), sessionHost());
+        request.setBoundary(PostHeader::standardBoundary());
+        request.addField(QStringLiteral("jid"), m_jobID);
+        request.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        request.addFile(QStringLiteral("upload_file"), gzip, fileName);
+        request.finish(true);
+        bool ok = false;
+        sendHttpsRequest(request, &ok);
+        return ok;
+    };
+    const bool uploaded = upload() || upload();
+    if (!crashFileWritten.get())
+        Messages::warning(nullptr, QStringLiteral("Warning"),
+                          QStringLiteral("Could not create a temp file for crash protection"));
+    if (!uploaded) {
+        done();
+        Messages::warning(nullptr, errorTitle,
+                          QStringLiteral("An error occured Saving the job\nHolding Temp file!!"));
+        return false;
+    }
+
+    showSaveNotice(QStringLiteral("Please Wait Verifing Job...."));
+    const QByteArray stored = downloadJob();
+    QByteArray storedText;
+    QString gzipError;
+    const bool whole = !stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError);
+    done();
+    if (whole && storedText == sent) {
+        removeCrashFile();
+        return true;
+    }
+    Messages::information(nullptr, QStringLiteral("Saving"),
+                          QStringLiteral("Verification Failed\nHolding Temp File!!!"));
+    return false;
+}
+
+void Framor::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_lockTimerId) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    tick();
+}
+
+void Framor::tick()
+{
+    // Nothing to renew before start-up holds the lock, or once closing has begun.
+    if (!m_lockGranted || m_closing)
+        return;
+    // A lock request already waiting is as good as this renewal: skipped.
+    if (!m_lockWait->isBusy() && !updateLock(true, m_jobID))
+        Messages::warning(nullptr, QString(),
+                          QStringLiteral("Something has gone wrong we no longer have a lock on "
+                                         "this job.\n  Please check internet connectivity"));
+    // Until a job counts, the recovery file may be the only copy of the work: left alone. A
+    // save in progress writes it itself.
+    if (!m_loadCounts || m_loading || m_saving || m_closing)
+        return;
+    if (!writeCrashFile(JobWriter::toBytes(jobToXml())))
+        Messages::warning(nullptr, QStringLiteral("Warning"),
+                          QStringLiteral("Could not create a temp file for crash protection"));
+}
+
+void Framor::waitEnded()
+{
+    if (isBusy() || !m_closeDeferred)
+        return;
+    m_closeDeferred = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void Framor::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    // Not in the middle of a wait: asked again once it is over.
+    if (isBusy()) {
+        m_closeDeferred = true;
+        event->ignore();
+        return;
+    }
+    if (!m_loadCounts) {
+        // Nothing of the job to save; a recovery file from an earlier run stays for the next.
+        m_closing = true;
+        if (m_lockGranted && updateLock(false, m_jobID))
+            m_lockGranted = false;
+        event->accept();
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        Messages::question(nullptr, QStringLiteral("Close and Save"),
+                           QStringLiteral("Do you wish to save Job?\n(Cancel keeps job open)"),
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    closeApp(answer == QMessageBox::Yes ? 1 : 0);
+    event->accept();
+}
+
+void Framor::closeApp(int mode)
+{
+    bool saveFailed = false;
+    if (mode == 2) {
+        if (Messages::question(nullptr, QStringLiteral("Save Job"),
+                               QStringLiteral("Do you want to Save job on server"),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            saveFailed = !saveJob();
+    } else if (mode == 1) {
+        saveFailed = !saveJob();
+    }
+    m_closing = true;
+    killTimer(m_lockTimerId);
+    bool released = false;
+    if (m_lockGranted) {
+        released = updateLock(false, m_jobID);
+        if (released)
+            m_lockGranted = false;
+    }
+    if (released && !saveFailed && m_loadCounts)
+        removeCrashFile();
 }

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "app/CatalogueList.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSslError>
 
 #include <memory>
 #include <optional>
 
+class CatalogueClient;
 class ListWidget;
 class QLabel;
+class QMessageBox;
+class QNetworkAccessManager;
 class QProgressBar;
 class QSlider;
 class QSpinBox;
+class RequestWait;
 class Window;
 class WindowSet;
 
@@ -19,8 +27,9 @@ class FramorClass;
 }
 
 // The main window: the window tabs, the component palettes, the series label, the frame-count
-// box and the zoom slider, which act on the current window. It also runs the start-up from
-// the bootstrap file.
+// box and the zoom slider, which act on the current window. It also runs the session with the
+// job server: start-up from the bootstrap file (job lock, catalogues, job load), the lock
+// renewal and crash-recovery file every 150 s, saving with verification, and closing.
 class Framor : public QMainWindow
 {
     Q_OBJECT
@@ -51,6 +60,23 @@ public:
     void exitProgram(int code);
     std::optional<int> pendingExitCode() const { return m_pendingExitCode; }
 
+    // The job file text of the current job and the tabs; empty with no current job.
+    QString jobToXml() const;
+    // True once a job came whole from the server or from the recovery file chosen at start-up;
+    // until then nothing is saved and no crash-recovery file is written.
+    bool loadCounts() const { return m_loadCounts; }
+    // The crash-recovery file of the job reference (empty without a private directory).
+    QString crashFilePath() const;
+    // The 150-second lock and crash-file timer.
+    int lockTimerId() const { return m_lockTimerId; }
+    // A request wait (lock, job download, job upload) is running.
+    bool isWaiting() const { return m_waits > 0; }
+    // A request wait, a save or a load is running: a close waits for it.
+    bool isBusy() const { return m_waits > 0 || m_saving || m_loading; }
+    bool holdsLock() const { return m_lockGranted; }
+    QNetworkAccessManager *lockManager() const { return m_lockManager; }
+    QNetworkAccessManager *jobManager() const { return m_jobManager; }
+
 public Q_SLOTS:
     void loadWindows();
     void setCurrentSeriesName(const QString &series);
@@ -63,24 +89,80 @@ public Q_SLOTS:
     // Reads and deletes the bootstrap file, keeps its session, shows the progress window and
     // starts the catalogue chain.
     void loadFile(const QString &path);
-    // The palettes' part types, the fixed extras and the default series; the catalogue chain
-    // runs it after the last catalogue.
+    // The palettes' part types, the fixed extras and the default series, then the job load
+    // when start-up holds the job lock; the catalogue chain runs it after the last catalogue.
     void startup();
+
+    // Takes (true) or releases (false) the job lock on the server; true when it was granted.
+    // Waits in place; false at once, without a request, while another lock request waits.
+    bool updateLock(bool lock, const QString &jid);
+    bool updateLock();
+    // Uploads the job and verifies it by downloading it again; true when they agree.
+    bool saveJob();
+    // The start-up load: the crash-recovery file when the user wants it, else the download.
+    void loadJob(bool startup);
+    // Import: asks for a job file, then importJob.
+    void loadJob();
+    // Reads a local job file in place of the job; the job reference stays.
+    void importJob(const QString &path);
+    // 2: ask whether to save; 1: save; 0: no save. Then releases the lock.
+    void closeApp(int mode);
+    void closeApp() { closeApp(2); }
+    // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
+    void tick();
 
 Q_SIGNALS:
     void refreshComponents();
     void SeriesName(const QString &series);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
     void on_actionPrint_triggered();
     void on_actionMultiSelected_triggered() {}
     void setScale(int value);
     void loadDatabase();
+    void readCatalogs(bool error);
+    void readSQL(int id, bool error);
+    void readTempSqlFile();
+    void nextCat(bool error);
+    void ignoreSslErrors(const QList<QSslError> &errors);
     void currentTabChanged(Window *window);
 
 private:
+    // Counts a request wait while it lives; a close asked for meanwhile comes after it.
+    class WaitScope
+    {
+    public:
+        explicit WaitScope(Framor *framor);
+        ~WaitScope();
+        WaitScope(const WaitScope &) = delete;
+        WaitScope &operator=(const WaitScope &) = delete;
+
+    private:
+        Framor *m_framor;
+    };
+
     void showProgressWindow();
+    void advanceProgress(int step);
+    // The progress window and the start-up wait cursor go once the job has been read.
+    void finishStartupFeedback();
     QList<ListWidget *> catalogPalettes() const;
+
+    void releaseCatalogueClient();
+    // Handles the catalogue lines in turn until one needs a download, then startup().
+    void runCatalogueSteps();
+    void runCatalogue(const QByteArray &sql);
+
+    void loadAtStartup();
+    QByteArray downloadJob();
+    bool readJobInto(const QByteArray &text, bool refreshPalettes);
+    bool writeCrashFile(const QByteArray &text);
+    void removeCrashFile();
+    void showSaveNotice(const QString &text);
+    void waitEnded();
 
     std::unique_ptr<Ui::FramorClass> m_ui;
     QLabel *m_seriesLabel = nullptr;
@@ -91,5 +173,26 @@ private:
     QString m_versionText;
     QString m_jobID;
     QPointer<QProgressBar> m_progressBar;
+    bool m_startupCursor = false;
     std::optional<int> m_pendingExitCode;
+
+    QNetworkAccessManager *m_jobManager = nullptr;
+    QNetworkAccessManager *m_lockManager = nullptr;
+    std::unique_ptr<RequestWait> m_jobWait;
+    std::unique_ptr<RequestWait> m_lockWait;
+    int m_lockTimerId = 0;
+    bool m_lockGranted = false;
+
+    QPointer<CatalogueClient> m_catalogueClient;
+    QList<CatalogueEntry> m_catalogueList;
+    CatalogueEntry m_catalogue; // the one in hand
+    QString m_catalogueFile;
+
+    bool m_loadCounts = false;
+    bool m_loading = false;
+    bool m_saving = false;
+    int m_waits = 0;
+    bool m_closeDeferred = false;
+    bool m_closing = false;
+    QPointer<QMessageBox> m_saveNotice;
 };

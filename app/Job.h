@@ -4,10 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-// The properties of the job being estimated; its windows are the main window's tabs.
+// The job being edited: its properties and glass types. The windows live in the tabs.
 class Job
 {
 public:
+    Job() = default;
     virtual ~Job() = default;
 
     QString jobname;
@@ -17,13 +18,15 @@ public:
     QString contact;
     QString phone;
     QString status;
-    QString supplier; // the catalogue chosen for the job
+    QString supplier;
     QDate closingDate;
-    // A glass detail and the label the estimator gave it, as one text: detail "::" label.
+    // "<glass detail>::<label>" each.
     QStringList glassTypes;
-    // The server's id of the job.
     int jobId = 0;
 };
 
-// The job being edited; null until a job is read or made. The process owns it.
-extern Job *currentJob;
+// The process-wide current job; null until the first job has been read.
+Job *currentJob();
+// Deletes the current job and makes a new empty one current; returns it.
+Job *replaceCurrentJob();
+void clearCurrentJob();

@@ -85,3 +85,27 @@ QString safeFileName(const QString &name)
     }
     return safe;
 }
+
+QString encodedFileName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("%");
+    const auto encode = [](QChar c) {
+        return QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    };
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const char16_t u = c.unicode();
+        const bool special = u < 0x20 || u == 0x7f || u == u'/' || u == u'\\' || u == u'%';
+        const bool dot = u == u'.';
+        const bool dotRun = dot && ((i > 0 && name.at(i - 1) == u'.') ||
+                                    (i + 1 < name.size() && name.at(i + 1) == u'.'));
+        if (special || (dot && i == 0) || dotRun)
+            out += encode(c);
+        else
+            out += c;
+    }
+    return out;
+}

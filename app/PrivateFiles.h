@@ -14,3 +14,8 @@ QString privateDirectory(QString *error = nullptr);
 // and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one
 // is shortened (keeping a short extension). Ordinary names come back unchanged.
 QString safeFileName(const QString &name);
+
+// A file name (or settings key part) that is also one-to-one: '%', separators, control
+// characters, a leading dot and runs of dots are percent-encoded, so two names never share a
+// file (cached catalogues, crash files). Ordinary names come back unchanged.
+QString encodedFileName(const QString &name);

@@ -7,7 +7,23 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace Program {
+namespace {
+
+// FRAMOR_UNATTENDED: no one is there to answer, so every box is written to stderr and gets
+// the answer Enter would give (scripted runs, and the tests that run the program itself).
+void answerBoxesUnattended()
+{
+    Messages::setHandler([](const Messages::Box &box) {
+        std::fprintf(stderr, "framor: %s: %s / %s\n", qPrintable(Messages::kindName(box.kind)),
+                     qPrintable(box.title), qPrintable(box.text));
+        return Messages::defaultAnswer(box);
+    });
+}
+
+} // namespace
 
 std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode)
 {
@@ -37,6 +53,8 @@ std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode)
 
 int run(const QStringList &arguments)
 {
+    if (qEnvironmentVariableIntValue("FRAMOR_UNATTENDED") == 1)
+        answerBoxesUnattended();
     int exitCode = 0;
     const std::unique_ptr<Framor> framor = start(arguments, &exitCode);
     if (!framor)

@@ -15,7 +15,8 @@ namespace Program {
 // event loop.
 std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode);
 
-// start, then the event loop: the program's exit code.
+// start, then the event loop: the program's exit code. With FRAMOR_UNATTENDED=1 in the
+// environment every message box is written to stderr and answered as Enter would.
 int run(const QStringList &arguments);
 
 } // namespace Program

@@ -211,8 +211,8 @@ void Glass::releaseNeighbours()
 
 void Glass::setDetail(const QString &detail)
 {
-    if (currentJob) {
-        for (const QString &type : std::as_const(currentJob->glassTypes)) {
+    if (const Job *job = currentJob()) {
+        for (const QString &type : std::as_const(job->glassTypes)) {
             const QStringList parts = type.split(QStringLiteral("::"), Qt::KeepEmptyParts);
             if (parts.size() >= 2 && parts.at(0) == detail)
                 m_label = parts.at(1);

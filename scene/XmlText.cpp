@@ -1,5 +1,7 @@
 #include "scene/XmlText.h"
 
+#include <algorithm>
+
 namespace {
 
 bool allowedInXml(char32_t c)
@@ -57,9 +59,15 @@ bool isPlainXmlName(const QString &name)
 
 QByteArray toLatin1WithCharRefs(const QString &xml)
 {
+    // Most text is Latin-1 throughout: converted in one go.
+    const auto beyond =
+        std::find_if(xml.cbegin(), xml.cend(), [](QChar ch) { return ch.unicode() > 0xFF; });
+    if (beyond == xml.cend())
+        return xml.toLatin1();
     QByteArray out;
-    out.reserve(xml.size());
-    for (int i = 0; i < xml.size(); ++i) {
+    out.reserve(xml.size() + 16);
+    out.append(QStringView(xml).left(beyond - xml.cbegin()).toLatin1());
+    for (qsizetype i = beyond - xml.cbegin(); i < xml.size(); ++i) {
         const QChar ch = xml.at(i);
         if (ch.unicode() <= 0xFF) {
             out.append(char(ch.unicode()));

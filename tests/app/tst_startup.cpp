@@ -3,8 +3,10 @@
 #include "app/Program.h"
 #include "app/Session.h"
 #include "app/WindowSet.h"
+#include "server/JobServer.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -75,6 +77,11 @@ int overrideCursorDepth()
 }
 
 const QString cannotImport = QStringLiteral("Cannot Import Job");
+// A host the lock request cannot reach: start-up then ends as a refused lock does.
+const QStringList unreachable{
+    "warning: Network Error / Experienced network problems issue lock",
+    "critical: Cannot get access / We are unable to get an exclusive access lock to this "
+    "file\nShutting down"};
 const QString badCode = QStringLiteral(
     "critical: ERROR / Cannot Import Job\n\nThe start-up file holds an invalid session code.");
 const QString badHost = QStringLiteral(
@@ -88,6 +95,25 @@ class StartupTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FramorTest::TestServer> m_server;
+
+    // The program run as its own process on a bootstrap file, its output merged.
+    static void startProgram(QProcess *program, const QString &dir, const QString &bootstrap,
+                             bool unattended)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), dir);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("framor.*.debug=true"));
+        if (unattended)
+            environment.insert(QStringLiteral("FRAMOR_UNATTENDED"), QStringLiteral("1"));
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        // Qt's own options do not count as arguments.
+        program->start(QStringLiteral(FRAMOR_PROGRAM),
+                       {QStringLiteral("-platform"), QStringLiteral("offscreen"), bootstrap});
+    }
 
     // Shown top-level main windows (there must be none after a refused start).
     static int shownMainWindows()
@@ -115,6 +141,14 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Its CA is trusted as the program trusts it; a catalogue-less server is enough here.
+        m_server = std::make_unique<FramorTest::TestServer>(secretCode);
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -155,23 +189,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         const QByteArray code = secretCode.toUtf8();
         QTest::newRow("host, code, reference")
-            << "<bootstrap><host>jobs.example.com</host><x/><encryptionCode>" + code +
+            << "<bootstrap><host>@HOST@</host><x/><encryptionCode>" + code +
                    "</encryptionCode>text<reference>J-42</reference></bootstrap>";
         QTest::newRow("reference, host, code")
             << "<?xml version=\"1.0\"?>\n<start>\n <reference>J-42</reference>\n"
-               " <!-- between -->\n <other>o</other>\n <host>jobs.example.com</host>\n"
+               " <!-- between -->\n <other>o</other>\n <host>@HOST@</host>\n"
                " <encryptionCode>" +
                    code + "</encryptionCode>\n</start>\n";
         QTest::newRow("code, reference, host")
             << "<r><encryptionCode>" + code +
                    "</encryptionCode><a><b/></a><reference>J-42</reference>"
-                   "<host>jobs.example.com</host></r>";
+                   "<host>@HOST@</host></r>";
     }
 
     void goodBootstrapFile()
     {
         QFETCH(QByteArray, content);
-        const QString path = writeFile(m_dir->path(), content);
+        const QString host = m_server->server().hostText();
+        const QString path =
+            writeFile(m_dir->path(), QByteArray(content).replace("@HOST@", host.toUtf8()));
         QVERIFY(!path.isEmpty());
         MessageRecorder recorder;
         const OutputCapture output;
@@ -183,8 +219,11 @@ private Q_SLOTS:
         QVERIFY(recorder.isEmpty());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=") + secretCode);
-        QCOMPARE(sessionHost(), QStringLiteral("jobs.example.com"));
+        QCOMPARE(sessionHost(), host);
         QCOMPARE(framor->jobID(), QStringLiteral("J-42"));
+        // The lock is taken before the catalogues; the list is on its way.
+        QVERIFY(framor->holdsLock());
+        QCOMPARE(m_server->server().lockHolder(QStringLiteral("J-42")), secretCode);
         QCOMPARE(framor->property("JobID").toString(), QStringLiteral("J-42"));
         QVERIFY(framor->isVisible());
         QProgressBar *progress = framor->progressBar();
@@ -213,18 +252,18 @@ private Q_SLOTS:
                    "</host><reference>R</reference></b>";
         };
         QTest::newRow("empty code")
-            << QByteArray("<b><encryptionCode/><host>h</host></b>") << "PHPSESSID="
-            << "h"
+            << QByteArray("<b><encryptionCode/><host>h.invalid</host></b>") << "PHPSESSID="
+            << "h.invalid"
             << ""
             << "";
         QTest::newRow("no code at all")
-            << QByteArray("<b><host>h</host><reference>R</reference></b>") << ""
-            << "h"
+            << QByteArray("<b><host>h.invalid</host><reference>R</reference></b>") << ""
+            << "h.invalid"
             << "R"
             << "";
         QTest::newRow("second host wins")
-            << QByteArray("<b><host>first.example</host><host>second.example</host></b>") << ""
-            << "second.example"
+            << QByteArray("<b><host>first.invalid</host><host>second.invalid</host></b>") << ""
+            << "second.invalid"
             << ""
             << "";
         QTest::newRow("other case ignored")
@@ -247,7 +286,7 @@ private Q_SLOTS:
             << "J-7"
             << "";
 
-        for (const char *host : {"jobs.example.com", "localhost:8443", "127.0.0.1", "[::1]:8443"})
+        for (const char *host : {"jobs.invalid", "localhost:9", "127.0.0.1", "[::1]:9"})
             QTest::addRow("host %s", host)
                 << withHost(host) << "PHPSESSID=k" << QString::fromLatin1(host) << "R"
                 << "";
@@ -293,21 +332,23 @@ private Q_SLOTS:
         QFETCH(QString, box);
         const QString path = writeFile(m_dir->path(), content);
         MessageRecorder recorder;
-        int exitCode = 1;
-        const std::unique_ptr<Framor> framor =
-            Program::start({QStringLiteral("framor"), path}, &exitCode);
-        QVERIFY(framor);
-        QCOMPARE(exitCode, 0);
+        // No server answers at these hosts: an accepted file ends in the refused lock.
+        const std::unique_ptr<Framor> framor = std::make_unique<Framor>();
+        framor->loadFile(path);
+        framor->show();
         QVERIFY(!QFile::exists(path)); // read as XML: gone, whatever it held
         if (box.isEmpty()) {
-            QVERIFY(recorder.isEmpty());
+            QCOMPARE(recorder.summary(), unreachable);
             QCOMPARE(sessionCookie(), cookie);
             QCOMPARE(sessionHost(), host);
             QCOMPARE(framor->jobID(), reference);
-            QVERIFY(framor->progressBar());
+            QCOMPARE(framor->pendingExitCode(), std::optional<int>(0));
+            QVERIFY(!framor->progressBar());
+            QCOMPARE(overrideCursorDepth(), 0);
         } else {
             QCOMPARE(recorder.summary(), QStringList{box});
             QCOMPARE(recorder.last().parent, framor.get());
+            QVERIFY(!framor->pendingExitCode());
             verifyBare(framor.get());
         }
     }
@@ -365,23 +406,30 @@ private Q_SLOTS:
 
     void sessionSetterRefusesHeaderInjection()
     {
+        MessageRecorder recorder;
         Framor framor;
         QVERIFY(framor.setSessionID(QStringLiteral("PHPSESSID=abc"),
-                                    QStringLiteral("jobs.example.com:8443")));
+                                    QStringLiteral("jobs.invalid:8443")));
+        // Accepted, it starts the chain, whose lock request finds no server.
+        QCOMPARE(recorder.summary(), unreachable);
         QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=abc"));
         QVERIFY(!framor.setSessionID(QStringLiteral("PHPSESSID=x\r\nHost: evil"),
                                      QStringLiteral("other.example")));
         QVERIFY(!framor.setSessionID(QStringLiteral("PHPSESSID=y"),
                                      QStringLiteral("other.example\r\nX: 1")));
-        // Neither string changed by a refused pair.
+        // Neither string changed by a refused pair, and nothing more was asked.
         QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=abc"));
-        QCOMPARE(sessionHost(), QStringLiteral("jobs.example.com:8443"));
+        QCOMPARE(sessionHost(), QStringLiteral("jobs.invalid:8443"));
+        QCOMPARE(recorder.count(), 2);
     }
 
     void closingTheMainWindowEndsTheProgram()
     {
-        const QString path = writeFile(
-            m_dir->path(), "<b><host>localhost</host><encryptionCode>k</encryptionCode></b>");
+        const QString path =
+            writeFile(m_dir->path(), "<b><host>" + m_server->server().hostText().toUtf8() +
+                                         "</host><encryptionCode>" + secretCode.toUtf8() +
+                                         "</encryptionCode><reference>J-3</reference></b>");
+        MessageRecorder recorder;
         int exitCode = 1;
         const std::unique_ptr<Framor> framor =
             Program::start({QStringLiteral("framor"), path}, &exitCode);
@@ -392,6 +440,9 @@ private Q_SLOTS:
         watchdog.start(20000);
         QTimer::singleShot(0, framor.get(), &QWidget::close);
         QCOMPARE(QApplication::exec(), 0);
+        // Closed before any job loaded: nothing to ask, the lock released.
+        QVERIFY(recorder.isEmpty());
+        QVERIFY(m_server->server().lockHolder(QStringLiteral("J-3")).isEmpty());
     }
 
     void runsAsAProcess()
@@ -399,34 +450,57 @@ private Q_SLOTS:
         QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
         QVERIFY(tmp.isValid());
         const QByteArray code = secretCode.toUtf8();
-        const QString path = writeFile(tmp.path(), "<bootstrap><host>localhost:8443</host>"
-                                                   "<encryptionCode>" +
-                                                       code +
-                                                       "</encryptionCode>"
-                                                       "<reference>J-1</reference></bootstrap>");
+        const QString path =
+            writeFile(tmp.path(), "<bootstrap><host>" + m_server->server().hostText().toUtf8() +
+                                      "</host><encryptionCode>" + code +
+                                      "</encryptionCode><reference>J-1</reference></bootstrap>");
         QVERIFY(!path.isEmpty());
+        m_server->server().clearRecords();
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("TMPDIR"), tmp.path());
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                           QStringLiteral("framor.*.debug=true"));
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        // Qt's own options do not count as arguments.
-        program.start(QStringLiteral(FRAMOR_PROGRAM),
-                      {QStringLiteral("-platform"), QStringLiteral("offscreen"), path});
+        startProgram(&program, tmp.path(), path, false);
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 30000);
-        // Start-up stops where the job service begins: the program waits for its user.
-        QVERIFY(!program.waitForFinished(3000));
+        // The lock is held and the catalogue list asked for; with no catalogue on this server
+        // the program waits for its user.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->server().requestCount("/getCatalogs.php"), 1, 30000);
+        QCOMPARE(m_server->server().lockHolder(QStringLiteral("J-1")), secretCode);
+        QVERIFY(!program.waitForFinished(2000));
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
         QVERIFY(program.waitForFinished(10000));
         const QByteArray output = program.readAll();
         QVERIFY2(!output.contains(code), output.constData());
+    }
+
+    void lockRefusedAsAProcess()
+    {
+        QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
+        QVERIFY(tmp.isValid());
+        const QString path =
+            writeFile(tmp.path(), "<bootstrap><host>" + m_server->server().hostText().toUtf8() +
+                                      "</host><encryptionCode>" + secretCode.toUtf8() +
+                                      "</encryptionCode><reference>J-2</reference></bootstrap>");
+        m_server->server().clearRecords();
+        m_server->server().setFailure(QStringLiteral("/addon/setLockStatus.php"),
+                                      JobServer::Failure::RefuseLock);
+
+        QProcess program;
+        startProgram(&program, tmp.path(), path, true);
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        QVERIFY(program.waitForFinished(30000));
+        const QString output = QString::fromUtf8(program.readAll());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(output.contains(QStringLiteral(
+                     "framor: critical: Cannot get access / We are unable to get an exclusive "
+                     "access lock to this file\nShutting down")),
+                 qPrintable(output));
+        QCOMPARE(m_server->server().requestCount(QStringLiteral("/addon/setLockStatus.php")), 1);
+        QCOMPARE(m_server->server().requestCount(QStringLiteral("/getCatalogs.php")), 0);
+        QVERIFY(!output.contains(secretCode));
+        m_server->server().clearFailures();
     }
 };
 

@@ -143,12 +143,11 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(FramorTest::loadFixtureCatalogue("glass.sql", &error), qPrintable(error));
-        currentJob = new Job;
+        replaceCurrentJob();
     }
     void cleanup()
     {
-        delete currentJob;
-        currentJob = nullptr;
+        clearCurrentJob();
     }
 
     // --- placing a pane ----------------------------------------------------------------------
@@ -397,10 +396,9 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, toolTip);
         if (!job) {
-            delete currentJob;
-            currentJob = nullptr;
+            clearCurrentJob();
         } else {
-            currentJob->glassTypes = glassTypes;
+            currentJob()->glassTypes = glassTypes;
         }
         Window window;
         auto *pane = new Glass(nullptr, &window);
@@ -490,7 +488,7 @@ private Q_SLOTS:
 
     void xmlRoundTrip()
     {
-        currentJob->glassTypes = {"GL1::Type A"};
+        currentJob()->glassTypes = {"GL1::Type A"};
         GlassFixture f;
         const QString xml = f.window.toXml();
         QVERIFY(xml.contains("<detail>GL1</detail>"));
@@ -654,7 +652,7 @@ private Q_SLOTS:
         QFETCH(QStringList, glassTypes);
         QFETCH(QString, text);
         QFETCH(double, height);
-        currentJob->glassTypes = glassTypes;
+        currentJob()->glassTypes = glassTypes;
         GlassFixture f;
         const QString path = QDir::temp().filePath("glass.dxf");
         QVERIFY(f.window.exportDxf(path));

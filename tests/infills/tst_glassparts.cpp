@@ -135,12 +135,11 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(FramorTest::loadFixtureCatalogue("glass.sql", &error), qPrintable(error));
-        currentJob = new Job;
+        replaceCurrentJob();
     }
     void cleanup()
     {
-        delete currentJob;
-        currentJob = nullptr;
+        clearCurrentJob();
     }
 
     void paneRows_data()
@@ -224,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QString error;
         QVERIFY2(FramorTest::loadFixtureCatalogue(catalogue, &error), qPrintable(error));
-        currentJob->glassTypes = glassTypes;
+        currentJob()->glassTypes = glassTypes;
         GlassFixture f(metric, frames);
         QVERIFY(f.pane);
         QCOMPARE(f.pane->rect(), QRectF(0, 0, 600, 1000));

@@ -1,0 +1,205 @@
+#include "app/JobReader.h"
+
+#include "app/Job.h"
+#include "scene/ElevationView.h"
+#include "scene/Window.h"
+
+#include <QCoreApplication>
+#include <QDomElement>
+#include <QIODevice>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextStream>
+
+namespace {
+
+// The encoding named by the XML declaration, empty when there is none. A byte order mark
+// counts as a declaration: the parser then knows best.
+QByteArray declaredEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") ||
+        bytes.startsWith("\xFF\xFE"))
+        return QByteArrayLiteral("BOM");
+    if (!bytes.startsWith("<?xml"))
+        return QByteArray();
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return QByteArray();
+    static const QRegularExpression encoding(
+        QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(bytes.left(end)));
+    return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
+}
+
+QDate readClosingDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, Qt::TextDate);
+    if (date.isValid() || text.isEmpty())
+        return date;
+    // Older files have the short day and month names of the writer's locale.
+    return QLocale::system().toDate(text, QStringLiteral("ddd MMM d yyyy"));
+}
+
+} // namespace
+
+JobReader::JobReader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
+{
+    QString message;
+    int line = 0;
+    int column = 0;
+    const bool parsed =
+        declaredEncoding(bytes).isEmpty()
+            ? document->setContent(QString::fromLatin1(bytes), true, &message, &line, &column)
+            : document->setContent(bytes, true, &message, &line, &column);
+    if (!parsed) {
+        *error = QStringLiteral("Parse error at line %1, column %2:\n%3")
+                     .arg(line)
+                     .arg(column)
+                     .arg(message);
+        return false;
+    }
+    const QDomElement root = document->documentElement();
+    if (root.tagName() != QLatin1String("Framor")) {
+        *error = QStringLiteral("The file is not an Framor Job file.");
+        return false;
+    }
+    if (root.hasAttribute(QStringLiteral("version")) &&
+        root.attribute(QStringLiteral("version")) != QLatin1String("3.0")) {
+        *error = QStringLiteral("The file is not an Framor Job version 3.0 file.");
+        return false;
+    }
+    return true;
+}
+
+bool JobReader::check(const QByteArray &bytes, QString *error)
+{
+    QDomDocument document;
+    QString problem;
+    const bool ok = parse(bytes, &document, &problem);
+    if (error)
+        *error = problem;
+    return ok;
+}
+
+bool JobReader::read(QIODevice *device, Job *job, QTabWidget *tabs)
+{
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly)) {
+        m_error =
+            QStringLiteral("Parse error at line 0, column 0:\n%1").arg(device->errorString());
+        return false;
+    }
+    return read(device->readAll(), job, tabs);
+}
+
+bool JobReader::read(const QByteArray &bytes, Job *job, QTabWidget *tabs)
+{
+    m_error.clear();
+    m_document = QDomDocument();
+    if (!parse(bytes, &m_document, &m_error))
+        return false;
+    m_tabs = tabs;
+    const QDomElement root = m_document.documentElement();
+    for (QDomElement e = root.firstChildElement(QStringLiteral("Job")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Job")))
+        readJob(e, job);
+    return true;
+}
+
+void JobReader::readJob(const QDomElement &element, Job *job)
+{
+    const QDomElement properties = element.firstChildElement(QStringLiteral("Properties"));
+    if (!properties.isNull())
+        readProperties(properties, job);
+    // Every window read carries the job's id (the file's, until the caller sets its own).
+    m_jobId = job->jobId;
+    const QDomElement windows = element.firstChildElement(QStringLiteral("Windows"));
+    if (!windows.isNull())
+        readWindows(windows);
+}
+
+void JobReader::readProperties(const QDomElement &element, Job *job)
+{
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.tagName();
+        const QString text = e.text();
+        if (name == QLatin1String("jobname"))
+            job->jobname = text;
+        else if (name == QLatin1String("address1"))
+            job->address1 = text;
+        else if (name == QLatin1String("address2"))
+            job->address2 = text;
+        else if (name == QLatin1String("contact"))
+            job->contact = text;
+        else if (name == QLatin1String("city"))
+            job->city = text;
+        else if (name == QLatin1String("jobid"))
+            job->jobId = text.toInt(); // 0 when it is no decimal integer
+        else if (name == QLatin1String("status"))
+            job->status = text;
+        else if (name == QLatin1String("phone"))
+            job->phone = text;
+        else if (name == QLatin1String("closingdate"))
+            job->closingDate = readClosingDate(text);
+        else if (name == QLatin1String("supplier"))
+            job->supplier = text;
+    }
+    m_jobName = job->jobname;
+
+    const QDomElement glassTypes = element.firstChildElement(QStringLiteral("GlassTypes"));
+    for (QDomElement e = glassTypes.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        QString detail;
+        QString label;
+        if (e.tagName() == QLatin1String("Type")) {
+            detail = e.attribute(QStringLiteral("Detail"));
+            label = e.attribute(QStringLiteral("Label"));
+        } else {
+            // The older form: the detail as element name, the label as text, '_' for blanks.
+            detail = e.tagName().replace(QLatin1Char('_'), QLatin1Char(' '));
+            label = e.text().replace(QLatin1Char('_'), QLatin1Char(' '));
+        }
+        job->glassTypes.append(QStringLiteral("%1::%2").arg(detail, label));
+    }
+}
+
+void JobReader::readWindows(const QDomElement &element)
+{
+    for (QDomElement e = element.firstChildElement(QStringLiteral("Window")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Window")))
+        readWindow(e);
+}
+
+void JobReader::readWindow(const QDomElement &element)
+{
+    QString text;
+    {
+        QTextStream stream(&text);
+        element.save(stream, 3);
+    }
+
+    auto *view = new ElevationView;
+    Window *window = view->window();
+    // Id, series (and so its supplier), options, frame count (at least 1) and notes.
+    window->readJobAttributes(element);
+    view->setSeriesName(window->series());
+    view->setWindowID(window->windowID());
+    window->setJobName(m_jobName);
+    window->setJobID(m_jobId);
+    window->setElevation(view);
+
+    window->pushUndo(text);
+    window->pullState();
+    window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+
+    if (m_tabs)
+        m_tabs->addTab(view, window->windowID());
+    else
+        delete view;
+    // The window shows while the rest is read.
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,27 @@
+#include "app/LockReply.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+
+LockAnswer readLockReply(const QByteArray &body)
+{
+    QDomDocument document;
+    document.setContent(body);
+    QString value = QStringLiteral("0");
+    QString message;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("value"))
+            value = e.text();
+        else if (e.tagName() == QLatin1String("Message"))
+            message = e.text();
+    }
+    if (value == QLatin1String("0") && message.contains(QLatin1Char('1')))
+        return LockAnswer::SetRefused;
+    if (value == QLatin1String("0") && message.contains(QLatin1Char('0')))
+        return LockAnswer::ReleaseRefused;
+    if (value == QLatin1String("1"))
+        return LockAnswer::Granted;
+    return LockAnswer::Refused;
+}

@@ -1,0 +1,173 @@
+// Saving a 200-window job to the in-process job server and verifying it (the program's save),
+// against a plain upload of the same gzip bytes through the sender plus one download
+// (ratio = save over upload and download).
+#include "bench/BenchSupport.h"
+
+#include "app/Framor.h"
+#include "app/Gzip.h"
+#include "app/HttpsSender.h"
+#include "app/Messages.h"
+#include "app/PostHeader.h"
+#include "app/RequestWait.h"
+#include "app/Session.h"
+#include "app/TrustedCertificates.h"
+#include "app/WindowSet.h"
+#include "server/JobServer.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int Windows = 200;
+constexpr int Runs = 15;
+const QString reference = QStringLiteral("1001");
+const QString session = QStringLiteral("bench-session");
+
+// A job as estimators draw them: windows of one to six bays, items named as the program
+// names them (class name and a random number), so that no two windows read alike.
+QByteArray jobText()
+{
+    std::mt19937 random(2024);
+    QString text = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE Framor>\n"
+                                  "<Framor version=\"3.0\"><Job><Properties>"
+                                  "<jobname>Harbour Street Offices</jobname>"
+                                  "<jobid>1001</jobid></Properties><Windows>\n");
+    for (int i = 1; i <= Windows; ++i) {
+        QString window = Bench::elevationXml(1 + int(random() % 6));
+        for (const char *name : {"JambL", "JambR", "Head", "Sill", "VM", "TR"}) {
+            const QString kind = QLatin1String(name).startsWith(QLatin1String("TR")) ||
+                                         QLatin1String(name) == QLatin1String("Head") ||
+                                         QLatin1String(name) == QLatin1String("Sill")
+                                     ? QStringLiteral("HMullion")
+                                     : QStringLiteral("VMullion");
+            window.replace(QRegularExpression(QStringLiteral(">%1(\\d*)<").arg(name)),
+                           QStringLiteral(">%1%2\\1<").arg(kind).arg(random() % 900000));
+        }
+        window.replace(
+            QStringLiteral("<Window "),
+            QStringLiteral("<Window WindowID=\"W%1\" count=\"%2\" ").arg(i).arg(i % 4 + 1));
+        text += window;
+    }
+    text += QStringLiteral("</Windows></Job></Framor>\n");
+    return text.toLatin1();
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings, caches and the recovery file go to a directory of the run, not the user's.
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+    QApplication app(argc, argv);
+    int boxes = 0;
+    Messages::setHandler([&boxes](const Messages::Box &box) {
+        std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));
+        ++boxes;
+        return Messages::defaultAnswer(box);
+    });
+
+    JobServer server(home.filePath(QStringLiteral("server")));
+    server.addSession(session);
+    QString error;
+    if (!server.start(0, &error)) {
+        std::fprintf(stderr, "jobserver: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("SSL_CERT_FILE", QFile::encodeName(server.caCertificatePath()));
+    addEnvironmentCaCertificates();
+    QFile catalogue(QStringLiteral(FRAMOR_SOURCE_DIR "/tests/fixtures/members.sql"));
+    if (!catalogue.open(QIODevice::ReadOnly))
+        return 1;
+    server.storeCatalogueList("Version 4.12\r\nS100\t1\r\n");
+    server.storeCatalogue(QStringLiteral("S100"), gzipCompress(catalogue.readAll()));
+    server.storeJob(reference, gzipCompress(jobText()));
+
+    // The program's own start-up, from a bootstrap file to the job in tabs.
+    const QString bootstrap = home.filePath(QStringLiteral("bootstrap.xml"));
+    QFile file(bootstrap);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write("<b><host>" + server.hostText().toUtf8() + "</host><encryptionCode>" +
+               session.toUtf8() + "</encryptionCode><reference>" + reference.toUtf8() +
+               "</reference></b>");
+    file.close();
+    Framor framor;
+    framor.loadFile(bootstrap);
+    if (!waitFor([&] { return framor.loadCounts(); }, 120000) ||
+        framor.windowSet()->count() != Windows) {
+        std::fprintf(stderr, "the job did not load\n");
+        return 1;
+    }
+
+    QNetworkAccessManager manager;
+    RequestWait wait(&manager);
+    QByteArray gzip = server.storedJob(reference);
+    const auto plainExchange = [&] {
+        PostHeader upload(QStringLiteral("/putgzJob.php"));
+        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
+        upload.addValue(QStringLiteral("Host"), sessionHost());
+        upload.setBoundary(PostHeader::standardBoundary());
+        upload.addField(QStringLiteral("jid"), reference);
+        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        upload.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
+        upload.finish(true);
+        bool ok = false;
+        sendHttpsRequest(upload, &ok);
+        QNetworkReply *reply = nullptr;
+        wait.get(RequestWait::sessionRequest(QStringLiteral("/getJob.php"),
+                                             {{QStringLiteral("jid"), reference}},
+                                             {{"Accept-Encoding", "gzip,deflate"}}),
+                 &reply);
+        const bool same = ok && reply && reply->readAll() == gzip;
+        if (reply)
+            reply->deleteLater();
+        return same;
+    };
+
+    // Taken in turns, so that both see the same load on the machine.
+    bool saved = true;
+    bool plain = true;
+    double save = 1e300;
+    double baseline = 1e300;
+    for (int run = 0; run < Runs; ++run) {
+        save = std::min(save, Bench::bestOf(1, [&] { saved = framor.saveJob() && saved; }));
+        gzip = server.storedJob(reference);
+        baseline = std::min(baseline, Bench::bestOf(1, [&] { plain = plainExchange() && plain; }));
+    }
+    if (!saved || !plain || boxes > 0) {
+        std::fprintf(stderr, "a save or the plain exchange failed\n");
+        return 1;
+    }
+    std::printf("%d windows, %lld gzip bytes: save and verify %.1f ms, upload and download "
+                "%.1f ms\n",
+                Windows, qlonglong(gzip.size()), save, baseline);
+    Bench::printRatio(save / baseline);
+    // Closing releases the lock; no one is asked.
+    Messages::setHandler([](const Messages::Box &) { return QMessageBox::No; });
+    framor.close();
+    return 0;
+}

@@ -1,0 +1,1059 @@
+#include "app/CatalogueCache.h"
+#include "app/Framor.h"
+#include "app/Gzip.h"
+#include "app/Job.h"
+#include "app/JobWriter.h"
+#include "app/ListWidget.h"
+#include "app/Messages.h"
+#include "app/PrivateFiles.h"
+#include "app/Program.h"
+#include "app/Session.h"
+#include "app/WindowSet.h"
+#include "scene/ElevationView.h"
+#include "scene/Material.h"
+#include "scene/Window.h"
+#include "server/JobServer.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTimerEvent>
+
+#include <memory>
+
+using FramorTest::MessageRecorder;
+using Failure = JobServer::Failure;
+
+namespace {
+
+const QString reference = QStringLiteral("6001");
+const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+const QString listPath = QStringLiteral("/getCatalogs.php");
+const QString cataloguePath = QStringLiteral("/getCatalog.php");
+const QString getJobPath = QStringLiteral("/getJob.php");
+const QString putJobPath = QStringLiteral("/putgzJob.php");
+const QString catalogue = QStringLiteral("S100");
+const QByteArray listBody = "Version 4.12 build 7\r\nS100\t2010-11-05\r\n";
+
+const QString cannotGetAccess = QStringLiteral(
+    "critical: Cannot get access / We are unable to get an exclusive access lock to this "
+    "file\nShutting down");
+const QString lockNetworkError =
+    QStringLiteral("warning: Network Error / Experienced network problems issue lock");
+const QString jobNetworkError =
+    QStringLiteral("warning: Network Error / Experienced network problems issue loadJob");
+const QString noCatalogues =
+    QStringLiteral("warning: NO CATALOGS / NO CATALOGS REGISTERED TO YOU");
+const QString notLoaded = QStringLiteral("warning: ERROR / The job was not loaded, so it was "
+                                         "not saved.\nThe job on the server is unchanged.");
+const QString foundTempFile =
+    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
+                   "file can be from a crash or saving problems (internet down)");
+const QString closeAndSave =
+    QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(QStringLiteral(FRAMOR_FIXTURES_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readFile(const QString &path, bool *found = nullptr)
+{
+    QFile file(path);
+    const bool ok = file.open(QIODevice::ReadOnly);
+    if (found)
+        *found = ok;
+    return ok ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray gunzip(const QByteArray &data)
+{
+    QByteArray out;
+    QString error;
+    return gzipDecompress(data, &out, &error) ? out : QByteArray();
+}
+
+bool tableExists(const QString &name)
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                             "name = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() && q.value(0).toInt() == 1;
+}
+
+QStringList tabTitles(const Framor *framor)
+{
+    QStringList titles;
+    for (int i = 0; i < framor->windowSet()->count(); ++i)
+        titles << framor->windowSet()->tabText(i);
+    return titles;
+}
+
+void tick(Framor *framor)
+{
+    QTimerEvent event(framor->lockTimerId());
+    QCoreApplication::sendEvent(framor, &event);
+}
+
+// The boxes of a recorder that came after the first `skip`.
+QStringList boxesAfter(const MessageRecorder &recorder, int skip)
+{
+    return recorder.summary().mid(skip);
+}
+
+} // namespace
+
+class JobServiceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_jobText;
+
+    JobServer &server() { return m_server->server(); }
+
+    QString bootstrap(const QString &ref = reference)
+    {
+        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
+        const QByteArray xml = "<bootstrap><host>" + server().hostText().toUtf8() +
+                               "</host><encryptionCode>" + m_server->sessionCode().toUtf8() +
+                               "</encryptionCode><reference>" + ref.toHtmlEscaped().toUtf8() +
+                               "</reference></bootstrap>";
+        return writeFile(path, xml) ? path : QString();
+    }
+
+    // Program start-up as main runs it, up to the event loop.
+    std::unique_ptr<Framor> start(const QString &ref = reference, int *exitCode = nullptr)
+    {
+        int code = -99;
+        std::unique_ptr<Framor> framor =
+            Program::start({QStringLiteral("framor"), bootstrap(ref)}, &code);
+        if (exitCode)
+            *exitCode = code;
+        return framor;
+    }
+
+    // The same, with the main window in the test's hands before the bootstrap file is read.
+    std::unique_ptr<Framor> startOwn(Framor **framorOut, const QString &ref = reference)
+    {
+        auto framor = std::make_unique<Framor>();
+        *framorOut = framor.get();
+        framor->loadFile(bootstrap(ref));
+        framor->show();
+        return framor;
+    }
+
+    // Started and loaded: the job's two windows in tabs.
+    static bool waitLoaded(Framor *framor, int tabs = 2)
+    {
+        return QTest::qWaitFor(
+            [&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); }, 20000);
+    }
+
+    // Ends a run the way the next start expects: "No" to saving, the lock released.
+    static void closeWithoutSaving(Framor *framor, MessageRecorder *recorder)
+    {
+        recorder->queueAnswers({QMessageBox::No});
+        framor->close();
+        Material::close();
+    }
+
+    void seedCatalogue(const QByteArray &sql, const QByteArray &list = listBody)
+    {
+        QVERIFY(server().storeCatalogueList(list));
+        QVERIFY(server().storeCatalogue(catalogue, gzipCompress(sql)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        server().addSession(QStringLiteral("other-session"));
+        server().setSlowReplyDelay(1200);
+        m_jobText = readFixture(QStringLiteral("job.xml"));
+        QVERIFY(!m_jobText.isEmpty());
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // Every start finds the program's files as a new user has them.
+        QDir(privateDirectory()).removeRecursively();
+        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
+        seedCatalogue(readFixture(QStringLiteral("members.sql")));
+        QVERIFY(server().storeJob(reference, gzipCompress(m_jobText)));
+    }
+
+    void cleanup()
+    {
+        server().clearFailures();
+        server().clearRecords();
+        QVERIFY(server().useDefaultIdentity());
+        Material::close();
+        clearCurrentJob();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        m_dir.reset();
+    }
+
+    void startupToTabs()
+    {
+        MessageRecorder recorder;
+        int exitCode = -1;
+        std::unique_ptr<Framor> framor = start(reference, &exitCode);
+        QVERIFY(framor);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(server().lockHolder(reference), m_server->sessionCode());
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+
+        QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
+        QCOMPARE(framor->currentWindow(), framor->windowSet()->view(0)->window());
+        QCOMPARE(framor->seriesLabel()->text(), QStringLiteral("S100"));
+        QVERIFY(!framor->progressBar());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(framor->loadCounts());
+        QCOMPARE(currentJob()->jobname, QStringLiteral("Fixture job"));
+        QCOMPARE(currentJob()->jobId, 6001);
+        for (Window *window : framor->windowList()) {
+            QCOMPARE(window->jobId(), 6001);
+            QVERIFY(!window->items().isEmpty());
+        }
+        QCOMPARE(framor->windowList().at(1)->count(), 3);
+
+        // The requests of a first start: lock, list, the catalogue, the job.
+        const JobServer::Record lock = server().records(lockPath).value(0);
+        QCOMPARE(lock.request.queryValue(QStringLiteral("lock")), QStringLiteral("1"));
+        QCOMPARE(lock.request.queryValue(QStringLiteral("jid")), reference);
+        QCOMPARE(server().requestCount(listPath), 1);
+        QCOMPARE(server().requestCount(cataloguePath), 1);
+        const HttpRequest get = server().records(cataloguePath).first().request;
+        QCOMPARE(get.queryValue(QStringLiteral("filename")), catalogue);
+        QCOMPARE(get.header("Accept-Encoding"), QByteArray("gzip,deflate"));
+        QCOMPARE(get.header("User-Agent"), QByteArray("KVB Plugin"));
+        QCOMPARE(get.header("Cookie"), m_server->cookie().toUtf8());
+        QCOMPARE(server().requestCount(getJobPath), 1);
+
+        // Cached as downloaded, its date stored; the recovery file holds the job as text.
+        const QString cacheFile = CatalogueCache::filePath(catalogue);
+        QCOMPARE(QFileInfo(cacheFile).fileName(), QStringLiteral("frm-S100"));
+        QCOMPARE(readFile(cacheFile), gzipCompress(readFixture(QStringLiteral("members.sql"))));
+        QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+        QCOMPARE(QFileInfo(framor->crashFilePath()).fileName(), QStringLiteral("frm-6001.tmp"));
+        QCOMPARE(readFile(framor->crashFilePath()), m_jobText);
+        QCOMPARE(QFileInfo(framor->crashFilePath()).permissions() & 0x0077, 0);
+        QCOMPARE(QFileInfo(privateDirectory()).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+        closeWithoutSaving(framor.get(), &recorder);
+        QCOMPARE(recorder.summary(), QStringList{closeAndSave});
+        QVERIFY(!framor->isVisible());
+        QVERIFY(server().lockHolder(reference).isEmpty());
+        QCOMPARE(server().records(lockPath).last().request.queryValue(QStringLiteral("lock")),
+                 QStringLiteral("0"));
+        QVERIFY(!QFile::exists(framor->crashFilePath()));
+        framor.reset();
+
+        // The second start takes the catalogue from its cache.
+        server().clearRecords();
+        recorder.clear();
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        QCOMPARE(server().requestCount(listPath), 1);
+        QCOMPARE(server().requestCount(cataloguePath), 0);
+        QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void progressClimbs_data()
+    {
+        QTest::addColumn<int>("catalogues");
+        QTest::addColumn<int>("last");
+        QTest::newRow("one") << 1 << 18;
+        QTest::newRow("twelve") << 12 << 95;
+        QTest::newRow("fifteen") << 15 << 99;
+    }
+
+    void progressClimbs()
+    {
+        QFETCH(int, catalogues);
+        QFETCH(int, last);
+        // The fixture catalogue, then more catalogues of one table each.
+        QByteArray list = listBody;
+        for (int i = 2; i <= catalogues; ++i) {
+            const QString name = QStringLiteral("Extra%1").arg(i);
+            list += name.toUtf8() + "\t2020-01-01\r\n";
+            QVERIFY(server().storeCatalogue(
+                name, gzipCompress("create table extra" + QByteArray::number(i) + " (x)\n")));
+        }
+        QVERIFY(server().storeCatalogueList(list));
+        // Looked at while the job download waits, the bar's last value before it goes.
+        server().setFailure(getJobPath, Failure::SlowReply);
+        Framor *framor = nullptr;
+        QList<int> values;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (framor && framor->progressBar())
+                values << framor->progressBar()->value();
+        });
+        probe.start(20);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> owner = startOwn(&framor);
+        QVERIFY(waitLoaded(framor));
+        probe.stop();
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.last(), last);
+        QVERIFY(*std::max_element(values.begin(), values.end()) <= 100);
+        QCOMPARE(server().requestCount(cataloguePath), catalogues);
+        QVERIFY(tableExists(QStringLiteral("extra%1").arg(catalogues)) || catalogues == 1);
+        closeWithoutSaving(framor, &recorder);
+    }
+
+    void lockRefusedAtStartup_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("refused") << "refuse"
+                                 << QStringList{"warning:  / Could not Extend/Set Lock",
+                                                cannotGetAccess};
+        QTest::newRow("held by another session")
+            << "held" << QStringList{"warning:  / Could not Extend/Set Lock", cannotGetAccess};
+        QTest::newRow("HTTP 500") << "500" << QStringList{lockNetworkError, cannotGetAccess};
+        QTest::newRow("wrong host certificate")
+            << "wrong-host" << QStringList{lockNetworkError, cannotGetAccess};
+        QTest::newRow("untrusted certificate")
+            << "untrusted" << QStringList{lockNetworkError, cannotGetAccess};
+    }
+
+    void lockRefusedAtStartup()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QStringList, boxes);
+        QString basePath;
+        // Another session takes or releases the job's lock.
+        const auto asOtherSession = [this](bool lock) {
+            const QString own = sessionCookie();
+            setSession(QStringLiteral("PHPSESSID=other-session"), server().hostText());
+            Framor other;
+            const bool done = other.updateLock(lock, reference);
+            setSession(own, server().hostText());
+            return done;
+        };
+        if (cause == QLatin1String("refuse")) {
+            server().setFailure(lockPath, Failure::RefuseLock);
+        } else if (cause == QLatin1String("held")) {
+            QVERIFY(asOtherSession(true));
+        } else if (cause == QLatin1String("500")) {
+            server().setFailure(lockPath, Failure::ServerError);
+        } else {
+            QVERIFY(cause == QLatin1String("wrong-host")
+                        ? m_server->makeWrongHostIdentity(&basePath)
+                        : m_server->makeUntrustedIdentity(&basePath));
+            QVERIFY(server().setIdentity(basePath));
+        }
+        server().clearRecords();
+        MessageRecorder recorder;
+        int exitCode = -1;
+        const std::unique_ptr<Framor> framor = start(reference, &exitCode);
+        QVERIFY(!framor);
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(recorder.summary(), boxes);
+        QCOMPARE(server().requestCount(listPath), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (cause == QLatin1String("held")) {
+            QCOMPARE(server().lockHolder(reference), QStringLiteral("other-session"));
+            QVERIFY(asOtherSession(false));
+        }
+    }
+
+    void tickRenewsAndKeepsRecoveryFile()
+    {
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        server().clearRecords();
+        framor->windowList().first()->setNotes(QStringLiteral("edited after the load"));
+        QVERIFY(writeFile(framor->crashFilePath(), "stale"));
+
+        // Another timer's event is not the tick.
+        QTimerEvent other(framor->lockTimerId() + 1000);
+        QCoreApplication::sendEvent(framor.get(), &other);
+        QCOMPARE(server().requestCount(lockPath), 0);
+        QCOMPARE(readFile(framor->crashFilePath()), QByteArray("stale"));
+
+        tick(framor.get());
+        QCOMPARE(server().requestCount(lockPath), 1);
+        QCOMPARE(server().records(lockPath).first().request.queryValue(QStringLiteral("lock")),
+                 QStringLiteral("1"));
+        QCOMPARE(readFile(framor->crashFilePath()), JobWriter::toBytes(framor->jobToXml()));
+        QVERIFY(readFile(framor->crashFilePath()).contains("edited after the load"));
+        QVERIFY(recorder.isEmpty());
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void nothingBeforeTheLock()
+    {
+        Framor framor;
+        QVERIFY(framor.lockTimerId() != 0);
+        tick(&framor);
+        // No job: nothing saved, nothing asked.
+        QVERIFY(!framor.saveJob());
+        QVERIFY(framor.close());
+        QCOMPARE(server().records().size(), 0);
+        QVERIFY(!QFile::exists(framor.crashFilePath()));
+    }
+
+    void badCatalogueLine()
+    {
+        seedCatalogue(readFixture(QStringLiteral("members.sql")) +
+                      "this is no statement\n   \ncreate table after_it (x)\n");
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QCOMPARE(recorder.count(), 2);
+        QCOMPARE(recorder.boxes().at(0).title, QStringLiteral("ERROR"));
+        QVERIFY(recorder.boxes().at(0).text.contains(QStringLiteral("syntax error")));
+        QCOMPARE(recorder.summary().at(1), QStringLiteral("warning: SQL / this is no statement"));
+        // The lines after it ran; the blank one was not run at all.
+        QVERIFY(tableExists(QStringLiteral("after_it")));
+        recorder.clear();
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void tickDuringASlowLockReplyIsSkipped()
+    {
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        server().clearRecords();
+        server().setFailure(lockPath, Failure::SlowReply);
+        bool secondTick = false;
+        QTimer::singleShot(300, framor.get(), [&] {
+            QVERIFY(framor->isWaiting());
+            tick(framor.get());
+            secondTick = true;
+        });
+        tick(framor.get());
+        QVERIFY(secondTick);
+        QCOMPARE(server().requestCount(lockPath), 1);
+        QVERIFY(recorder.isEmpty());
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void referenceArrivesIntact()
+    {
+        const QString odd = QStringLiteral("J+7 & Co 1");
+        QVERIFY(server().storeJob(odd, gzipCompress(m_jobText)));
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start(odd);
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY(recorder.isEmpty());
+        QCOMPARE(server().lockHolder(odd), m_server->sessionCode());
+        QCOMPARE(server().records(lockPath).first().request.queryValue(QStringLiteral("jid")),
+                 odd);
+        QCOMPARE(server().records(getJobPath).first().request.queryValue(QStringLiteral("jid")),
+                 odd);
+        QCOMPARE(QFileInfo(framor->crashFilePath()).fileName(),
+                 QStringLiteral("frm-J+7 & Co 1.tmp"));
+        QVERIFY(framor->saveJob());
+        const HttpRequest upload = server().records(putJobPath).last().request;
+        QCOMPARE(QString::fromUtf8(upload.part(QStringLiteral("jid"))->data), odd);
+        QCOMPARE(upload.part(QStringLiteral("upload_file"))->filename, odd + ".xml");
+        closeWithoutSaving(framor.get(), &recorder);
+        QVERIFY(server().lockHolder(odd).isEmpty());
+    }
+
+    void outdatedVersion()
+    {
+        seedCatalogue(readFixture(QStringLiteral("members.sql")),
+                      "Version 4.11\r\nS100\t2010-11-05\r\n");
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        QTRY_VERIFY_WITH_TIMEOUT(framor->pendingExitCode().has_value(), 20000);
+        QCOMPARE(*framor->pendingExitCode(), 0);
+        QCOMPARE(recorder.summary(),
+                 QStringList{"warning: " + server().hostText() +
+                             " / Using Older Version\nVersion 4.11 Available\nUsing Version "
+                             "4.12\n Please update your version to continue \n(re-install "
+                             "from login page)\n"});
+        QVERIFY(server().lockHolder(reference).isEmpty());
+        QCOMPARE(server().records(lockPath).last().request.queryValue(QStringLiteral("lock")),
+                 QStringLiteral("0"));
+        QCOMPARE(server().requestCount(cataloguePath), 0);
+        QVERIFY(!CatalogueCache::storedDate(catalogue).startsWith(u'2'));
+    }
+
+    void catalogueList_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("boxes"); // "*" stands for the error text
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<bool>("loaded");
+
+        QTest::newRow("version line only")
+            << QByteArray("Version 4.12\r\n") << false << QStringList{noCatalogues} << 0 << false;
+        QTest::newRow("empty") << QByteArray() << false << QStringList{noCatalogues} << 0 << false;
+        QTest::newRow("HTTP 500") << listBody << true << QStringList{"warning:  / *", noCatalogues}
+                                  << 0 << false;
+        QTest::newRow("lines without a tab, extra fields")
+            << QByteArray("Version 4.12\r\nno tab here\r\nS100\t2010-11-05\tmore\r\n") << false
+            << QStringList() << 1 << true;
+        QTest::newRow("garbage after a NUL, blank lines")
+            << QByteArray("Version 4.12\r\n\r\n\r\nS100\t2010-11-05\r\n") + QByteArray(1, '\0') +
+                   "Other\tx\r\n"
+            << false << QStringList() << 1 << true;
+    }
+
+    void catalogueList()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, downloads);
+        QFETCH(bool, loaded);
+        QVERIFY(server().storeCatalogueList(list));
+        if (fails)
+            server().setFailure(listPath, Failure::ServerError);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        if (loaded) {
+            QVERIFY(waitLoaded(framor.get()));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), boxes.size(), 20000);
+            QTest::qWait(50);
+        }
+        QStringList seen = recorder.summary();
+        for (int i = 0; i < boxes.size() && i < seen.size(); ++i) {
+            const QString prefix = boxes.at(i).chopped(1);
+            if (boxes.at(i).endsWith(u'*') && seen.at(i).startsWith(prefix) &&
+                seen.at(i).size() > prefix.size())
+                seen[i] = boxes.at(i);
+        }
+        QCOMPARE(seen, boxes);
+        QCOMPARE(server().requestCount(cataloguePath), downloads);
+        QCOMPARE(framor->palette(QStringLiteral("Extras"))->count() > 0, loaded);
+        QCOMPARE(server().requestCount(getJobPath), loaded ? 1 : 0);
+        if (!loaded) {
+            // The bare form stays until the user closes it; the lock goes with it.
+            framor->close();
+            QVERIFY(server().lockHolder(reference).isEmpty());
+        } else {
+            closeWithoutSaving(framor.get(), &recorder);
+        }
+    }
+
+    void catalogueDownloadFails_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("text"); // empty: the client's error text
+        QTest::newRow("HTTP 500") << int(Failure::ServerError) << QString();
+        QTest::newRow("dropped reply") << int(Failure::DropMidReply) << QString();
+        QTest::newRow("corrupt gzip")
+            << int(Failure::CorruptGzip)
+            << QStringLiteral("Catalogue S100: the download is not valid gzip data");
+    }
+
+    void catalogueDownloadFails()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, text);
+        // An older copy in the cache, dated before the list's.
+        const QByteArray older =
+            gzipCompress(readFixture(QStringLiteral("members.sql")) + "create table older (x)\n");
+        QString error;
+        QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
+        CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
+        server().setFailure(cataloguePath, static_cast<Failure>(failure));
+
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QCOMPARE(recorder.count(), 1);
+        QCOMPARE(recorder.last().kind, Messages::Kind::Warning);
+        QCOMPARE(recorder.last().title, QStringLiteral("Yikes"));
+        if (text.isEmpty())
+            QVERIFY(!recorder.last().text.isEmpty());
+        else
+            QCOMPARE(recorder.last().text, text);
+        QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), older);
+        QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2009-01-01"));
+        QVERIFY(tableExists(QStringLiteral("older")));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void catalogueNameStaysInTheCache()
+    {
+        const QString name = QStringLiteral("../../escape");
+        QVERIFY(server().storeCatalogueList("Version 4.12\r\n../../escape\t1\r\n"));
+        QVERIFY(server().storeCatalogue(name, gzipCompress(readFixture("members.sql"))));
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY(recorder.isEmpty());
+        QCOMPARE(server().records(cataloguePath).first().request.queryValue("filename"), name);
+        const QString dir = privateDirectory();
+        QVERIFY(QFile::exists(QDir(dir).filePath(QStringLiteral("frm-%2E%2E%2F%2E%2E%2Fescape"))));
+        QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("../../escape"))));
+        QVERIFY(!QFile::exists(QDir(dir).filePath(QStringLiteral("frm-../../escape"))));
+        QSettings settings(QStringLiteral("framor"), QStringLiteral("user"));
+        settings.beginGroup(QStringLiteral("Catalog"));
+        QCOMPARE(settings.childGroups(), QStringList{"%2E%2E%2F%2E%2E%2Fescape"});
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void catalogueClientRefusesCertificate_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("wrong host") << "wrong-host" << int(QSslError::HostNameMismatch);
+        QTest::newRow("untrusted CA")
+            << "untrusted" << int(QSslError::UnableToGetLocalIssuerCertificate);
+    }
+
+    void catalogueClientRefusesCertificate()
+    {
+        QFETCH(QString, identity);
+        QFETCH(int, expected);
+        QString basePath;
+        QVERIFY(identity == QLatin1String("wrong-host")
+                    ? m_server->makeWrongHostIdentity(&basePath)
+                    : m_server->makeUntrustedIdentity(&basePath));
+        // The list comes late, so the certificate can change before the catalogue request.
+        server().setFailure(listPath, Failure::SlowReply);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(listPath), 1, 20000);
+        QVERIFY(server().setIdentity(basePath));
+        QTRY_VERIFY_WITH_TIMEOUT(!framor->progressBar(), 20000);
+
+        const QList<Messages::Box> boxes = recorder.boxes();
+        QVERIFY(boxes.size() >= 2);
+        QCOMPARE(boxes.first().kind, Messages::Kind::Warning);
+        QCOMPARE(boxes.first().title, QString());
+        QCOMPARE(boxes.first().text,
+                 QSslError(static_cast<QSslError::SslError>(expected)).errorString());
+        int yikes = 0;
+        while (yikes < boxes.size() && boxes.at(yikes).title.isEmpty())
+            ++yikes;
+        QVERIFY(yikes < boxes.size());
+        QCOMPARE(boxes.at(yikes).title, QStringLiteral("Yikes"));
+        QCOMPARE(server().requestCount(cataloguePath), 0);
+        QVERIFY(!QFile::exists(CatalogueCache::filePath(catalogue)));
+        // The job download meets the same certificate.
+        QCOMPARE(recorder.summary().mid(yikes + 1, 1), QStringList{jobNetworkError});
+        QVERIFY(server().useDefaultIdentity());
+        recorder.clear();
+        framor->close();
+        QVERIFY(recorder.isEmpty());
+    }
+
+    void saveAndVerify()
+    {
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        server().clearRecords();
+        currentJob()->jobname = QStringLiteral("Renamed job");
+        framor->windowList().at(1)->setNotes(QStringLiteral("new notes"));
+
+        QVERIFY(framor->saveJob());
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        const QList<JobServer::Record> uploads = server().records(putJobPath);
+        QCOMPARE(uploads.size(), 1);
+        const HttpRequest upload = uploads.first().request;
+        QCOMPARE(upload.part(QStringLiteral("jid"))->data, reference.toUtf8());
+        QCOMPARE(upload.part(QStringLiteral("submit"))->data, QByteArray("submit"));
+        const FormPart *file = upload.part(QStringLiteral("upload_file"));
+        QVERIFY(file && file->isFile);
+        QCOMPARE(file->filename, reference + ".xml");
+        QCOMPARE(server().storedJob(reference), file->data);
+        const QByteArray text = gunzip(file->data);
+        QCOMPARE(text, JobWriter::toBytes(framor->jobToXml()));
+        QVERIFY(text.contains("<jobname>Renamed job</jobname>"));
+        QVERIFY(text.contains("description=\"new notes\""));
+        QCOMPARE(server().requestCount(getJobPath), 1); // the verification
+        QVERIFY(!QFile::exists(framor->crashFilePath()));
+
+        // The next tick writes it again.
+        tick(framor.get());
+        QCOMPARE(readFile(framor->crashFilePath()), text);
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void textOutsideAsciiSurvives_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("e acute") << QStringLiteral("\u00e9") << QByteArray("\xe9");
+        QTest::newRow("degree") << QStringLiteral("\u00b0") << QByteArray("\xb0");
+        QTest::newRow("euro") << QStringLiteral("\u20ac") << QByteArray("&#8364;");
+    }
+
+    void textOutsideAsciiSurvives()
+    {
+        QFETCH(QString, character);
+        QFETCH(QByteArray, stored);
+        const QString name = QStringLiteral("Caf") + character + QStringLiteral(" job");
+        const QString notes = QStringLiteral("90") + character + QStringLiteral(" corner");
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        currentJob()->jobname = name;
+        framor->windowList().first()->setNotes(notes);
+        QVERIFY(framor->saveJob());
+        QVERIFY(recorder.isEmpty());
+        const QByteArray text = gunzip(server().storedJob(reference));
+        QVERIFY(text.contains("<jobname>Caf" + stored + " job</jobname>"));
+        QVERIFY(text.contains("description=\"90" + stored + " corner\""));
+        closeWithoutSaving(framor.get(), &recorder);
+        framor.reset();
+
+        recorder.clear();
+        framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY(recorder.isEmpty());
+        QCOMPARE(currentJob()->jobname, name);
+        QCOMPARE(framor->windowList().first()->notes(), notes);
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void recoveryAfterAKill_data()
+    {
+        QTest::addColumn<bool>("recover");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+
+    void recoveryAfterAKill()
+    {
+        QFETCH(bool, recover);
+        QByteArray crashText;
+        {
+            MessageRecorder recorder;
+            std::unique_ptr<Framor> framor = start();
+            QVERIFY(waitLoaded(framor.get()));
+            currentJob()->jobname = QStringLiteral("Unsaved work");
+            tick(framor.get());
+            crashText = readFile(framor->crashFilePath());
+            QVERIFY(crashText.contains("Unsaved work"));
+            QVERIFY(recorder.isEmpty());
+            // Killed: no close, no release.
+            Material::close();
+        }
+        server().clearRecords();
+
+        // The tick that falls due during the question must not touch the file.
+        Framor *framor = nullptr;
+        QStringList boxes;
+        const Messages::Handler previous = Messages::setHandler([&](const Messages::Box &box) {
+            boxes << Messages::kindName(box.kind) + QStringLiteral(": ") + box.title +
+                         QStringLiteral(" / ") + box.text;
+            if (box.title == QLatin1String("Found Temp File")) {
+                tick(framor);
+                return recover ? QMessageBox::Yes : QMessageBox::No;
+            }
+            return QMessageBox::No;
+        });
+        std::unique_ptr<Framor> owner = startOwn(&framor);
+        const bool loaded = waitLoaded(framor);
+        Messages::setHandler(previous);
+        QVERIFY(loaded);
+        QCOMPARE(boxes, QStringList{foundTempFile});
+        QCOMPARE(server().requestCount(lockPath), 2); // start-up and the tick
+        QVERIFY(framor->loadCounts());
+        if (recover) {
+            QCOMPARE(server().requestCount(getJobPath), 0);
+            QCOMPARE(currentJob()->jobname, QStringLiteral("Unsaved work"));
+            QCOMPARE(readFile(framor->crashFilePath()), crashText);
+        } else {
+            QCOMPARE(server().requestCount(getJobPath), 1);
+            QCOMPARE(currentJob()->jobname, QStringLiteral("Fixture job"));
+            QCOMPARE(readFile(framor->crashFilePath()), m_jobText);
+        }
+        QCOMPARE(tabTitles(framor), (QStringList{"W1", "W2"}));
+        MessageRecorder recorder;
+        closeWithoutSaving(framor, &recorder);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("lock renewal 500")
+            << "tick-500"
+            << QStringList{lockNetworkError,
+                           "warning:  / Something has gone wrong we no longer have a lock on "
+                           "this job.\n  Please check internet connectivity"};
+        QTest::newRow("upload dropped once") << "drop-once" << QStringList();
+        QTest::newRow("upload dropped twice")
+            << "drop-twice"
+            << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
+                           "file!!"};
+        QTest::newRow("wrong verify bytes")
+            << "verify"
+            << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!"};
+        QTest::newRow("job download 500 at start-up")
+            << "download-500"
+            << QStringList{jobNetworkError,
+                           "information: Framor Job Import / Parse error at "
+                           "line 1, column 0:\nPremature end of document.",
+                           notLoaded};
+        QTest::newRow("slow job reply") << "slow-download" << QStringList();
+        QTest::newRow("second save and close during a save")
+            << "during-save" << QStringList{closeAndSave};
+        QTest::newRow("import of a file that is no job")
+            << "import-other"
+            << QStringList{"information: Framor Job Import / The file is not an Framor Job "
+                           "file."};
+        QTest::newRow("import of a job of another version")
+            << "import-version"
+            << QStringList{"information: Framor Job Import / The file is not an Framor Job "
+                           "version 3.0 file."};
+        QTest::newRow("import of a missing file")
+            << "import-missing" << QStringList{"critical: ERROR / Cannot Import Job"};
+    }
+
+    void failures()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, boxes);
+        const QByteArray storedBefore = server().storedJob(reference);
+        if (scenario == QLatin1String("download-500"))
+            server().setFailure(getJobPath, Failure::ServerError);
+        if (scenario == QLatin1String("slow-download"))
+            server().setFailure(getJobPath, Failure::SlowReply);
+        // Timers that run while the job download waits.
+        std::unique_ptr<Framor> framor;
+        int timerRuns = 0;
+        QTimer other;
+        connect(&other, &QTimer::timeout, this, [&] {
+            if (framor && framor->isWaiting())
+                ++timerRuns;
+        });
+        other.start(50);
+
+        MessageRecorder recorder;
+        framor = start();
+        QVERIFY(framor);
+        const bool loads = scenario != QLatin1String("download-500");
+        QVERIFY(waitLoaded(framor.get(), loads ? 2 : 0));
+        const int startBoxes = recorder.count();
+        server().clearRecords();
+        currentJob()->jobname = QStringLiteral("Current work");
+        const QByteArray current = JobWriter::toBytes(framor->jobToXml());
+
+        if (scenario == QLatin1String("tick-500")) {
+            server().setFailure(lockPath, Failure::ServerError);
+            tick(framor.get());
+            QCOMPARE(readFile(framor->crashFilePath()), current);
+        } else if (scenario == QLatin1String("drop-once")) {
+            server().setFailure(putJobPath, Failure::DropMidReply);
+            QVERIFY(framor->saveJob());
+            QCOMPARE(server().requestCount(putJobPath), 2);
+            QCOMPARE(gunzip(server().storedJob(reference)), current);
+            QVERIFY(!QFile::exists(framor->crashFilePath()));
+        } else if (scenario == QLatin1String("drop-twice")) {
+            server().setFailure(putJobPath, Failure::DropMidReply, 2);
+            QVERIFY(!framor->saveJob());
+            QCOMPARE(server().requestCount(putJobPath), 2);
+            QCOMPARE(server().requestCount(getJobPath), 0);
+            QCOMPARE(readFile(framor->crashFilePath()), current);
+        } else if (scenario == QLatin1String("verify")) {
+            server().setFailure(getJobPath, Failure::WrongVerifyBytes);
+            QVERIFY(!framor->saveJob());
+            QCOMPARE(readFile(framor->crashFilePath()), current);
+        } else if (scenario == QLatin1String("download-500")) {
+            QVERIFY(!framor->loadCounts());
+            QVERIFY(!framor->saveJob());
+            QCOMPARE(server().requestCount(putJobPath), 0);
+            QCOMPARE(server().storedJob(reference), storedBefore);
+            QVERIFY(!QFile::exists(framor->crashFilePath()));
+            tick(framor.get());
+            QVERIFY(!QFile::exists(framor->crashFilePath()));
+        } else if (scenario == QLatin1String("slow-download")) {
+            QVERIFY(timerRuns >= 5);
+        } else if (scenario == QLatin1String("during-save")) {
+            server().setFailure(putJobPath, Failure::SlowReply);
+            bool secondSave = true;
+            bool closed = true;
+            QTimer::singleShot(300, framor.get(), [&] {
+                secondSave = framor->saveJob();
+                closed = framor->close();
+            });
+            recorder.queueAnswers({QMessageBox::No});
+            QVERIFY(framor->saveJob());
+            QVERIFY(!secondSave);
+            QVERIFY(!closed);
+            QCOMPARE(server().requestCount(putJobPath), 1);
+            // The close asked for meanwhile comes now.
+            QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
+            QVERIFY(server().lockHolder(reference).isEmpty());
+        } else if (scenario.startsWith(QLatin1String("import-"))) {
+            const QList<Window *> windowsBefore = framor->windowList();
+            const Job *jobBefore = currentJob();
+            const QString path = m_dir->filePath(QStringLiteral("import.xml"));
+            if (scenario == QLatin1String("import-other"))
+                QVERIFY(
+                    writeFile(path, "<?xml version=\"1.0\"?>\n<inventory><stock/></inventory>"));
+            if (scenario == QLatin1String("import-version"))
+                QVERIFY(writeFile(path, "<Framor version=\"3.00\"><Job/></Framor>"));
+            framor->importJob(path);
+            QCOMPARE(framor->windowList(), windowsBefore);
+            QCOMPARE(currentJob(), jobBefore);
+            QCOMPARE(currentJob()->jobname, QStringLiteral("Current work"));
+            QVERIFY(!QGuiApplication::overrideCursor());
+        }
+        QCOMPARE(boxesAfter(recorder, startBoxes),
+                 scenario == QLatin1String("download-500") ? boxes.mid(2) : boxes);
+        if (scenario == QLatin1String("download-500"))
+            QCOMPARE(recorder.summary().mid(0, startBoxes), boxes.mid(0, 2));
+        if (framor->isVisible()) {
+            recorder.clear();
+            recorder.queueAnswers({QMessageBox::No});
+            framor->close();
+            QVERIFY(!framor->isVisible());
+            QVERIFY(server().lockHolder(reference).isEmpty());
+            // A job that never loaded has nothing to save: no question.
+            QCOMPARE(recorder.summary(), loads ? QStringList{closeAndSave} : QStringList());
+        }
+    }
+
+    void importReplacesTheJob()
+    {
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QByteArray other = m_jobText;
+        other.replace("<jobname>Fixture job</jobname>", "<jobname>Imported</jobname>");
+        other.replace("<jobid>6001</jobid>", "<jobid>77</jobid>");
+        other.replace("WindowID=\"W2\"", "WindowID=\"Other\"");
+        const QString path = m_dir->filePath(QStringLiteral("import.xml"));
+        QVERIFY(writeFile(path, other));
+        framor->importJob(path);
+        QVERIFY(recorder.isEmpty());
+        QCOMPARE(currentJob()->jobname, QStringLiteral("Imported"));
+        QCOMPARE(currentJob()->jobId, 6001);
+        QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "Other"}));
+        QCOMPARE(framor->currentWindow(), framor->windowList().first());
+        QCOMPARE(framor->windowList().last()->jobId(), 6001);
+        QVERIFY(framor->saveJob());
+        QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Imported</jobname>"));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void closeDuringTheLoadComesAfterIt()
+    {
+        server().setFailure(getJobPath, Failure::SlowReply);
+        MessageRecorder recorder;
+        recorder.queueAnswers({QMessageBox::No});
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        // Closed while the job download waits.
+        bool closedAtOnce = true;
+        bool waiting = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (server().requestCount(getJobPath) == 1 && framor->isWaiting()) {
+                probe.stop();
+                waiting = true;
+                closedAtOnce = framor->close();
+            }
+        });
+        probe.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
+        QVERIFY(waiting);
+        QVERIFY(!closedAtOnce);
+        // The job was read whole before the close went on, and only then asked about.
+        QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
+        QCOMPARE(recorder.summary(), QStringList{closeAndSave});
+        QVERIFY(server().lockHolder(reference).isEmpty());
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("releaseFails");
+        QTest::addColumn<bool>("uploadFails");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("crashFileKept");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << false << false << false
+                                << true;
+        QTest::newRow("No") << int(QMessageBox::No) << false << false << true << false << false;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << false << false << true << true << false;
+        QTest::newRow("No, release refused")
+            << int(QMessageBox::No) << true << false << true << false << true;
+        QTest::newRow("Yes, the server fails the upload")
+            << int(QMessageBox::Yes) << false << true << true << false << true;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, releaseFails);
+        QFETCH(bool, uploadFails);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        QFETCH(bool, crashFileKept);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        currentJob()->jobname = QStringLiteral("Closing");
+        server().clearRecords();
+        if (releaseFails)
+            server().setFailure(lockPath, Failure::RefuseLock);
+        if (uploadFails)
+            server().setFailure(putJobPath, Failure::ServerError);
+        recorder.queueAnswers({static_cast<QMessageBox::StandardButton>(answer)});
+        QCOMPARE(framor->close(), closed);
+        QCOMPARE(framor->isVisible(), !closed);
+        QStringList expected{closeAndSave};
+        if (uploadFails)
+            expected << QStringLiteral("information: Saving / Verification Failed\nHolding Temp "
+                                       "File!!!");
+        if (releaseFails)
+            expected << QStringLiteral("warning:  / Could not Release Lock");
+        QCOMPARE(recorder.summary(), expected);
+        QCOMPARE(server().requestCount(putJobPath), saved ? 1 : uploadFails ? 1 : 0);
+        QCOMPARE(server().requestCount(lockPath), closed ? 1 : 0);
+        if (closed && !releaseFails)
+            QVERIFY(server().lockHolder(reference).isEmpty());
+        QCOMPARE(QFile::exists(framor->crashFilePath()), crashFileKept);
+        if (saved)
+            QVERIFY(gunzip(server().storedJob(reference)).contains("Closing"));
+        if (!closed) {
+            recorder.clear();
+            closeWithoutSaving(framor.get(), &recorder);
+        }
+    }
+};
+
+FRAMOR_TEST_MAIN(JobServiceTest)
+#include "tst_jobservice.moc"
