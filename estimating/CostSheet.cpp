@@ -76,7 +76,16 @@ CostSheet::CostSheet(QWidget *parent)
     connect(ui->closeBtn, &QPushButton::clicked, this, &QWidget::close);
 }
 
-CostSheet::~CostSheet() = default;
+CostSheet::~CostSheet()
+{
+    // A focused field losing its focus as the children go would finish its edit into a
+    // half-destroyed sheet.
+    for (const Category &category : std::as_const(m_categories))
+        for (const Item &item : category.items)
+            disconnect(item.amount, nullptr, this, nullptr);
+    m_categories.clear();
+    m_grandTotal = nullptr;
+}
 
 Catagorymod *CostSheet::categoriesDialog() const
 {
@@ -206,10 +215,11 @@ void CostSheet::loadCosts()
     if (m_jobId.isEmpty())
         return;
     QSqlQuery q(estimate());
-    q.prepare(QStringLiteral("select category, itemlabel, amount from costs where jobid = ? "
-                             "order by category, itemlabel"));
+    const bool prepared =
+        q.prepare(QStringLiteral("select category, itemlabel, amount from costs where jobid = ? "
+                                 "order by category, itemlabel"));
     q.addBindValue(m_jobId.toLongLong());
-    if (!q.exec()) {
+    if (!prepared || !q.exec()) {
         // Storing from here would replace the job's amounts with the zeros shown.
         Messages::warning(nullptr, QString(), q.lastError().text());
         for (const Category &category : std::as_const(m_categories))

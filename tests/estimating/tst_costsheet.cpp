@@ -210,8 +210,11 @@ private Q_SLOTS:
             enterAmount(amountField(seven.get(), "Glass", "Setting block"), "12.5");
             enterAmount(amountField(seven.get(), "Labour", "Install"), "100000");
             auto eight = openSheet(8);
+            eight->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(eight.get()));
             CostItem *field = amountField(eight.get(), "Glass", "IGU");
             field->setFocus();
+            field->clear();
             QTest::keyClicks(field, "9999999.99");
             // A focus change finishes the edit as Return does.
             amountField(eight.get(), "Labour", "Install")->setFocus();
@@ -481,6 +484,7 @@ private Q_SLOTS:
         sheet->show();
         QVERIFY(sheet->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(!sheet->testAttribute(Qt::WA_QuitOnClose));
+        amountField(sheet, "Labour", "Install")->clear();
         QTest::keyClicks(amountField(sheet, "Labour", "Install"), "42");
         sheet->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
