@@ -450,25 +450,23 @@ private Q_SLOTS:
         BlockedCounter counter;
         qApp->installEventFilter(&counter);
         QPointer<CostSheet> sheet;
-        QPointer<QWidget> plain;
+        QWidget plain;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.findChild<QPushButton *>("costsbtn")->click();
             sheet = openSheets().value(0);
-            plain = new QWidget;
-            plain->setAttribute(Qt::WA_DeleteOnClose);
-            plain->show();
+            plain.show();
             QApplication::processEvents();
             if (sheet)
                 enterAmount(amountField(sheet, "Glass", "IGU"), "7.25");
-            plain->close();
+            plain.close();
             dialog.reject();
         });
         dialog.exec();
         qApp->removeEventFilter(&counter);
         QVERIFY(sheet);
         QVERIFY(!counter.blocked.contains(sheet.data()));
-        QVERIFY(counter.blocked.contains(plain.data()) || !plain);
-        QVERIFY(!counter.blocked.isEmpty());
+        // The control: a parentless window shown meanwhile is blocked.
+        QVERIFY(counter.blocked.contains(&plain));
         QCOMPARE(storedCosts(), QStringList{"7|Glass|IGU|725"});
         QVERIFY(sheet->isVisible());
         sheet->close();
