@@ -1,10 +1,12 @@
 #include "app/JobInfo.h"
 
 #include "app/Job.h"
+#include "estimating/CostSheet.h"
 
 #include "ui_JobInfo.h"
 
 #include <QDate>
+#include <QWindow>
 
 namespace {
 
@@ -34,7 +36,8 @@ JobInfo::JobInfo(const QStringList &catalogueNames, QWidget *parent)
 
     connect(ui->update_btn, &QPushButton::clicked, this, &JobInfo::updateJob);
     connect(ui->cancelbutton, &QPushButton::clicked, this, &QDialog::reject);
-    // Costing stays disabled until the cost sheet exists.
+    // Costing opens the cost sheet of a job: it waits for setJob.
+    ui->costsbtn->setEnabled(false);
 }
 
 JobInfo::~JobInfo() = default;
@@ -47,6 +50,7 @@ QString JobInfo::dateText(const QDate &date)
 void JobInfo::setJob(Job *job)
 {
     m_job = job;
+    ui->costsbtn->setEnabled(job != nullptr);
     if (!job)
         return;
     ui->jobname->setText(job->jobname);
@@ -75,4 +79,19 @@ void JobInfo::updateJob()
         m_job->supplier = ui->sup->currentText();
     }
     accept();
+}
+
+void JobInfo::on_costsbtn_clicked()
+{
+    if (!m_job)
+        return;
+    auto *sheet = new CostSheet(nullptr);
+    sheet->setJobID(QString::number(m_job->jobId));
+    // A parentless window shown from a modal dialog is blocked until the dialog closes; as the
+    // dialog's transient it takes input at once and still outlives the dialog.
+    sheet->winId();
+    window()->winId();
+    if (sheet->windowHandle())
+        sheet->windowHandle()->setTransientParent(window()->windowHandle());
+    sheet->show();
 }

@@ -32,6 +32,8 @@ public Q_SLOTS:
     void setJob(Job *job);
     // Writes the fields back into the job (in memory only) and accepts.
     void updateJob();
+    // Opens the job's cost sheet, a window of its own (connected by name).
+    void on_costsbtn_clicked();
 
 private:
     std::unique_ptr<Ui::JobInfoClass> ui;

@@ -21,12 +21,26 @@ bool Estimate::open(const QString &path, QString *error)
         } else {
             QSqlQuery q(db);
             // "insert or replace" needs the unique key to replace rather than add.
-            ok = q.exec(QStringLiteral(
-                "create table if not exists attributes (jobID INTEGER, windowID TEXT, "
-                "section_name TEXT, parameter TEXT, value TEXT, "
-                "UNIQUE (jobID, windowID, section_name, parameter))"));
-            if (!ok && error)
-                *error = q.lastError().text();
+            const QString tables[] = {
+                QStringLiteral("create table if not exists attributes (jobID INTEGER, "
+                               "windowID TEXT, section_name TEXT, parameter TEXT, value TEXT, "
+                               "UNIQUE (jobID, windowID, section_name, parameter))"),
+                QStringLiteral("create table if not exists costtemplate (category TEXT, "
+                               "itemlabel TEXT, tax1exempt INTEGER, tax2exempt INTEGER, "
+                               "UNIQUE (category, itemlabel))"),
+                QStringLiteral("create table if not exists costs (jobid INTEGER, "
+                               "category TEXT, itemlabel TEXT, amount REAL, "
+                               "UNIQUE (jobid, category, itemlabel))"),
+            };
+            ok = true;
+            for (const QString &statement : tables) {
+                if (!q.exec(statement)) {
+                    ok = false;
+                    if (error)
+                        *error = q.lastError().text();
+                    break;
+                }
+            }
         }
     }
     if (!ok)

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The SQLite file behind the connection "Estimate": item attributes (and, later, costs).
+// The SQLite file behind the connection "Estimate": item attributes, the cost template
+// and the jobs' costs.
 class Estimate
 {
 public:
