@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class CalcParts;
 class ListWidget;
 class QLabel;
 class QProgressBar;
@@ -53,6 +54,8 @@ public:
 
 public Q_SLOTS:
     void loadWindows();
+    // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
+    void partsReport();
     void setCurrentSeriesName(const QString &series);
     void connectWindow(Window *window);
     void disconnectSignals();
@@ -78,6 +81,9 @@ private Q_SLOTS:
     void loadDatabase();
     void currentTabChanged(Window *window);
 
+public:
+    CalcParts *partsWizard() const;
+
 private:
     void showProgressWindow();
     QList<ListWidget *> catalogPalettes() const;
@@ -92,4 +98,5 @@ private:
     QString m_jobID;
     QPointer<QProgressBar> m_progressBar;
     std::optional<int> m_pendingExitCode;
+    QPointer<CalcParts> m_partsWizard;
 };
