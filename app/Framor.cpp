@@ -16,6 +16,7 @@
 #include "app/Session.h"
 #include "app/ShellLogging.h"
 #include "app/WindowSet.h"
+#include "estimating/CalcParts.h"
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -164,6 +165,27 @@ Framor::~Framor()
     if (m_catalogueClient)
         m_catalogueClient->disconnect(this);
     clearCurrentJob();
+    delete m_partsWizard;
+}
+
+CalcParts *Framor::partsWizard() const
+{
+    return m_partsWizard;
+}
+
+void Framor::partsReport()
+{
+    // A running wizard processes events inside its own slots; deleting it there would pull
+    // the wizard out from under them.
+    if (m_partsWizard && m_partsWizard->isRunning()) {
+        m_partsWizard->raise();
+        m_partsWizard->activateWindow();
+        return;
+    }
+    delete m_partsWizard;
+    m_partsWizard = new CalcParts;
+    m_partsWizard->setWindows(windowList());
+    m_partsWizard->show();
 }
 
 Window *Framor::currentWindow() const

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CalcParts;
 class CatalogueClient;
 class ListWidget;
 class QLabel;
@@ -79,6 +80,8 @@ public:
 
 public Q_SLOTS:
     void loadWindows();
+    // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
+    void partsReport();
     void setCurrentSeriesName(const QString &series);
     void connectWindow(Window *window);
     void disconnectSignals();
@@ -130,6 +133,9 @@ private Q_SLOTS:
     void nextCat(bool error);
     void ignoreSslErrors(const QList<QSslError> &errors);
     void currentTabChanged(Window *window);
+
+public:
+    CalcParts *partsWizard() const;
 
 private:
     // Counts a request wait while it lives; a close asked for meanwhile comes after it.
@@ -195,4 +201,5 @@ private:
     bool m_closeDeferred = false;
     bool m_closing = false;
     QPointer<QMessageBox> m_saveNotice;
+    QPointer<CalcParts> m_partsWizard;
 };

@@ -1,6 +1,7 @@
 #include "infills/Glass.h"
 
 #include "scene/ElevationView.h"
+#include "scene/PartsSavepoint.h"
 
 #include "app/Job.h"
 #include "app/Messages.h"
@@ -520,6 +521,8 @@ void Glass::showParts()
     Window *w = window();
     if (!w)
         return;
+    // What the display writes to parts must not reach a run of the reports wizard.
+    const PartsSavepoint keepParts;
     if (!w->partsView())
         w->setPartsView(new PartsView(nullptr));
     PartsView *view = w->partsView();

@@ -9,6 +9,7 @@
 #include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
+#include "scene/PartsSavepoint.h"
 #include "scene/PartsTable.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
@@ -147,6 +148,8 @@ void Mullion::showParts()
     Window *w = window();
     if (!w)
         return;
+    // What the display writes to parts must not reach a run of the reports wizard.
+    const PartsSavepoint keepParts;
     PartsView *viewer = w->partsView();
     if (!viewer) {
         viewer = new PartsView;

@@ -1,6 +1,6 @@
 #include "tests/infills/GlassFixture.h"
-#include "tests/support/MemberFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
@@ -140,6 +140,22 @@ private Q_SLOTS:
     void cleanup()
     {
         clearCurrentJob();
+    }
+
+    // Showing a pane's parts leaves the rows a reports run collected in place.
+    void showPartsKeepsParts()
+    {
+        FramorTest::MessageRecorder boxes;
+        QVERIFY(FramorTest::execMaterial("insert into parts (partnum, windowID, length, count) "
+                                         "values ('RUN-1', 'W9', 1234, 1)"));
+        GlassFixture fixture;
+        QVERIFY(fixture.pane);
+        fixture.pane->showParts();
+        QSqlQuery q(materialDatabase());
+        QVERIFY(q.exec("select partnum, windowID from parts"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("RUN-1"));
+        QVERIFY(!q.next());
     }
 
     void paneRows_data()

@@ -1,0 +1,389 @@
+#include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+
+#include "app/Framor.h"
+#include "estimating/CalcParts.h"
+#include "estimating/ReportView.h"
+#include "scene/Material.h"
+#include "scene/MeasureWidget.h"
+
+#include <QCheckBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
+
+#include <memory>
+
+using FramorTest::MessageRecorder;
+
+namespace {
+
+void exec(const QString &sql)
+{
+    QString error;
+    if (!FramorTest::execMaterial(sql, &error))
+        QFAIL(qPrintable(sql + ": " + error));
+}
+
+// Every row of parts as text, in table order.
+QStringList partsRows()
+{
+    QStringList rows;
+    QSqlQuery q(materialDatabase());
+    q.exec("select partnum, windowID, length, count, width, category, extension from parts "
+           "order by rowid");
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 7; ++i)
+            cells.append(q.value(i).toString());
+        rows.append(cells.join('|'));
+    }
+    return rows;
+}
+
+int scalar(const QString &sql)
+{
+    QSqlQuery q(materialDatabase());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void choose(CalcParts &wizard, const QStringList &ids)
+{
+    QTableWidget *table = wizard.windowTable();
+    table->clearSelection();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (ids.contains(table->item(row, 0)->text()))
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select |
+                                                QItemSelectionModel::Rows);
+    }
+}
+
+void next(CalcParts &wizard, int times)
+{
+    for (int i = 0; i < times; ++i)
+        wizard.nextButton()->click();
+}
+
+int tableRows(const QTextDocument *document)
+{
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            return table->rows();
+        for (QTextFrame *inner : frame->childFrames()) {
+            if (auto *table = qobject_cast<QTextTable *>(inner))
+                return table->rows();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        exec("alter table products add column cutlist INTEGER");
+        exec("update products set cutlist = 1, stocksize = 6400 where catagory = 'Aluminum' "
+             "and partnum <> 'P-STOP'");
+        exec("create table TempParts (section_name TEXT, partnum TEXT, jobID INTEGER, windowID "
+             "TEXT, length REAL, count INTEGER, width REAL, supplier TEXT, category TEXT, "
+             "description TEXT, extension TEXT, t INTEGER PRIMARY KEY)");
+        exec("create table oversize (section_name TEXT, partnum TEXT, jobID INTEGER, windowID "
+             "TEXT, length REAL, count INTEGER, width REAL, supplier TEXT, category TEXT, "
+             "description TEXT, extension TEXT)");
+        m_w1 = std::make_unique<MemberFixture>();
+        m_w2 = std::make_unique<MemberFixture>(false, true, 2);
+        m_w2->window.setWindowID("W2");
+    }
+    void cleanup()
+    {
+        m_w1.reset();
+        m_w2.reset();
+    }
+
+    void windowTable();
+    void fullRun();
+    void backAndAgain();
+    void abortCollect();
+    void noWindowChosen();
+    void inventoryAndTrialRows();
+    void showPartsKeepsParts();
+    void deletedWindowSkipped();
+    void settingsStored_data();
+    void settingsStored();
+    void mainWindowKeepsOne();
+
+private:
+    std::unique_ptr<MemberFixture> m_w1;
+    std::unique_ptr<MemberFixture> m_w2;
+};
+
+void TestWizard::windowTable()
+{
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window});
+    QTableWidget *table = wizard.windowTable();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QString("W2"));
+    QCOMPARE(table->item(1, 1)->text(), QString("2"));
+    QCOMPARE(table->item(1, 2)->text(), QString("S100"));
+    QVERIFY(!wizard.testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(wizard.windowTitle(), QString("Optimization / Reports"));
+}
+
+void TestWizard::fullRun()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window});
+    choose(wizard, {"W2"});
+    next(wizard, 3);
+    QCOMPARE(wizard.steps()->currentIndex(), 3);
+    QVERIFY(!wizard.nextButton()->isEnabled());
+    const QStringList collected = partsRows();
+    QVERIFY(!collected.isEmpty());
+    for (const QString &row : collected)
+        QCOMPARE(row.section('|', 1, 1), QString("W2"));
+
+    // Every cut-list piece is on one bar.
+    int cuts = 0;
+    for (const StockBar &bar : wizard.stockBars())
+        cuts += int(bar.cuts.size());
+    QCOMPARE(cuts, scalar("select sum(p.count) from parts p join products s on s.supplier = "
+                          "p.supplier and s.partnum = p.partnum where s.cutlist = 1 and "
+                          "p.length > 1 and p.length <= 6400"));
+    // One box per P-STOP length, none for anything else.
+    const int stopLengths =
+        scalar("select count(distinct length) from parts where partnum = 'P-STOP' and length > 1");
+    QVERIFY(stopLengths > 0);
+    QCOMPARE(boxes.count(), stopLengths);
+    for (const auto &box : boxes.boxes()) {
+        QCOMPARE(box.title, QString("Cannot Continue"));
+        QVERIFY(box.text.startsWith("You have "));
+        QVERIFY(box.text.contains("oversized part(s) Left Unoptimized P-STOP\n Length: "));
+        QVERIFY(box.text.contains("\n Description: Glazing stop"));
+    }
+
+    ReportView *view = wizard.reportView();
+    QVERIFY(view);
+    for (int tab = 0; tab < ReportView::TabCount; ++tab)
+        QVERIFY(view->document(ReportView::Tab(tab)));
+    QCOMPARE(view->tabs()->currentIndex(), int(ReportView::DoorTab));
+    const QString summary = view->document(ReportView::SummaryTab)->toPlainText();
+    QVERIFY(summary.contains("Windows included: W2"));
+    QVERIFY(!summary.contains("W1"));
+    QCOMPARE(view->windows(), QList<Window *>{&m_w2->window});
+
+    // parts holds exactly what the chosen window's parts list writes.
+    exec("delete from parts");
+    m_w2->window.partsList();
+    QCOMPARE(partsRows(), collected);
+}
+
+void TestWizard::backAndAgain()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window});
+    choose(wizard, {"W1"});
+    next(wizard, 3);
+    wizard.backButton()->click();
+    QCOMPARE(wizard.steps()->currentIndex(), 0);
+    QVERIFY(wizard.backButton()->isEnabled());
+    next(wizard, 3);
+    QCOMPARE(wizard.steps()->widget(3)->findChildren<ReportView *>().size(), 2);
+}
+
+void TestWizard::abortCollect()
+{
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window});
+    choose(wizard, {"W1", "W2"});
+    QTimer::singleShot(0, &wizard, [&wizard] {
+        QVERIFY(wizard.progressDialog());
+        QCOMPARE(wizard.progressDialog()->windowModality(), Qt::WindowModal);
+        wizard.progressDialog()->cancel();
+    });
+    wizard.nextButton()->click();
+    QVERIFY(wizard.aborted());
+    QCOMPARE(wizard.steps()->currentIndex(), 0);
+    QVERIFY(!wizard.nextButton()->isEnabled());
+    QVERIFY(!wizard.isRunning());
+}
+
+void TestWizard::noWindowChosen()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window});
+    next(wizard, 3);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(scalar("select count(*) from parts"), 0);
+    ReportView *view = wizard.reportView();
+    QVERIFY(view);
+    QCOMPARE(tableRows(view->document(ReportView::CutListTab)), 1);
+    QCOMPARE(tableRows(view->document(ReportView::HardwareTab)), 3);
+    QCOMPARE(tableRows(view->document(ReportView::OverSizeTab)), 3);
+    QCOMPARE(tableRows(view->document(ReportView::DoorTab)), 2);
+    QCOMPARE(tableRows(view->document(ReportView::MaterialTab)), 3);
+    QCOMPARE(tableRows(view->document(ReportView::GlassTab)), 6);
+    QCOMPARE(tableRows(view->document(ReportView::SummaryTab)), 4);
+}
+
+void TestWizard::inventoryAndTrialRows()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window});
+    choose(wizard, {"W1"});
+    next(wizard, 1);
+    auto *supplier = new QStandardItem("SUP");
+    supplier->setCheckable(true);
+    supplier->setCheckState(Qt::Checked);
+    wizard.inventoryModel()->appendRow({supplier, new QStandardItem("P-JAMB"),
+                                        new QStandardItem("Bronze"), new QStandardItem("3000"),
+                                        new QStandardItem(), new QStandardItem("Jamb 2x4")});
+    wizard.metricBox()->setChecked(true);
+    next(wizard, 1);
+    QList<QStandardItem *> trial;
+    for (int column = 0; column < 10; ++column)
+        trial.append(new QStandardItem);
+    trial[0]->setText("P-HEAD");
+    trial[4]->setCheckable(true);
+    trial[4]->setCheckState(Qt::Checked);
+    trial[9]->setText("7000");
+    wizard.customSizeModel()->appendRow(trial);
+    next(wizard, 1);
+
+    const QList<StockBar> &bars = wizard.stockBars();
+    QVERIFY(bars.size() >= 3);
+    QVERIFY(bars.first().fromInventory);
+    QCOMPARE(bars.first().description, QString("EXISTING INVENTORY:Jamb 2x4"));
+    QCOMPARE(bars.first().stockLength, 3000.0);
+    int i = 1;
+    while (i < bars.size() && bars.at(i).stockLength == 7000) {
+        QCOMPARE(bars.at(i).partnum, QString("P-HEAD"));
+        ++i;
+    }
+    QVERIFY(i > 1);
+    QVERIFY(i < bars.size());
+    for (; i < bars.size(); ++i)
+        QCOMPARE(bars.at(i).stockLength, 6400.0);
+}
+
+void TestWizard::showPartsKeepsParts()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window});
+    choose(wizard, {"W1"});
+    next(wizard, 1);
+    const QStringList before = partsRows();
+    QVERIFY(!before.isEmpty());
+    m_w1->jambL->showParts();
+    QCOMPARE(partsRows(), before);
+    next(wizard, 2);
+    QVERIFY(wizard.stockBars().size() > 0);
+    QCOMPARE(partsRows(), before);
+}
+
+void TestWizard::deletedWindowSkipped()
+{
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window});
+    choose(wizard, {"W1", "W2"});
+    m_w2.reset();
+    next(wizard, 3);
+    QVERIFY(wizard.reportView());
+    QCOMPARE(wizard.windowNames(), (QStringList{"W1", "W2"}));
+    QCOMPARE(wizard.reportView()->windows(), QList<Window *>{&m_w1->window});
+    QCOMPARE(scalar("select count(*) from parts where windowID = 'W2'"), 0);
+    QVERIFY(scalar("select count(*) from parts where windowID = 'W1'") > 0);
+}
+
+void TestWizard::settingsStored_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::newRow("close button") << false;
+    QTest::newRow("title bar") << true;
+}
+
+void TestWizard::settingsStored()
+{
+    QFETCH(bool, titleBar);
+    {
+        CalcParts wizard;
+        QCOMPARE(wizard.minStock()->value(), 7315.2);
+        wizard.show();
+        wizard.minStock()->setValue(6000);
+        wizard.maxStock()->setValue(8000);
+        wizard.incStock()->setValue(100);
+        if (titleBar)
+            wizard.close();
+        else
+            wizard.closeButton()->click();
+        QVERIFY(!wizard.isVisible());
+    }
+    QSettings settings("framor", "user");
+    QCOMPARE(settings.value("setting/minStock").toDouble(), 6000.0);
+    CalcParts again;
+    QCOMPARE(again.minStock()->value(), 6000.0);
+    QCOMPARE(again.maxStock()->value(), 8000.0);
+    QCOMPARE(again.incStock()->value(), 100.0);
+    settings.clear();
+}
+
+void TestWizard::mainWindowKeepsOne()
+{
+    auto framor = std::make_unique<Framor>();
+    framor->partsReport();
+    QPointer<CalcParts> first = framor->partsWizard();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    framor->partsReport();
+    QVERIFY(!first);
+    QPointer<CalcParts> second = framor->partsWizard();
+    QVERIFY(second);
+
+    // Parts Report during a collect only raises the running wizard.
+    second->setWindows({&m_w1->window});
+    choose(*second, {"W1"});
+    bool fired = false;
+    QTimer::singleShot(0, second, [&] {
+        fired = true;
+        QVERIFY(second->isRunning());
+        framor->partsReport();
+    });
+    second->nextButton()->click();
+    QVERIFY(fired);
+    QVERIFY(second);
+    QCOMPARE(framor->partsWizard(), second.data());
+    QCOMPARE(second->steps()->currentIndex(), 1);
+
+    framor.reset();
+    QVERIFY(!second);
+}
+
+FRAMOR_TEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
