@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
+#include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -157,6 +158,11 @@ void Mullion::gridDisconnect()
 {
     if (m_menuGridLine)
         m_menuGridLine->removeFrameItem(this);
+}
+
+void Mullion::createMeasurement()
+{
+    MullionMeasurements::create(this);
 }
 
 void Mullion::setReferencePoint()
@@ -679,13 +685,21 @@ void Mullion::insertAnchorPrep()
 
 // --- XML and DXF -----------------------------------------------------------------------------
 
+QList<FrameItem *> Mullion::liveConnected() const
+{
+    // An item deleted in this turn is still listed until it is destroyed.
+    QList<FrameItem *> items = connectedItems();
+    items.removeIf([](const FrameItem *item) { return item->isScheduledForDeletion(); });
+    return items;
+}
+
 QStringList Mullion::dumpData(QXmlStreamWriter *writer)
 {
     if (m_upperEnd)
         writer->writeTextElement(QStringLiteral("UpperEnd"), m_upperEnd->objectName());
     if (m_lowerEnd)
         writer->writeTextElement(QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
-    const QList<FrameItem *> connected = connectedItems();
+    const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         writer->writeStartElement(QStringLiteral("ConnectedItems"));
         for (FrameItem *item : connected)
@@ -720,7 +734,7 @@ void Mullion::dumpDataDom(QDomElement &element)
         textElement(element, QStringLiteral("UpperEnd"), m_upperEnd->objectName());
     if (m_lowerEnd)
         textElement(element, QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
-    const QList<FrameItem *> connected = connectedItems();
+    const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         QDomElement items = document.createElement(QStringLiteral("ConnectedItems"));
         for (FrameItem *item : connected)
@@ -780,6 +794,7 @@ void Mullion::findMenuGridLine(QPointF at)
 
 void Mullion::fillContextMenu(QMenu *menu)
 {
+    menu->addAction(QStringLiteral("Adjust Size"), this, &Mullion::setSize);
     QMenu *parts = menu->addMenu(QStringLiteral("Change Part Type"));
     for (const QString &detail : detailList()) {
         QAction *action = parts->addAction(detail);

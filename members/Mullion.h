@@ -100,7 +100,8 @@ public Q_SLOTS:
     virtual void releaseUpper() {}
     virtual void setDetail(const QString &detail);
     virtual void setBrush(const QBrush &brush) { m_brush = brush; }
-    virtual void createMeasurement() {}
+    // The member's automatic dimension lines (to its ends and its neighbours across).
+    virtual void createMeasurement();
     virtual void setSize() = 0;
     void connect(FrameItem *item) override;
     bool connect() override { return FrameItem::connect(); }
@@ -133,6 +134,8 @@ protected:
     // Unmarks the items last marked, then marks the frame items the rectangle would overlap
     // (ends, connected items and the member itself aside); true when there are any.
     bool markCollisions(const QRectF &proposed);
+    // The connected items not on their way out (what the XML lists).
+    QList<FrameItem *> liveConnected() const;
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;

@@ -1,5 +1,6 @@
 #include "scene/ItemKinds.h"
 
+#include "infills/VMItem.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
 #include "members/VGridLine.h"
@@ -23,4 +24,6 @@ void registerProgramItemKinds()
     add<HGridLine>("HGridLine");
     add<HMullion>("HMullion");
     add<VMullion>("VMullion");
+    add<MItem>("MItem");
+    add<VMItem>("VMItem");
 }
