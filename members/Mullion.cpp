@@ -685,20 +685,29 @@ void Mullion::insertAnchorPrep()
 
 // --- XML and DXF -----------------------------------------------------------------------------
 
+FrameItem *Mullion::liveEnd(FrameItem *end)
+{
+    return end && !end->isScheduledForDeletion() ? end : nullptr;
+}
+
 QList<FrameItem *> Mullion::liveConnected() const
 {
-    // An item deleted in this turn is still listed until it is destroyed.
+    // An item deleted in this turn is still listed until it is destroyed. By name: the list's
+    // order is the order of joining, which a rebuild does not repeat, and nothing reads it.
     QList<FrameItem *> items = connectedItems();
     items.removeIf([](const FrameItem *item) { return item->isScheduledForDeletion(); });
+    std::stable_sort(items.begin(), items.end(), [](const FrameItem *a, const FrameItem *b) {
+        return a->objectName() < b->objectName();
+    });
     return items;
 }
 
 QStringList Mullion::dumpData(QXmlStreamWriter *writer)
 {
-    if (m_upperEnd)
-        writer->writeTextElement(QStringLiteral("UpperEnd"), m_upperEnd->objectName());
-    if (m_lowerEnd)
-        writer->writeTextElement(QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
+    if (FrameItem *upper = liveEnd(m_upperEnd))
+        writer->writeTextElement(QStringLiteral("UpperEnd"), upper->objectName());
+    if (FrameItem *lower = liveEnd(m_lowerEnd))
+        writer->writeTextElement(QStringLiteral("LowerEnd"), lower->objectName());
     const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         writer->writeStartElement(QStringLiteral("ConnectedItems"));
@@ -730,10 +739,10 @@ void Mullion::dumpDataDom(QDomElement &element)
         e.appendChild(document.createTextNode(text));
         parent.appendChild(e);
     };
-    if (m_upperEnd)
-        textElement(element, QStringLiteral("UpperEnd"), m_upperEnd->objectName());
-    if (m_lowerEnd)
-        textElement(element, QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
+    if (FrameItem *upper = liveEnd(m_upperEnd))
+        textElement(element, QStringLiteral("UpperEnd"), upper->objectName());
+    if (FrameItem *lower = liveEnd(m_lowerEnd))
+        textElement(element, QStringLiteral("LowerEnd"), lower->objectName());
     const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         QDomElement items = document.createElement(QStringLiteral("ConnectedItems"));

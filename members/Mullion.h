@@ -134,7 +134,9 @@ protected:
     // Unmarks the items last marked, then marks the frame items the rectangle would overlap
     // (ends, connected items and the member itself aside); true when there are any.
     bool markCollisions(const QRectF &proposed);
-    // The connected items not on their way out (what the XML lists).
+    // An end as the XML names it: none once it is on its way out.
+    static FrameItem *liveEnd(FrameItem *end);
+    // The connected items not on their way out, by name (what the XML lists).
     QList<FrameItem *> liveConnected() const;
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);

@@ -505,6 +505,11 @@ void Window::rebuild(const QDomDocument &document)
                 others.append(frameItem);
         }
     }
+    // By name, so that of two alike the same one stays whatever the scene's order.
+    std::stable_sort(toRelink.begin(), toRelink.end(),
+                     [](const QPointer<FrameItem> &a, const QPointer<FrameItem> &b) {
+                         return a->objectName() < b->objectName();
+                     });
     toRelink += others;
     for (const QPointer<FrameItem> &item : std::as_const(toRelink)) {
         if (item)
