@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QDrag>
 
 namespace Dialogs {
 namespace {
@@ -22,6 +23,12 @@ PrintHandler &currentPrintHandler()
 SaveFileNameHandler &currentSaveFileNameHandler()
 {
     static SaveFileNameHandler handler;
+    return handler;
+}
+
+DragHandler &currentDragHandler()
+{
+    static DragHandler handler;
     return handler;
 }
 
@@ -69,6 +76,23 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
     if (const SaveFileNameHandler &handler = currentSaveFileNameHandler())
         return handler(parent, caption, proposedName, filter);
     return QFileDialog::getSaveFileName(parent, caption, proposedName, filter);
+}
+
+DragHandler setDragHandler(DragHandler handler)
+{
+    DragHandler previous = std::move(currentDragHandler());
+    currentDragHandler() = std::move(handler);
+    return previous;
+}
+
+Qt::DropAction execDrag(QDrag *drag, Qt::DropActions actions)
+{
+    if (const DragHandler &handler = currentDragHandler()) {
+        const Qt::DropAction action = handler(drag);
+        drag->deleteLater(); // exec() would have let it go
+        return action;
+    }
+    return drag->exec(actions);
 }
 
 } // namespace Dialogs

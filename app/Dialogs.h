@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
 class QDialog;
 class QPrinter;
 class QWidget;
+class QDrag;
 
 // Every modal dialog the program runs goes through here, so that tests can fill in and answer
 // a dialog instead of a user.
@@ -41,5 +43,11 @@ SaveFileNameHandler setSaveFileNameHandler(SaveFileNameHandler handler);
 // The name of a file to write; empty when the user cancelled.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
                         const QString &filter);
+// The same for drags the program starts: the handler gets the drag with its data.
+using DragHandler = std::function<Qt::DropAction(QDrag *)>;
+DragHandler setDragHandler(DragHandler handler);
+
+// Runs the drag (drag->exec(actions), or the installed handler, after which the drag goes).
+Qt::DropAction execDrag(QDrag *drag, Qt::DropActions actions);
 
 } // namespace Dialogs

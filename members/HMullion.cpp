@@ -1,9 +1,15 @@
 #include "members/HMullion.h"
 
+#include "app/Dialogs.h"
 #include "members/GridLine.h"
+#include "members/SizeIt.h"
+#include "scene/ElevationView.h"
 #include "scene/Window.h"
+#include "scene/commands/AlterItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QDomElement>
+#include <QMenu>
 #include <QPainter>
 
 #include <cmath>
@@ -108,6 +114,75 @@ void HMullion::setXC(qreal x)
         setLength((x - m_lowerEnd->right()) * 2);
     setPos(x - rect().width() / 2, pos().y());
     emitAll();
+}
+
+void HMullion::setSize()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    SizeIt dialog;
+    dialog.setSizing();
+    dialog.setMetric(w->isMetric());
+    dialog.setOriginalSize(length());
+    dialog.setHLabels();
+    // A member held by an end has no choice of which end moves.
+    if (m_lowerEnd || m_upperEnd)
+        dialog.setEndChoiceEnabled(false);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        w->undoStack()->push(new AlterItem_Command(w, this));
+        const qreal value = dialog.value();
+        if (dialog.changesLowerEnd() && !m_lowerEnd) {
+            const qreal r = right(); // the right edge stays, the left one moves
+            setLength(value);
+            setR(r);
+        } else {
+            setLength(value);
+        }
+    }
+    emitAll();
+}
+
+void HMullion::addRow()
+{
+    Window *w = window();
+    ElevationView *view = w ? w->elevation() : nullptr;
+    if (!view)
+        return;
+    // Made through the view like a drop, but the row is one step on the undo stack.
+    WindowEdit_Command::record(w, QStringLiteral("Add Row"), [this, w, view] {
+        const QStringList verticals{QStringLiteral("VMullion")};
+        const auto occupied = [w](const QRectF &band) {
+            for (QGraphicsItem *item : w->items(band, Qt::IntersectsItemShape)) {
+                if (item->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        const auto next = [&](Mullion *from, bool rightwards) -> Mullion * {
+            FrameItem *end = rightwards ? from->upperEnd() : from->lowerEnd();
+            const QPointF p(rightwards ? end->right() + 5.0 : end->left() - 5.0, from->pos().y());
+            if (occupied(QRectF(p.x(), from->pos().y(), rightwards ? 5.0 : 2.0, from->width())))
+                return nullptr;
+            if (!w->itemInDirection(rightwards ? 'r' : 'l', p, verticals))
+                return nullptr;
+            return qobject_cast<Mullion *>(
+                view->createNewItem(from->componentType(), from->detail(), p));
+        };
+        for (Mullion *cur = m_upperEnd ? this : nullptr; cur && cur->upperEnd();)
+            cur = next(cur, true);
+        for (Mullion *cur = m_lowerEnd ? this : nullptr; cur && cur->lowerEnd();)
+            cur = next(cur, false);
+    });
+}
+
+void HMullion::fillContextMenu(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("Add Row"), this, &HMullion::addRow);
+    Window *w = window();
+    if (w && w->selectedItems().size() == 1)
+        menu->addAction(QStringLiteral("Center Vertically"), w, &Window::equalizeSpace);
+    Mullion::fillContextMenu(menu);
 }
 
 FrameItem *HMullion::findVMullionAt(FrameItem *item) const

@@ -30,9 +30,16 @@ public Q_SLOTS:
     void setXC(qreal x) override;
     void setL(qreal x) override;
     void setR(qreal x) override;
-    void setSize() override {}
+    // Asks for a new length in the size dialog; undoable.
+    void setSize() override;
+
+protected Q_SLOTS:
+    // Repeats the member in the neighbouring bays at the same height, rightwards, then
+    // leftwards, up to the first bay with something at that height.
+    void addRow();
 
 protected:
+    void fillContextMenu(QMenu *menu) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;

@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
+#include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -133,6 +134,11 @@ void Mullion::gridDisconnect()
 {
     if (m_menuGridLine)
         m_menuGridLine->removeFrameItem(this);
+}
+
+void Mullion::createMeasurement()
+{
+    MullionMeasurements::create(this);
 }
 
 void Mullion::setReferencePoint()
@@ -334,13 +340,30 @@ QBrush Mullion::brushForDetail(const QString &detail)
 
 // --- XML and DXF -----------------------------------------------------------------------------
 
+FrameItem *Mullion::liveEnd(FrameItem *end)
+{
+    return end && !end->isScheduledForDeletion() ? end : nullptr;
+}
+
+QList<FrameItem *> Mullion::liveConnected() const
+{
+    // An item deleted in this turn is still listed until it is destroyed. By name: the list's
+    // order is the order of joining, which a rebuild does not repeat, and nothing reads it.
+    QList<FrameItem *> items = connectedItems();
+    items.removeIf([](const FrameItem *item) { return item->isScheduledForDeletion(); });
+    std::stable_sort(items.begin(), items.end(), [](const FrameItem *a, const FrameItem *b) {
+        return a->objectName() < b->objectName();
+    });
+    return items;
+}
+
 QStringList Mullion::dumpData(QXmlStreamWriter *writer)
 {
-    if (m_upperEnd)
-        writer->writeTextElement(QStringLiteral("UpperEnd"), m_upperEnd->objectName());
-    if (m_lowerEnd)
-        writer->writeTextElement(QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
-    const QList<FrameItem *> connected = connectedItems();
+    if (FrameItem *upper = liveEnd(m_upperEnd))
+        writer->writeTextElement(QStringLiteral("UpperEnd"), upper->objectName());
+    if (FrameItem *lower = liveEnd(m_lowerEnd))
+        writer->writeTextElement(QStringLiteral("LowerEnd"), lower->objectName());
+    const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         writer->writeStartElement(QStringLiteral("ConnectedItems"));
         for (FrameItem *item : connected)
@@ -371,11 +394,11 @@ void Mullion::dumpDataDom(QDomElement &element)
         e.appendChild(document.createTextNode(text));
         parent.appendChild(e);
     };
-    if (m_upperEnd)
-        textElement(element, QStringLiteral("UpperEnd"), m_upperEnd->objectName());
-    if (m_lowerEnd)
-        textElement(element, QStringLiteral("LowerEnd"), m_lowerEnd->objectName());
-    const QList<FrameItem *> connected = connectedItems();
+    if (FrameItem *upper = liveEnd(m_upperEnd))
+        textElement(element, QStringLiteral("UpperEnd"), upper->objectName());
+    if (FrameItem *lower = liveEnd(m_lowerEnd))
+        textElement(element, QStringLiteral("LowerEnd"), lower->objectName());
+    const QList<FrameItem *> connected = liveConnected();
     if (!connected.isEmpty()) {
         QDomElement items = document.createElement(QStringLiteral("ConnectedItems"));
         for (FrameItem *item : connected)
@@ -435,6 +458,7 @@ void Mullion::findMenuGridLine(QPointF at)
 
 void Mullion::fillContextMenu(QMenu *menu)
 {
+    menu->addAction(QStringLiteral("Adjust Size"), this, &Mullion::setSize);
     QMenu *parts = menu->addMenu(QStringLiteral("Change Part Type"));
     for (const QString &detail : detailList()) {
         QAction *action = parts->addAction(detail);

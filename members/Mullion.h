@@ -100,7 +100,8 @@ public Q_SLOTS:
     virtual void releaseUpper() {}
     virtual void setDetail(const QString &detail);
     virtual void setBrush(const QBrush &brush) { m_brush = brush; }
-    virtual void createMeasurement() {}
+    // The member's automatic dimension lines (to its ends and its neighbours across).
+    virtual void createMeasurement();
     virtual void setSize() = 0;
     void connect(FrameItem *item) override;
     bool connect() override { return FrameItem::connect(); }
@@ -136,6 +137,10 @@ protected:
     // The end of both members' placement: marks what the proposed rectangle overlaps, announces
     // the new edges, and gives the base handling the position that stands.
     QVariant finishPlacement(GraphicsItemChange change, QPointF proposed);
+    // An end as the XML names it: none once it is on its way out.
+    static FrameItem *liveEnd(FrameItem *end);
+    // The connected items not on their way out, by name (what the XML lists).
+    QList<FrameItem *> liveConnected() const;
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;

@@ -1,9 +1,14 @@
 #include "members/VMullion.h"
 
+#include "app/Dialogs.h"
+#include "members/AddGridPoint.h"
 #include "members/GridLine.h"
+#include "members/SizeIt.h"
 #include "scene/Window.h"
+#include "scene/commands/AlterItem_Command.h"
 
 #include <QDomElement>
+#include <QMenu>
 #include <QPainter>
 
 #include <cmath>
@@ -118,6 +123,51 @@ void VMullion::setYC(qreal y)
     emitAll();
 }
 
+void VMullion::setSize()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    SizeIt dialog;
+    dialog.setSizing();
+    dialog.setMetric(w->isMetric());
+    dialog.setOriginalSize(length());
+    // A member held by an end has no choice of which end moves.
+    if (m_lowerEnd || m_upperEnd)
+        dialog.setEndChoiceEnabled(false);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        w->undoStack()->push(new AlterItem_Command(w, this));
+        const qreal value = dialog.value();
+        if (dialog.changesLowerEnd()) {
+            // The bottom edge stays, the top one moves.
+            w->setReloading(true);
+            const qreal b = bottom();
+            setLength(value);
+            setB(b);
+            w->setReloading(false);
+            w->checkItems();
+        } else {
+            setLength(value);
+        }
+    }
+    emitAll();
+}
+
+void VMullion::addGridPoint()
+{
+    AddGridPoint dialog;
+    Dialogs::exec(&dialog);
+}
+
+void VMullion::fillContextMenu(QMenu *menu)
+{
+    Window *w = window();
+    if (w && w->selectedItems().size() == 1)
+        menu->addAction(QStringLiteral("Center Horizontally"), w, &Window::equalizeSpace);
+    menu->addAction(QStringLiteral("Add GridPoint"), this, &VMullion::addGridPoint);
+    Mullion::fillContextMenu(menu);
+}
+
 QVariant VMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     Window *w = window();
@@ -209,7 +259,9 @@ bool VMullion::processXML(const QDomElement &element)
 bool VMullion::postProcessXML()
 {
     relinkEnds();
-    createMeasurement();
+    // A restored state holds every measurement it had, and no more.
+    if (!window() || !window()->isRestoring())
+        createMeasurement();
     return true;
 }
 

@@ -29,10 +29,14 @@ public Q_SLOTS:
     void setT(qreal y) override;
     void setB(qreal y) override;
     void setYC(qreal y) override;
-    void setSize() override {}
-    void addGridPoint() {}
+    // Asks for a new length in the size dialog; undoable.
+    void setSize() override;
+    // Opens the grid point dialog; its answer is not used (grid points come from the
+    // reference point dialog).
+    void addGridPoint();
 
 protected:
+    void fillContextMenu(QMenu *menu) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;

@@ -838,9 +838,12 @@ void FrameItem::retire(bool recordCommand)
     hide();
     if (m_window && m_window->redItem() == this)
         m_window->MainSelect(nullptr);
+    // Made before removed(): the command keeps the measurements that go along with the item.
+    DelItem_Command *command =
+        recordCommand && m_window ? new DelItem_Command(m_window, this) : nullptr;
     Q_EMIT removed();
-    if (recordCommand && m_window)
-        m_window->undoStack()->push(new DelItem_Command(m_window, this));
+    if (command)
+        m_window->undoStack()->push(command);
     m_scheduledForDeletion = true;
     if (m_window)
         m_window->renameItem(this, m_indexedName, QString());

@@ -1,6 +1,7 @@
 #include "scene/ItemKinds.h"
 
 #include "infills/Glass.h"
+#include "infills/VMItem.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
 #include "members/VGridLine.h"
@@ -25,4 +26,6 @@ void registerProgramItemKinds()
     add<HMullion>("HMullion");
     add<VMullion>("VMullion");
     add<Glass>("Glass");
+    add<MItem>("MItem");
+    add<VMItem>("VMItem");
 }

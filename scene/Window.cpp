@@ -5,13 +5,16 @@
 #include "app/PrivateFiles.h"
 #include "app/WindowName.h"
 #include "dxf/MvDxf.h"
+#include "infills/VMItem.h"
 #include "scene/ElevationView.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
 #include "scene/Material.h"
+#include "scene/MeasurementChains.h"
 #include "scene/NumberFormat.h"
 #include "scene/PartsView.h"
+#include "scene/WindowEditor.h"
 #include "scene/XmlText.h"
 
 #include <QApplication>
@@ -63,6 +66,7 @@ FrameItem *liveFrameItem(QGraphicsItem *item)
 Window::Window(QObject *parent)
     : QGraphicsScene(parent)
     , m_snapshotTimer(new QTimer(this))
+    , m_chains(std::make_unique<MeasurementChains>(this))
 {
     setMetric(false);
     m_snapshotTimer->setSingleShot(true);
@@ -74,6 +78,7 @@ Window::~Window()
     m_tearingDown = true;
     m_snapshotTimer->stop();
     m_redItem = nullptr;
+    m_chains->clear(); // the measurements go first and must find no tables to call into
     deleteAllItems();
     delete m_partsView;
 }
@@ -190,6 +195,12 @@ void Window::setMetric(bool metric)
 {
     m_metric = metric;
     m_step = metric ? 0.1 : 0.79375;
+    for (bool vertical : {false, true}) {
+        for (MItem *measurement : m_chains->measurements(vertical)) {
+            measurement->calcPos();
+            measurement->update();
+        }
+    }
 }
 
 void Window::increaseFontSize()
@@ -292,6 +303,7 @@ QList<FrameItem *> Window::itemsInXmlOrder() const
 
 void Window::dumpXml(QXmlStreamWriter *writer)
 {
+    restackMeasurements();
     writer->writeStartElement(QStringLiteral("Window"));
     writer->writeAttribute(QStringLiteral("SeriesName"), xmlSafeText(m_series));
     writer->writeAttribute(QStringLiteral("WindowID"), xmlSafeText(m_windowID));
@@ -376,6 +388,7 @@ void Window::processElement(const QDomElement &element)
 
 void Window::deleteAllItems()
 {
+    m_chains->clear(); // one by one, each measurement going would restack the rest
     // Text children of grid lines first, then what refers to other items (measurements, lines),
     // then every item nothing refers to any more, pass by pass, so that no item goes before one
     // that points at it. A cycle of ends never frees up: the rest goes after a pass that deleted
@@ -448,7 +461,24 @@ void Window::pullState()
     }
     if (m_snapshots.size() >= 2)
         m_snapshots.removeLast();
+    rebuild(document);
+}
 
+bool Window::rebuildFrom(const QString &xml)
+{
+    QDomDocument document;
+    if (!document.setContent(xml)) {
+        qCDebug(lcScene) << "XML Parse Fail";
+        return false;
+    }
+    m_restoring = true;
+    rebuild(document);
+    m_restoring = false;
+    return true;
+}
+
+void Window::rebuild(const QDomDocument &document)
+{
     setReloading(true);
     m_reloadAnswers.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -470,21 +500,32 @@ void Window::pullState()
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
         processElement(child);
-    // Items that find their neighbours by place (panes) search up to the frame's edges.
-    if (m_frameRectStale)
-        updateFrameRect(nullptr);
+    // Relinking looks neighbours up within the frame: it must be the rebuilt one.
+    updateFrameRect(nullptr);
 
     static const QStringList relinked{QStringLiteral("MVObject"), QStringLiteral("Measurement"),
                                       QStringLiteral("GridLine"), QStringLiteral("Line")};
     const QList<QGraphicsItem *> rebuilt = items();
+    // Measurements first: a vertical member looks its own up when it relinks, and would make
+    // them again under new names.
     QList<QPointer<FrameItem>> toRelink;
+    QList<QPointer<FrameItem>> others;
     for (QGraphicsItem *item : rebuilt) {
         if (auto *frameItem = dynamic_cast<FrameItem *>(item)) {
-            if (relinked.contains(tagOf(item)))
+            const QString tag = tagOf(item);
+            if (tag == QLatin1String("Measurement"))
                 toRelink.append(frameItem);
+            else if (relinked.contains(tag))
+                others.append(frameItem);
         }
     }
-    for (const QPointer<FrameItem> &item : toRelink) {
+    // By name, so that of two alike the same one stays whatever the scene's order.
+    std::stable_sort(toRelink.begin(), toRelink.end(),
+                     [](const QPointer<FrameItem> &a, const QPointer<FrameItem> &b) {
+                         return a->objectName() < b->objectName();
+                     });
+    toRelink += others;
+    for (const QPointer<FrameItem> &item : std::as_const(toRelink)) {
         if (item)
             item->postProcessXML();
     }
@@ -497,6 +538,158 @@ void Window::pullState()
     for (QGraphicsView *view : views())
         view->resetCachedContent();
     QApplication::restoreOverrideCursor();
+}
+
+// --- measurements ----------------------------------------------------------------------------
+
+QList<MItem *> Window::measurements() const
+{
+    return m_chains->measurements(false);
+}
+
+QList<VMItem *> Window::vMeasurements() const
+{
+    QList<VMItem *> list;
+    for (MItem *measurement : m_chains->measurements(true))
+        list.append(static_cast<VMItem *>(measurement));
+    return list;
+}
+
+QList<MItem *> Window::measurementsOf(const FrameItem *item) const
+{
+    return m_chains->measurementsOf(item);
+}
+
+MItem *Window::findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                               const QString &sideB) const
+{
+    return m_chains->find(false, a, sideA, b, sideB);
+}
+
+VMItem *Window::findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                                 const QString &sideB) const
+{
+    return static_cast<VMItem *>(m_chains->find(true, a, sideA, b, sideB));
+}
+
+void Window::registerMeasurement(MItem *measurement)
+{
+    m_chains->add(measurement);
+}
+
+void Window::arrangeMeasurements(MItem *measurement)
+{
+    m_chains->arrange(measurement);
+}
+
+void Window::releaseMeasurement(MItem *measurement)
+{
+    m_chains->release(measurement);
+}
+
+MItem *Window::measurementHead(const MItem *measurement) const
+{
+    return m_chains->headOf(measurement);
+}
+
+QList<MItem *> Window::measurementSlaves(const MItem *head) const
+{
+    return m_chains->slavesOf(head);
+}
+
+void Window::restackMeasurements()
+{
+    m_chains->restack();
+}
+
+void Window::setSlaveMeasureTB(MItem *head, bool alternative)
+{
+    m_chains->setSlaveSides(head, alternative);
+}
+
+void Window::alignMeasurements()
+{
+    Q_EMIT FrameLeftSideMoved();
+    Q_EMIT FrameRightSideMoved();
+    Q_EMIT FrameTopSideMoved();
+    Q_EMIT FrameBottomSideMoved();
+}
+
+// --- operations on the selection (WindowEditor) ----------------------------------------------
+
+void Window::alignTops()
+{
+    WindowEditor(this).align(WindowEditor::Top);
+}
+
+void Window::alignBottoms()
+{
+    WindowEditor(this).align(WindowEditor::Bottom);
+}
+
+void Window::alignLefts()
+{
+    WindowEditor(this).align(WindowEditor::Left);
+}
+
+void Window::alignRights()
+{
+    WindowEditor(this).align(WindowEditor::Right);
+}
+
+void Window::equalizeSize()
+{
+    WindowEditor(this).equalizeSize();
+}
+
+void Window::equalizeSpace()
+{
+    WindowEditor(this).equalizeSpace();
+}
+
+void Window::addMeasurement()
+{
+    WindowEditor(this).addMeasurement();
+}
+
+void Window::forceDistance()
+{
+    WindowEditor(this).forceDistance();
+}
+
+void Window::vertMullions()
+{
+    WindowEditor(this).selectClass(QStringLiteral("VMullion"));
+}
+
+void Window::allGlass()
+{
+    WindowEditor(this).selectClass(QStringLiteral("Glass"));
+}
+
+void Window::deleteSelected()
+{
+    WindowEditor(this).deleteSelected();
+}
+
+void Window::connect2Items()
+{
+    WindowEditor(this).connect2Items();
+}
+
+void Window::disconnect2Items()
+{
+    WindowEditor(this).disconnect2Items();
+}
+
+void Window::changeRunThru()
+{
+    WindowEditor(this).changeRunThru();
+}
+
+void Window::centerHorizontally()
+{
+    WindowEditor(this).centerHorizontally();
 }
 
 // --- parts -----------------------------------------------------------------------------------

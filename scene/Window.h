@@ -16,12 +16,16 @@
 
 class ElevationView;
 class FrameItem;
+class MItem;
+class MeasurementChains;
 class PartsView;
 class QFile;
 class QMenu;
 class QPageSize;
 class QPagedPaintDevice;
 class QPrinter;
+class QDomDocument;
+class VMItem;
 class QTimer;
 class QWidget;
 class QXmlStreamWriter;
@@ -123,6 +127,34 @@ public:
     void forgetItem(FrameItem *item);
     void removeFrameMember(FrameItem *member);
 
+    // Rebuilds the items from window XML as pullState() does, without touching the snapshots;
+    // measurements already in the text are all there is (members add none of their own).
+    // False, and nothing changed, when the text does not parse.
+    bool rebuildFrom(const QString &xml);
+    // True while rebuildFrom() runs.
+    bool isRestoring() const { return m_restoring; }
+
+    // Measurements: the horizontal and the vertical ones (those on their way out skipped), those
+    // of one item, and the one between two items and sides (either pair first).
+    QList<MItem *> measurements() const;
+    QList<VMItem *> vMeasurements() const;
+    QList<MItem *> measurementsOf(const FrameItem *item) const;
+    MItem *findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                           const QString &sideB) const;
+    VMItem *findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                             const QString &sideB) const;
+    // Called by a measurement once it is bound to its items.
+    void registerMeasurement(MItem *measurement);
+    // Places a measurement that recalculated in its chain and marks its side for restacking.
+    void arrangeMeasurements(MItem *measurement);
+    void releaseMeasurement(MItem *measurement);
+    // The shown measurement of the chain a measurement is in (itself when it heads one), and
+    // the ones a head hides.
+    MItem *measurementHead(const MItem *measurement) const;
+    QList<MItem *> measurementSlaves(const MItem *head) const;
+    // Lays out the lanes of the measurements now instead of on return to the event loop.
+    void restackMeasurements();
+
     // Answers items may keep while the window rebuilds itself (catalogue lookups that every
     // item of one detail would otherwise repeat); empty outside a rebuild.
     QHash<QString, QVariant> &reloadAnswers() { return m_reloadAnswers; }
@@ -161,6 +193,26 @@ public Q_SLOTS:
     // Asks for a file name and writes the window there as a DXF drawing.
     void createDXF();
 
+    // Operations on the selection: the red item and the blue ones. Each that changes the window
+    // is one step on the undo stack.
+    void alignTops();
+    void alignBottoms();
+    void alignLefts();
+    void alignRights();
+    void equalizeSize();
+    void equalizeSpace();
+    void addMeasurement();
+    void forceDistance();
+    void vertMullions();
+    void allGlass();
+    void setSlaveMeasureTB(MItem *head, bool alternative);
+    void deleteSelected();
+    void connect2Items();
+    void alignMeasurements();
+    void disconnect2Items();
+    void changeRunThru();
+    void centerHorizontally();
+
 Q_SIGNALS:
     void FrameTopSideMoved();
     void FrameBottomSideMoved();
@@ -185,7 +237,7 @@ private:
     void deleteAllItems();
     void clearItemFocus();
     void updateFrameRect(FrameItem *start);
-    bool rebuildFrom(const QString &xml);
+    void rebuild(const QDomDocument &document);
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
@@ -216,6 +268,8 @@ private:
     bool m_pvcFiller = false;
     QString m_notes;
     QPointer<PartsView> m_partsView;
+    std::unique_ptr<MeasurementChains> m_chains;
+    bool m_restoring = false;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).

@@ -1,5 +1,7 @@
 #include "scene/commands/AddItem_Command.h"
 
+#include "members/GridLine.h"
+#include "members/Mullion.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
@@ -38,6 +40,10 @@ void AddItem_Command::redo()
     const QDomNode classNode = m_removed.documentElement().firstChild();
     if (!classNode.isElement())
         return;
-    if (FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement()))
-        item->postProcessXML();
+    FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement());
+    if (!item)
+        return;
+    item->postProcessXML();
+    if (auto *member = qobject_cast<Mullion *>(item))
+        member->createMeasurement(); // as the view made them with the member
 }

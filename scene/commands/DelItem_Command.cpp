@@ -1,5 +1,8 @@
 #include "scene/commands/DelItem_Command.h"
 
+#include "infills/MItem.h"
+#include "members/GridLine.h"
+#include "members/Mullion.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
@@ -10,6 +13,11 @@ DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
 {
     setText(QStringLiteral("Delete Item"));
     item->dumpDom(m_snapshot);
+    for (MItem *measurement : window->measurementsOf(item)) {
+        QDomDocument document;
+        measurement->dumpDom(document);
+        m_measurements.append(document);
+    }
 }
 
 void DelItem_Command::undo()
@@ -20,8 +28,20 @@ void DelItem_Command::undo()
     const QDomNode classNode = m_snapshot.documentElement().firstChild();
     if (!classNode.isElement())
         return;
-    if (FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement()))
-        item->postProcessXML();
+    FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement());
+    if (!item)
+        return;
+    item->postProcessXML();
+    // The user's dimension lines come back too; the member's own then find themselves there.
+    for (const QDomDocument &document : std::as_const(m_measurements)) {
+        const QDomNode node = document.documentElement().firstChild();
+        if (!node.isElement())
+            continue;
+        if (FrameItem *measurement = ItemFactory::createItem(m_window, node.toElement()))
+            measurement->postProcessXML();
+    }
+    if (auto *member = qobject_cast<Mullion *>(item))
+        member->createMeasurement();
 }
 
 void DelItem_Command::redo()

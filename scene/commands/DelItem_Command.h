@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QDomDocument>
+#include <QList>
 #include <QPointer>
 #include <QUndoCommand>
 
 class FrameItem;
 class Window;
 
-// A deleted item, kept as its XML: undo builds it again with its old name.
+// A deleted item, kept as its XML with the measurements that go along with it: undo builds
+// them again with their old names.
 class DelItem_Command : public QUndoCommand
 {
 public:
@@ -21,6 +23,7 @@ public:
 private:
     QPointer<Window> m_window;
     QDomDocument m_snapshot;
+    QList<QDomDocument> m_measurements;
     QString m_name;
     bool m_undone = false;
 };

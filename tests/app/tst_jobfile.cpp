@@ -6,6 +6,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/TestMain.h"
 
+#include <QGraphicsItem>
 #include <QBuffer>
 #include <QLocale>
 #include <QTabWidget>
@@ -298,8 +299,12 @@ private Q_SLOTS:
         QVERIFY(!w->inner());
         QCOMPARE(w->notes(), QStringLiteral("notes"));
         QCOMPARE(w->elevation(), view);
-        QCOMPARE(w->items().size(), 1);
-        QCOMPARE(w->sceneRect(), QRectF(-100, -100, 250, 2200));
+        // The jamb, and the measurement it makes of its own span.
+        int members = 0;
+        for (QGraphicsItem *item : w->items())
+            members += item->data(0).toString() == QLatin1String("MVObject") ? 1 : 0;
+        QCOMPARE(members, 1);
+        QVERIFY(w->sceneRect().contains(QRectF(-100, -100, 250, 2200)));
     }
 
     void encodings_data()

@@ -1,0 +1,374 @@
+#include "infills/MItem.h"
+
+#include "app/Dialogs.h"
+#include "infills/VMItem.h"
+#include "scene/LengthText.h"
+#include "scene/Logging.h"
+#include "scene/NumberFormat.h"
+#include "scene/Window.h"
+#include "scene/XmlText.h"
+
+#include <QDomDocument>
+#include <QDrag>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+using PositionSignal = void (FrameItem::*)(qreal);
+
+PositionSignal positionSignal(const QString &location, bool vertical)
+{
+    if (vertical) {
+        if (location == QLatin1String("Top"))
+            return &FrameItem::newTopPos;
+        if (location == QLatin1String("Center"))
+            return &FrameItem::newYCenter;
+        return &FrameItem::newBottomPos;
+    }
+    if (location == QLatin1String("Left"))
+        return &FrameItem::newLeftPos;
+    if (location == QLatin1String("Center"))
+        return &FrameItem::newXCenter;
+    return &FrameItem::newRightPos;
+}
+
+} // namespace
+
+MItem::MItem(QGraphicsItem *parent, Window *window)
+    : MItem(parent, window, false)
+{
+}
+
+MItem::MItem(QGraphicsItem *parent, Window *window, bool vertical)
+    : FrameItem(parent, window)
+    , m_vertical(vertical)
+{
+    const QString kind = vertical ? QStringLiteral("VMItem") : QStringLiteral("MItem");
+    setClassName(kind);
+    setComponentType(kind);
+    setData(0, QStringLiteral("Measurement"));
+    if (window) {
+        m_fontSize = window->fontSize();
+        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize,
+                         Qt::UniqueConnection);
+    }
+    // Deleted, or taken along with a measured item: out of the window's tables at once, so
+    // that chains and lanes never wait for the deferred delete.
+    QObject::connect(this, &FrameItem::removed, this, &MItem::leaveWindow);
+    setNAME(QString());
+    measureText(0);
+    setRect(QRectF(0, 0, 200, 1.2 * m_textHeight));
+}
+
+MItem::~MItem()
+{
+    Window *w = window();
+    if (!w || w->isTearingDown())
+        return;
+    QObject::disconnect(w, nullptr, this, nullptr);
+    qCDebug(lcScene) << "DELETING MEASUREMENT " << objectName();
+    if (!m_released)
+        w->releaseMeasurement(this);
+}
+
+MItem::Side MItem::side() const
+{
+    if (m_vertical)
+        return m_altLocation ? Left : Right;
+    return m_altLocation ? Above : Below;
+}
+
+bool MItem::measures(const FrameItem *item) const
+{
+    return item && (m_first == item || m_second == item);
+}
+
+bool MItem::isLive() const
+{
+    return window() && !m_released && !isScheduledForDeletion() && m_first && m_second;
+}
+
+bool MItem::canMeasure(const FrameItem *item, bool vertical)
+{
+    if (!item)
+        return false;
+    // Grid lines announce only the edges across their own direction.
+    if (vertical && item->inherits("VGridLine"))
+        return false;
+    if (!vertical && item->inherits("HGridLine"))
+        return false;
+    return true;
+}
+
+bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *second,
+                 const QString &secondLocation)
+{
+    Window *w = window();
+    if (!w || m_released || !canMeasure(first, m_vertical) || !canMeasure(second, m_vertical))
+        return false;
+    m_first = first;
+    m_second = second;
+    QObject::connect(first, positionSignal(firstLocation, m_vertical), this, &MItem::setPos1,
+                     Qt::UniqueConnection);
+    QObject::connect(second, positionSignal(secondLocation, m_vertical), this, &MItem::setPos2,
+                     Qt::UniqueConnection);
+    for (FrameItem *item : {first, second}) {
+        QObject::connect(item, m_vertical ? &FrameItem::ymoved : &FrameItem::xmoved, this,
+                         &MItem::calcPos, Qt::UniqueConnection);
+        QObject::connect(item, &FrameItem::removed, this, &FrameItem::deleteInternally,
+                         Qt::UniqueConnection);
+        QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed,
+                         Qt::UniqueConnection);
+    }
+    if (m_vertical) {
+        QObject::connect(w, &Window::FrameRightSideMoved, this, &MItem::calcPos,
+                         Qt::UniqueConnection);
+        QObject::connect(w, &Window::FrameLeftSideMoved, this, &MItem::calcPos,
+                         Qt::UniqueConnection);
+    } else {
+        QObject::connect(w, &Window::FrameBottomSideMoved, this, &MItem::calcPos,
+                         Qt::UniqueConnection);
+        QObject::connect(w, &Window::FrameTopSideMoved, this, &MItem::calcPos,
+                         Qt::UniqueConnection);
+    }
+    set2Signal(secondLocation);
+    set1Signal(firstLocation);
+    w->registerMeasurement(this);
+    first->emitAll();
+    second->emitAll();
+    return true;
+}
+
+void MItem::measuredItemDestroyed()
+{
+    // Gone without announcing it (its window rebuilt or closed around it): leave as well.
+    deleteInternally();
+}
+
+void MItem::leaveWindow()
+{
+    Window *w = window();
+    if (!m_released && w && !w->isTearingDown())
+        w->releaseMeasurement(this);
+}
+
+// --- geometry --------------------------------------------------------------------------------
+
+QFont MItem::itemFont() const
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(std::max(1, int(m_fontSize)));
+    return font;
+}
+
+void MItem::measureText(qreal length)
+{
+    const QFontMetricsF metrics(itemFont());
+    m_textHeight = metrics.ascent() + metrics.descent() + 1;
+    const bool metric = window() && window()->isMetric();
+    m_text = metric ? formatFixed(length, 1) : mmToImperialText(length, 32);
+    m_textWidth = metrics.horizontalAdvance(m_text);
+}
+
+void MItem::calcPos()
+{
+    if (!isLive())
+        return;
+    const qreal lo = spanStart();
+    const qreal length = spanEnd() - lo;
+    measureText(length);
+    qreal x0 = lo;
+    if (length < m_textWidth) { // narrow: the text centred on the span
+        setRect(QRectF(0, 0, m_textWidth, 2.1 * m_textHeight));
+        x0 = lo + length / 2 - m_textWidth / 2;
+    } else {
+        setRect(QRectF(0, 0, length, 1.05 * m_textHeight));
+    }
+    m_spanPosition = x0;
+    // The lane (y) is the window's restack's.
+    setPos(x0, pos().y());
+    window()->arrangeMeasurements(this);
+}
+
+void MItem::setFontSize(qreal size)
+{
+    m_fontSize = size;
+    calcPos();
+}
+
+void MItem::setTopBottom()
+{
+    m_altLocation = !m_altLocation;
+    if (window())
+        window()->setSlaveMeasureTB(this, m_altLocation);
+    calcPos();
+}
+
+void MItem::setMirrorItem(MItem *item)
+{
+    QObject::disconnect(m_mirror);
+    if (item)
+        m_mirror = QObject::connect(item, &MItem::Moved, this, &MItem::setVis);
+    hide();
+}
+
+// --- painting and interaction ----------------------------------------------------------------
+
+void MItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const QRectF r = rect();
+    const qreal w = r.width();
+    const qreal h = r.height();
+    const qreal d = m_textWidth;
+    const qreal length = spanEnd() - spanStart();
+    painter->save();
+    painter->setPen(pen());
+    painter->setFont(itemFont());
+    if (length >= d) {
+        painter->drawLine(QPointF(0, 0), QPointF(0, h));
+        painter->drawLine(QPointF(w, 0), QPointF(w, h));
+        const qreal g = d / 2 + 2;
+        painter->drawLine(QPointF(w / 2 - g, h / 2), QPointF(0, h / 2));
+        painter->drawLine(QPointF(w / 2 + g, h / 2), QPointF(w, h / 2));
+        painter->drawText(QPointF(w / 2 - g + 1, m_textHeight), m_text);
+    } else {
+        const qreal m = (d - length) / 2;
+        painter->drawLine(QPointF(m, 0), QPointF(m, h / 2));
+        painter->drawLine(QPointF(d - m, 0), QPointF(d - m, h / 2));
+        painter->drawLine(QPointF(0, h / 4), QPointF(m, h / 4));
+        painter->drawLine(QPointF(d - m, h / 4), QPointF(d, h / 4));
+        painter->drawText(QPointF(0, std::trunc(h)), m_text);
+    }
+    painter->restore();
+}
+
+void MItem::fillContextMenu(QMenu *menu)
+{
+    menu->addAction(m_vertical ? QStringLiteral("Left/Right") : QStringLiteral("Top/Bottom"), this,
+                    qOverload<>(&MItem::setTopBottom));
+    FrameItem::fillContextMenu(menu);
+}
+
+void MItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    const bool beyond = m_vertical ? event->pos().y() > rect().height() / 2
+                                   : event->pos().x() > rect().width() / 2;
+    setToolTip(beyond ? m_secondLocation : m_firstLocation);
+    FrameItem::hoverMoveEvent(event);
+}
+
+void MItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // The members accept this text; the measurement itself does not move.
+    auto *data = new QMimeData;
+    data->setText(QStringLiteral("Horizontal Measurement"));
+    QObject *source = event->widget() ? static_cast<QObject *>(event->widget()) : this;
+    auto *drag = new QDrag(source);
+    drag->setMimeData(data);
+    Dialogs::execDrag(drag, Qt::CopyAction);
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+void MItem::writeFields(const std::function<void(const QString &, const QString &)> &write) const
+{
+    if (m_first)
+        write(QStringLiteral("first"), m_first->objectName());
+    if (m_second)
+        write(QStringLiteral("second"), m_second->objectName());
+    if (m_first)
+        write(QStringLiteral("firstLocation"), m_firstLocation);
+    if (m_second)
+        write(QStringLiteral("secondLocation"), m_secondLocation);
+    write(QStringLiteral("altLocation"),
+          m_altLocation ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList MItem::dumpData(QXmlStreamWriter *writer)
+{
+    if (window())
+        window()->restackMeasurements(); // positions are lanes only once restacked
+    writeFields([writer](const QString &name, const QString &text) {
+        writer->writeTextElement(name, xmlSafeText(text));
+    });
+    return FrameItem::dumpData(writer);
+}
+
+void MItem::dumpDataDom(QDomElement &element)
+{
+    if (window())
+        window()->restackMeasurements();
+    QDomDocument document = element.ownerDocument();
+    writeFields([&](const QString &name, const QString &text) {
+        QDomElement e = document.createElement(name);
+        e.appendChild(document.createTextNode(xmlSafeText(text)));
+        element.appendChild(e);
+    });
+    FrameItem::dumpDataDom(element);
+}
+
+bool MItem::processXML(const QDomElement &element)
+{
+    const bool result = FrameItem::processXML(element);
+    // The position read is a lane: a rebuild restacks in the order the file shows.
+    m_stacked = true;
+    return result;
+}
+
+bool MItem::postProcessXML()
+{
+    Window *w = window();
+    if (!w)
+        return true;
+    QString firstName;
+    QString secondName;
+    QString firstLocation;
+    QString secondLocation;
+    int alternative = 0;
+    for (QDomElement child = m_element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("first"))
+            firstName = child.text();
+        else if (tag == QLatin1String("second"))
+            secondName = child.text();
+        else if (tag == QLatin1String("firstLocation"))
+            firstLocation = child.text();
+        else if (tag == QLatin1String("secondLocation"))
+            secondLocation = child.text();
+        else if (tag == QLatin1String("altLocation"))
+            alternative = child.text().toInt();
+    }
+    FrameItem *first = w->findItem(firstName);
+    FrameItem *second = w->findItem(secondName);
+    MItem *existing = nullptr;
+    if (first && second) {
+        existing = m_vertical ? static_cast<MItem *>(w->findVMeasurement(first, firstLocation,
+                                                                         second, secondLocation))
+                              : w->findMeasurement(first, firstLocation, second, secondLocation);
+    }
+    // What cannot be bound, or is there already, goes without a trace on the undo stack.
+    if (!first || !second || firstLocation.isEmpty() || secondLocation.isEmpty() ||
+        (existing && existing != this)) {
+        deleteInternally();
+        return true;
+    }
+    m_altLocation = alternative != 0;
+    m_stackedSide = side();
+    if (!bind(first, firstLocation, second, secondLocation))
+        deleteInternally();
+    return true;
+}

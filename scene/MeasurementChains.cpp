@@ -1,0 +1,400 @@
+#include "scene/MeasurementChains.h"
+
+#include "infills/MItem.h"
+#include "scene/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+constexpr qreal tolerance = 0.0001;
+// A bound for a scene so crowded that no lane frees up: the last one tried is taken.
+constexpr int maxLanes = 1000;
+
+bool isVerticalSide(int side)
+{
+    return side == MItem::Right || side == MItem::Left;
+}
+
+} // namespace
+
+MeasurementChains::MeasurementChains(Window *window)
+    : m_window(window)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { restack(); });
+}
+
+MeasurementChains::~MeasurementChains()
+{
+    qDeleteAll(m_chains);
+}
+
+MeasurementChains::Key MeasurementChains::keyOf(const MItem *measurement)
+{
+    return {measurement->objectName(), quintptr(measurement)};
+}
+
+MeasurementChains::Bucket MeasurementChains::bucketOf(qreal start, qreal end)
+{
+    // Micrometre cells: a span within the tolerance lies in the same cell or a neighbour.
+    return {qint64(std::floor(start * 1000)), qint64(std::floor(end * 1000))};
+}
+
+namespace {
+
+QPair<quintptr, quintptr> pairOf(const FrameItem *a, const FrameItem *b)
+{
+    const quintptr x = quintptr(a);
+    const quintptr y = quintptr(b);
+    return {std::min(x, y), std::max(x, y)};
+}
+
+} // namespace
+
+// --- lists -----------------------------------------------------------------------------------
+
+void MeasurementChains::add(MItem *measurement)
+{
+    if (!measurement || measurement->m_released || m_pairOf.contains(measurement))
+        return;
+    m_lists[measurement->isVertical()].append(measurement);
+    const Pair pair = pairOf(measurement->firstItem(), measurement->secondItem());
+    m_pairOf.insert(measurement, pair);
+    m_byPair[pair].append(measurement);
+}
+
+void MeasurementChains::release(MItem *measurement)
+{
+    if (!measurement || measurement->m_released)
+        return;
+    measurement->m_released = true;
+    QObject::disconnect(m_window, nullptr, measurement, nullptr);
+    for (FrameItem *item : {measurement->firstItem(), measurement->secondItem()}) {
+        if (item)
+            QObject::disconnect(item, nullptr, measurement, nullptr);
+    }
+    const int side = measurement->side();
+    takeOut(measurement);
+    m_lists[measurement->isVertical()].removeOne(measurement);
+    const auto pair = m_pairOf.constFind(measurement);
+    if (pair != m_pairOf.constEnd()) {
+        auto bucket = m_byPair.find(*pair);
+        if (bucket != m_byPair.end()) {
+            bucket->removeOne(measurement);
+            if (bucket->isEmpty())
+                m_byPair.erase(bucket);
+        }
+        m_pairOf.erase(pair);
+    }
+    markSide(side);
+}
+
+void MeasurementChains::clear()
+{
+    for (QList<MItem *> &list : m_lists) {
+        for (MItem *measurement : std::as_const(list))
+            measurement->m_released = true;
+        list.clear();
+    }
+    m_byPair.clear();
+    m_pairOf.clear();
+    m_chainOf.clear();
+    m_buckets.clear();
+    qDeleteAll(m_chains);
+    m_chains.clear();
+    m_marked = 0;
+    m_timer.stop();
+}
+
+QList<MItem *> MeasurementChains::measurements(bool vertical) const
+{
+    QList<MItem *> live;
+    for (MItem *measurement : m_lists[vertical]) {
+        if (!measurement->isScheduledForDeletion())
+            live.append(measurement);
+    }
+    return live;
+}
+
+QList<MItem *> MeasurementChains::measurementsOf(const FrameItem *item) const
+{
+    QList<MItem *> found;
+    for (const QList<MItem *> &list : m_lists) {
+        for (MItem *measurement : list) {
+            if (measurement->measures(item) && !measurement->isScheduledForDeletion())
+                found.append(measurement);
+        }
+    }
+    return found;
+}
+
+MItem *MeasurementChains::find(bool vertical, const FrameItem *a, const QString &sa,
+                               const FrameItem *b, const QString &sb) const
+{
+    if (!a || !b)
+        return nullptr;
+    const auto bucket = m_byPair.constFind(pairOf(a, b));
+    if (bucket == m_byPair.constEnd())
+        return nullptr;
+    for (MItem *m : *bucket) {
+        if (m->isVertical() != vertical || m->isScheduledForDeletion())
+            continue;
+        const FrameItem *first = m->firstItem();
+        const FrameItem *second = m->secondItem();
+        if ((first == a && m->firstLocation() == sa && second == b && m->secondLocation() == sb) ||
+            (first == b && m->firstLocation() == sb && second == a && m->secondLocation() == sa))
+            return m;
+    }
+    return nullptr;
+}
+
+// --- chains ----------------------------------------------------------------------------------
+
+void MeasurementChains::arrange(MItem *measurement)
+{
+    if (!measurement || measurement->m_released)
+        return;
+    takeOut(measurement);
+    join(measurement);
+    markSide(measurement->side());
+}
+
+void MeasurementChains::takeOut(MItem *measurement)
+{
+    Chain *chain = m_chainOf.take(measurement);
+    if (!chain)
+        return;
+    const bool wasHead = chain->head() == measurement;
+    chain->members.remove(keyOf(measurement));
+    if (chain->members.isEmpty()) {
+        unbucket(chain);
+        m_chains.remove(chain);
+        delete chain;
+        return;
+    }
+    if (wasHead)
+        lead(chain); // the first slave by name takes over the rest
+}
+
+void MeasurementChains::join(MItem *measurement)
+{
+    const qreal start = measurement->spanStart();
+    const qreal end = measurement->spanEnd();
+    const bool vertical = measurement->isVertical();
+    const Bucket cell = bucketOf(start, end);
+    Chain *best = nullptr;
+    for (qint64 i = -1; i <= 1; ++i) {
+        for (qint64 j = -1; j <= 1; ++j) {
+            const auto it = m_buckets.constFind(Bucket(cell.first + i, cell.second + j));
+            if (it == m_buckets.constEnd())
+                continue;
+            for (Chain *chain : *it) {
+                if (chain->vertical != vertical)
+                    continue;
+                const bool within = chain->start - tolerance < start &&
+                                    start < chain->start + tolerance &&
+                                    chain->end - tolerance < end && end < chain->end + tolerance;
+                if (within && (!best || keyOf(chain->head()) < keyOf(best->head())))
+                    best = chain;
+            }
+        }
+    }
+    if (!best) {
+        auto *chain = new Chain;
+        chain->vertical = vertical;
+        chain->members.insert(keyOf(measurement), measurement);
+        m_chains.insert(chain);
+        m_chainOf.insert(measurement, chain);
+        lead(chain);
+        return;
+    }
+    MItem *head = best->head();
+    best->members.insert(keyOf(measurement), measurement);
+    m_chainOf.insert(measurement, best);
+    if (best->head() == measurement) {
+        head->hide();
+        lead(best);
+    } else {
+        measurement->hide();
+        measurement->setPos(head->pos());
+        measurement->m_stacked = head->m_stacked;
+        measurement->m_stackedSide = head->m_stackedSide;
+    }
+}
+
+void MeasurementChains::lead(Chain *chain)
+{
+    unbucket(chain);
+    MItem *head = chain->head();
+    chain->start = head->spanStart();
+    chain->end = head->spanEnd();
+    chain->bucket = bucketOf(chain->start, chain->end);
+    m_buckets[chain->bucket].append(chain);
+    head->show();
+    markSide(head->side());
+}
+
+void MeasurementChains::unbucket(Chain *chain)
+{
+    auto it = m_buckets.find(chain->bucket);
+    if (it == m_buckets.end())
+        return;
+    it->removeOne(chain);
+    if (it->isEmpty())
+        m_buckets.erase(it);
+}
+
+MItem *MeasurementChains::headOf(const MItem *measurement) const
+{
+    const Chain *chain = m_chainOf.value(measurement);
+    return chain ? chain->head() : nullptr;
+}
+
+QList<MItem *> MeasurementChains::slavesOf(const MItem *head) const
+{
+    const Chain *chain = m_chainOf.value(head);
+    if (!chain || chain->head() != head)
+        return {};
+    QList<MItem *> slaves = chain->members.values();
+    slaves.removeFirst();
+    return slaves;
+}
+
+void MeasurementChains::setSlaveSides(MItem *head, bool alternative)
+{
+    for (MItem *slave : slavesOf(head))
+        slave->setTopBottom(alternative);
+}
+
+// --- lanes -----------------------------------------------------------------------------------
+
+void MeasurementChains::markSide(int side)
+{
+    m_marked |= 1 << side;
+    if (!m_restacking && !m_timer.isActive())
+        m_timer.start();
+}
+
+void MeasurementChains::restack()
+{
+    if (m_restacking)
+        return;
+    m_restacking = true;
+    m_timer.stop();
+    while (m_marked) {
+        for (int side = MItem::Below; side <= MItem::Left; ++side) {
+            if (m_marked & (1 << side)) {
+                m_marked &= ~(1 << side);
+                restackSide(side);
+            }
+        }
+    }
+    m_restacking = false;
+}
+
+void MeasurementChains::restackSide(int side)
+{
+    const bool vertical = isVerticalSide(side);
+    QList<MItem *> heads;
+    for (Chain *chain : std::as_const(m_chains)) {
+        MItem *head = chain->head();
+        if (chain->vertical == vertical && head->side() == side && !head->isScheduledForDeletion())
+            heads.append(head);
+    }
+    // In the order of their previous lanes, those new to the side last, so that the stale
+    // position of one never pushes another outwards.
+    const auto order = [side](const MItem *m) {
+        const bool placed = m->m_stacked && m->m_stackedSide == side;
+        qreal outward = 0;
+        if (placed) {
+            switch (side) {
+            case MItem::Below:
+                outward = m->pos().y();
+                break;
+            case MItem::Above:
+                outward = -m->pos().y();
+                break;
+            case MItem::Right:
+                outward = m->pos().x();
+                break;
+            default:
+                outward = -m->pos().x();
+                break;
+            }
+        }
+        return std::make_tuple(placed ? 0 : 1, outward, m->spanStart(), keyOf(m));
+    };
+    std::sort(heads.begin(), heads.end(),
+              [&order](const MItem *a, const MItem *b) { return order(a) < order(b); });
+
+    ++m_round;
+    const QRectF frame = m_window->frameRect();
+    for (MItem *head : std::as_const(heads)) {
+        const qreal step = 1.05 * head->textHeight() + 4;
+        const QSizeF size = head->rect().size();
+        const qreal along = head->spanPosition();
+        QPointF place;
+        for (int lane = 0; lane < maxLanes; ++lane) {
+            QPointF test;
+            switch (side) {
+            case MItem::Below:
+                test = QPointF(along, frame.bottom() + 2 + step * lane);
+                place = test + QPointF(0, 1);
+                break;
+            case MItem::Above:
+                test = QPointF(along, frame.top() - 2 - step * lane);
+                place = test;
+                break;
+            case MItem::Right:
+                test = QPointF(frame.right() + 1 + step * lane, along);
+                place = test + QPointF(1, 0);
+                break;
+            default:
+                test = QPointF(frame.left() - 2 - step * lane, along);
+                place = test;
+                break;
+            }
+            if (laneIsFree(head, side, QRectF(test, size)))
+                break;
+        }
+        head->setPos(place);
+        head->m_stacked = true;
+        head->m_stackedSide = MItem::Side(side);
+        head->m_restackRound = m_round;
+    }
+    // A slave takes its head's place.
+    for (Chain *chain : std::as_const(m_chains)) {
+        MItem *head = chain->head();
+        if (chain->vertical != vertical || head->side() != side)
+            continue;
+        for (MItem *member : std::as_const(chain->members)) {
+            if (member == head)
+                continue;
+            member->setPos(head->pos());
+            member->m_stacked = head->m_stacked;
+            member->m_stackedSide = head->m_stackedSide;
+        }
+    }
+}
+
+bool MeasurementChains::laneIsFree(const MItem *measurement, int side, const QRectF &rect) const
+{
+    const Qt::ItemSelectionMode mode =
+        isVerticalSide(side) ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
+    for (QGraphicsItem *item : m_window->items(rect, mode)) {
+        if (item == measurement || !item->isVisible())
+            continue;
+        // Of this side's measurements only those already placed in this restack count: the
+        // others still stand where an older layout put them.
+        if (auto *other = dynamic_cast<MItem *>(item)) {
+            if (other->side() == side && other->m_restackRound != m_round)
+                continue;
+        }
+        return false;
+    }
+    return true;
+}

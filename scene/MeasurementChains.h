@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+class FrameItem;
+class MItem;
+class Window;
+
+// A window's bookkeeping of its measurements: the list of each kind, a lookup of the
+// measurement between two items and sides, the chains of measurements that span the same
+// extent (the first by name heads its chain and is the one shown), and the lanes the shown
+// ones stack in outside the frame.
+//
+// Lanes are laid out per side of the frame. A measurement that recalculates only marks its
+// side; each marked side is restacked once, before XML is written and otherwise when control
+// returns to the event loop, so that no measurement is blocked by another's stale position.
+class MeasurementChains
+{
+public:
+    explicit MeasurementChains(Window *window);
+    ~MeasurementChains();
+    MeasurementChains(const MeasurementChains &) = delete;
+    MeasurementChains &operator=(const MeasurementChains &) = delete;
+
+    // Enters a bound measurement into the list of its kind (once).
+    void add(MItem *measurement);
+    // Takes a measurement out of its list and chain (its first slave by name heads the rest);
+    // it calls back into nothing afterwards.
+    void release(MItem *measurement);
+    // Forgets every measurement (the window is being emptied): none calls back.
+    void clear();
+
+    // Measurements of one kind in the order they were added; those on their way out skipped.
+    QList<MItem *> measurements(bool vertical) const;
+    QList<MItem *> measurementsOf(const FrameItem *item) const;
+    // The first measurement of the kind between a on side sa and b on side sb, the two pairs
+    // taken in either order.
+    MItem *find(bool vertical, const FrameItem *a, const QString &sa, const FrameItem *b,
+                const QString &sb) const;
+
+    // Places a measurement that recalculated in its chain: out of the one it was in, then into
+    // the chain whose head, first by name, spans within 0.0001 mm of it, heading it when its
+    // own name comes first; alone when none does.
+    void arrange(MItem *measurement);
+    // The head of the measurement's chain (itself when it heads one), or null.
+    MItem *headOf(const MItem *measurement) const;
+    // The measurements a head hides, by name.
+    QList<MItem *> slavesOf(const MItem *head) const;
+    // Gives every slave of a head the head's side flag.
+    void setSlaveSides(MItem *head, bool alternative);
+
+    // The side (MItem::Side) needs its lanes laid out again.
+    void markSide(int side);
+    // Lays out every marked side now.
+    void restack();
+
+private:
+    using Key = QPair<QString, quintptr>;
+    using Bucket = QPair<qint64, qint64>;
+    using Pair = QPair<quintptr, quintptr>;
+    struct Chain
+    {
+        bool vertical = false;
+        QMap<Key, MItem *> members; // by name: the first heads
+        qreal start = 0;            // the head's span when it took the lead
+        qreal end = 0;
+        Bucket bucket;
+        MItem *head() const { return members.first(); }
+    };
+
+    static Key keyOf(const MItem *measurement);
+    static Bucket bucketOf(qreal start, qreal end);
+    void takeOut(MItem *measurement);
+    void join(MItem *measurement);
+    void lead(Chain *chain);
+    void unbucket(Chain *chain);
+    void restackSide(int side);
+    bool laneIsFree(const MItem *measurement, int side, const QRectF &rect) const;
+
+    Window *m_window;
+    QList<MItem *> m_lists[2];
+    QHash<Pair, QList<MItem *>> m_byPair;
+    QHash<const MItem *, Pair> m_pairOf;
+    QHash<const MItem *, Chain *> m_chainOf;
+    QHash<Bucket, QList<Chain *>> m_buckets;
+    QSet<Chain *> m_chains;
+    int m_marked = 0;
+    quint64 m_round = 0;
+    bool m_restacking = false;
+    QTimer m_timer;
+};

@@ -1,0 +1,591 @@
+#include "scene/WindowEditor.h"
+
+#include "app/Dialogs.h"
+#include "app/Messages.h"
+#include "members/HGridLine.h"
+#include "members/HMullion.h"
+#include "members/VMullion.h"
+#include "scene/AddMeasurement.h"
+#include "scene/AdvancedDistance.h"
+#include "scene/Logging.h"
+#include "scene/Window.h"
+#include "scene/commands/WindowEdit_Command.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+void warn(const QString &title, const QString &text)
+{
+    Messages::warning(nullptr, title, text);
+}
+
+void needRedAndBlue()
+{
+    warn(QStringLiteral("Error"), QStringLiteral("Need 1 red item and 1 blue item selected"));
+}
+
+void cannotJoin()
+{
+    warn(QStringLiteral("Can't join."), QStringLiteral("Item in range?\nAlready connected?"));
+}
+
+QList<FrameItem *> selectedFrameItems(Window *window)
+{
+    QList<FrameItem *> items;
+    for (QGraphicsItem *item : window->selectedItems()) {
+        auto *frameItem = dynamic_cast<FrameItem *>(item);
+        if (frameItem && !frameItem->isScheduledForDeletion())
+            items.append(frameItem);
+    }
+    return items;
+}
+
+} // namespace
+
+FrameItem *WindowEditor::red() const
+{
+    auto *item = dynamic_cast<FrameItem *>(m_window->redItem());
+    return item && !item->isScheduledForDeletion() ? item : nullptr;
+}
+
+bool WindowEditor::redAndBlue(FrameItem **red, FrameItem **blue) const
+{
+    *red = this->red();
+    QList<FrameItem *> blues = selectedFrameItems(m_window);
+    blues.removeAll(*red);
+    if (!*red || blues.size() != 1)
+        return false;
+    *blue = blues.first();
+    return true;
+}
+
+bool WindowEditor::isInfill(const FrameItem *item)
+{
+    static const QStringList infills{QStringLiteral("Glass"), QStringLiteral("Vent"),
+                                     QStringLiteral("Door")};
+    return item && (item->inherits("Glass") || infills.contains(item->className()));
+}
+
+void WindowEditor::reconnectInfills(const QList<FrameItem *> &infills)
+{
+    for (FrameItem *infill : infills)
+        infill->connect();
+}
+
+// --- joining ---------------------------------------------------------------------------------
+
+void WindowEditor::connect2Items()
+{
+    WindowEdit_Command::record(m_window, QStringLiteral("Connect Items"), [this] {
+        FrameItem *red = nullptr;
+        FrameItem *blue = nullptr;
+        if (!redAndBlue(&red, &blue)) {
+            needRedAndBlue();
+            return;
+        }
+        join(red, blue);
+    });
+}
+
+void WindowEditor::join(FrameItem *red, FrameItem *blue)
+{
+    auto *redV = qobject_cast<VMullion *>(red);
+    auto *redH = qobject_cast<HMullion *>(red);
+    auto *redGrid = qobject_cast<HGridLine *>(red);
+    auto *blueV = qobject_cast<VMullion *>(blue);
+    auto *blueH = qobject_cast<HMullion *>(blue);
+    // Touching counts as in range, overlapping does not.
+    if (redV && blueH) {
+        qCDebug(lcScene) << "in HMullion connect to VMullion";
+        const bool across = blueH->top() >= redV->top() && blueH->bottom() <= redV->bottom();
+        bool joined = false;
+        if (across && blueH->right() <= redV->left() && !blueH->upperEnd()) {
+            blueH->setUpperEnd(redV);
+            joined = true;
+        } else if (across && blueH->left() >= redV->right() && !blueH->lowerEnd()) {
+            blueH->setLowerEnd(redV);
+            joined = true;
+        }
+        if (!joined) {
+            cannotJoin();
+            return;
+        }
+        QObject::connect(redV, &FrameItem::xmoved, blueH, &Mullion::calcPos, Qt::UniqueConnection);
+        m_window->pushUndo(false);
+        return;
+    }
+    if ((redH || redGrid) && blueV) {
+        if (redH)
+            qCDebug(lcScene) << "in HMullion connect to VMullion";
+        const bool along = blueV->left() >= red->left() && blueV->right() <= red->right();
+        bool joined = false;
+        if (along && blueV->bottom() <= red->top() && !blueV->upperEnd()) {
+            blueV->setUpperEnd(red);
+            joined = true;
+        } else if (along && blueV->top() >= red->bottom() && !blueV->lowerEnd()) {
+            blueV->setLowerEnd(red);
+            joined = true;
+        }
+        if (!joined) {
+            cannotJoin();
+            return;
+        }
+        QObject::connect(red, &FrameItem::ymoved, blueV, &Mullion::calcPos, Qt::UniqueConnection);
+        m_window->pushUndo(false);
+        return;
+    }
+    if (redGrid && blueH) {
+        const bool along = blueH->left() >= redGrid->left() && blueH->right() <= redGrid->right();
+        if (along && blueH->bottom() <= redGrid->top()) {
+            QObject::connect(redGrid, &FrameItem::newTopPos, blueH, &FrameItem::setT,
+                             Qt::UniqueConnection);
+        } else if (along && blueH->top() >= redGrid->bottom()) {
+            QObject::connect(redGrid, &FrameItem::newBottomPos, blueH, &FrameItem::setB,
+                             Qt::UniqueConnection);
+        } else {
+            cannotJoin();
+            return;
+        }
+        redGrid->addFrameItem(blueH);
+        return;
+    }
+    warn(QStringLiteral("Connection Unsupported"), QStringLiteral("Cannot Complete connection!"));
+}
+
+void WindowEditor::disconnect2Items()
+{
+    WindowEdit_Command::record(m_window, QStringLiteral("Disconnect Items"), [this] {
+        FrameItem *redItem = nullptr;
+        FrameItem *blueItem = nullptr;
+        if (!redAndBlue(&redItem, &blueItem)) {
+            needRedAndBlue();
+            return;
+        }
+        auto *red = qobject_cast<Mullion *>(redItem);
+        auto *blue = qobject_cast<Mullion *>(blueItem);
+        if (!red || !blue) {
+            warn(QStringLiteral("Disconnect Unsupported"),
+                 QStringLiteral("Cannot Complete action!"));
+            return;
+        }
+        // Only the first link found goes, even when they are ends of each other both ways.
+        if (red->upperEnd() == blue)
+            red->setUpperEnd(nullptr);
+        else if (red->lowerEnd() == blue)
+            red->setLowerEnd(nullptr);
+        else if (blue->upperEnd() == red)
+            blue->setUpperEnd(nullptr);
+        else if (blue->lowerEnd() == red)
+            blue->setLowerEnd(nullptr);
+        else
+            warn(QStringLiteral("Disconnect no performed"),
+                 QStringLiteral("Items don't appear connected to each other"));
+        m_window->pushUndo(false);
+    });
+}
+
+// --- aligning and spacing --------------------------------------------------------------------
+
+void WindowEditor::align(Edge edge)
+{
+    static const char *const names[] = {"Align Tops", "Align Bottoms", "Align Lefts",
+                                        "Align Rights"};
+    WindowEdit_Command::record(m_window, QString::fromLatin1(names[edge]), [this, edge] {
+        FrameItem *red = this->red();
+        if (!red) {
+            warn(QString(), QStringLiteral("NO RED"));
+            return;
+        }
+        qreal value = 0;
+        switch (edge) {
+        case Top:
+            value = red->top();
+            break;
+        case Bottom:
+            value = red->bottom();
+            break;
+        case Left:
+            value = red->left();
+            break;
+        case Right:
+            value = red->right();
+            break;
+        }
+        const QList<FrameItem *> selected = selectedFrameItems(m_window);
+        if (selected.isEmpty()) {
+            warn(QString(), QStringLiteral("NO BLUE"));
+            return;
+        }
+        for (FrameItem *item : selected) {
+            if (item == red)
+                continue;
+            switch (edge) {
+            case Top:
+                item->setT(value);
+                break;
+            case Bottom:
+                item->setB(value);
+                break;
+            case Left:
+                item->setL(value);
+                break;
+            case Right:
+                item->setR(value);
+                break;
+            }
+        }
+        m_window->checkItems();
+        m_window->pushUndo(false);
+    });
+}
+
+void WindowEditor::equalizeSize()
+{
+    auto *red = qobject_cast<Mullion *>(this->red());
+    if (!red)
+        return;
+    WindowEdit_Command::record(m_window, QStringLiteral("Equalize Size"), [this, red] {
+        const qreal length = red->length();
+        for (FrameItem *item : selectedFrameItems(m_window)) {
+            auto *member = qobject_cast<Mullion *>(item);
+            if (!member || member == red)
+                continue;
+            member->setLength(length);
+            member->emitAll();
+        }
+        m_window->checkItems();
+        m_window->pushUndo(false);
+    });
+}
+
+void WindowEditor::equalizeSpace()
+{
+    FrameItem *red = this->red();
+    if (!red)
+        return;
+    WindowEdit_Command::record(m_window, QStringLiteral("Equalize Space"), [this, red] {
+        m_window->setReloading(true);
+        m_window->pushUndo(false);
+        QList<FrameItem *> group;
+        for (FrameItem *item : selectedFrameItems(m_window)) {
+            if (item->className() == red->className())
+                group.append(item);
+        }
+        const bool horizontal = qobject_cast<HMullion *>(red) != nullptr;
+        const bool vertical = qobject_cast<VMullion *>(red) != nullptr;
+        const auto finish = [this] {
+            m_window->setReloading(false);
+            m_window->checkItems();
+        };
+        if (horizontal && group.size() == 1) {
+            // A lone member is centred between its neighbours above and below.
+            const QStringList classes{QStringLiteral("HMullion")};
+            FrameItem *up =
+                m_window->itemInDirection('u', QPointF(red->xCenter(), red->top() - 1), classes);
+            FrameItem *down = m_window->itemInDirection(
+                'd', QPointF(red->xCenter(), red->bottom() + 1), classes);
+            if (up && down)
+                red->setYC((up->yCenter() + down->yCenter()) / 2);
+            finish();
+            return;
+        }
+        if (vertical && group.size() == 1) {
+            // A lone member is centred in the clear gap between its neighbours.
+            const QStringList classes{QStringLiteral("VMullion")};
+            FrameItem *left =
+                m_window->itemInDirection('l', QPointF(red->left() - 1, red->yCenter()), classes);
+            FrameItem *right =
+                m_window->itemInDirection('r', QPointF(red->right() + 1, red->yCenter()), classes);
+            if (left && right)
+                red->setXC(left->right() + (right->left() - left->right()) * 0.5);
+            finish();
+            return;
+        }
+        const int n = group.size();
+        if (horizontal && n > 2) {
+            // Horizontal members are spaced by their centres.
+            std::stable_sort(group.begin(), group.end(), [](FrameItem *a, FrameItem *b) {
+                return a->yCenter() < b->yCenter();
+            });
+            const qreal first = group.first()->yCenter();
+            const qreal last = group.last()->yCenter();
+            for (int i = 1; i < n - 1; ++i)
+                group.at(i)->setYC(first + i * (last - first) / (n - 1));
+        } else if (vertical && n > 2) {
+            // Vertical members are spaced by their clear gaps.
+            std::stable_sort(group.begin(), group.end(), [](FrameItem *a, FrameItem *b) {
+                return a->xCenter() < b->xCenter();
+            });
+            const qreal start = group.first()->right();
+            const qreal end = group.last()->left();
+            qreal widths = 0;
+            for (int i = 1; i < n - 1; ++i)
+                widths += group.at(i)->rectWidth();
+            const qreal gap = (end - start - widths) / (n - 1);
+            for (int i = 1; i < n - 1; ++i)
+                group.at(i)->setL(group.at(i - 1)->right() + gap);
+        }
+        finish();
+        m_window->pushUndo(false);
+    });
+}
+
+void WindowEditor::centerHorizontally()
+{
+    FrameItem *red = this->red();
+    if (!red)
+        return;
+    WindowEdit_Command::record(m_window, QStringLiteral("Center Horizontally"), [this, red] {
+        m_window->setReloading(true);
+        m_window->pushUndo(false);
+        const char *kind = red->inherits("HMullion") ? "HMullion" : "VMullion";
+        QList<FrameItem *> group;
+        for (FrameItem *item : selectedFrameItems(m_window)) {
+            if (item->inherits(kind))
+                group.append(item);
+        }
+        if (qstrcmp(kind, "VMullion") == 0 && !group.isEmpty()) {
+            std::stable_sort(group.begin(), group.end(), [](FrameItem *a, FrameItem *b) {
+                return a->xCenter() < b->xCenter();
+            });
+            FrameItem *leftmost = group.first();
+            FrameItem *rightmost = group.last();
+            const qreal width = rightmost->right() - leftmost->left();
+            const QStringList classes{QStringLiteral("VMullion")};
+            FrameItem *left = m_window->itemInDirection(
+                'l', QPointF(leftmost->left() - 1, leftmost->yCenter()), classes);
+            FrameItem *right = m_window->itemInDirection(
+                'r', QPointF(rightmost->right() + 1, rightmost->yCenter()), classes);
+            if (!left || !right) {
+                m_window->setReloading(false);
+                m_window->checkItems();
+                return;
+            }
+            // The group keeps its inner spacing and gets equal clear space on both sides.
+            const qreal margin = (right->left() - left->right() - width) * 0.5;
+            const qreal shift = margin - (leftmost->left() - left->right());
+            for (FrameItem *member : std::as_const(group))
+                member->setL(member->left() + shift);
+        }
+        m_window->setReloading(false);
+        m_window->checkItems();
+        m_window->pushUndo(false);
+    });
+}
+
+void WindowEditor::forceDistance()
+{
+    FrameItem *red = this->red();
+    const QList<FrameItem *> selected = selectedFrameItems(m_window);
+    if (!red || selected.size() != 2 || !selected.contains(red))
+        return;
+    FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
+    WindowEdit_Command::record(m_window, QStringLiteral("Force Distance"), [this, red, blue] {
+        AdvancedDistance dialog;
+        dialog.setRed(red);
+        dialog.setBlue(blue);
+        dialog.setWindow(m_window);
+        if (Dialogs::exec(&dialog) == QDialog::Accepted)
+            dialog.moveItem();
+        m_window->checkItems();
+        m_window->pushUndo(false);
+    });
+}
+
+// --- run-through -----------------------------------------------------------------------------
+
+void WindowEditor::changeRunThru()
+{
+    auto *member = qobject_cast<Mullion *>(red());
+    if (!member)
+        return;
+    WindowEdit_Command::record(m_window, QStringLiteral("Change Run Through"), [this, member] {
+        m_window->pushUndo(false);
+        m_window->setReloading(true);
+        auto *v = qobject_cast<VMullion *>(member);
+        if (!v) {
+            m_window->setReloading(false);
+            return;
+        }
+        // Panes beside the cut members, left of V: they go to the members that take over.
+        QList<FrameItem *> infills;
+        const auto collectInfills = [&infills, v](Mullion *cut) {
+            for (FrameItem *item : cut->connectedItems()) {
+                if (isInfill(item) && item->right() <= v->left() && !infills.contains(item))
+                    infills.append(item);
+            }
+        };
+        // Members that end on the cut one left of V, by the end they end with.
+        const auto detachLeftOf = [v](Mullion *cut, QList<Mullion *> *fromLower,
+                                      QList<Mullion *> *fromUpper) {
+            // A copy: ends are cleared along the way.
+            const QList<FrameItem *> connected = cut->connectedItems();
+            for (FrameItem *item : connected) {
+                auto *other = qobject_cast<Mullion *>(item);
+                if (!other || item->right() > v->left())
+                    continue;
+                if (other->lowerEnd() == cut) {
+                    other->setLowerEnd(nullptr);
+                    fromLower->append(other);
+                } else if (other->upperEnd() == cut) {
+                    other->setUpperEnd(nullptr);
+                    fromUpper->append(other);
+                }
+            }
+        };
+
+        auto *h = qobject_cast<HMullion *>(v->upperEnd());
+        // Without a bottom end V keeps its own bottom.
+        const qreal bottom = h ? h->bottom() : v->bottom();
+        if (h) {
+            collectInfills(h);
+            FrameItem *c = h->lowerEnd();
+            const qreal oldLeft = h->left();
+            const qreal oldRight = h->right();
+            if (c)
+                h->setLowerEnd(nullptr);
+            QList<Mullion *> fromLower;
+            QList<Mullion *> fromUpper;
+            detachLeftOf(h, &fromLower, &fromUpper);
+            v->setUpperEnd(nullptr);
+            h->setL(v->right());
+            v->setLength(h->bottom() - v->top());
+            h->setLength(oldRight - v->right());
+            h->setL(v->right());
+            h->setLowerEnd(v);
+            QObject::connect(v, &FrameItem::xmoved, h, &Mullion::calcPos, Qt::UniqueConnection);
+            v->emitAll();
+            if (c || !fromLower.isEmpty() || !fromUpper.isEmpty())
+                splitOff(h, v, c, fromLower, fromUpper, oldLeft, h->top());
+        }
+        auto *t = qobject_cast<HMullion *>(v->lowerEnd());
+        if (t) {
+            collectInfills(t);
+            FrameItem *k = t->lowerEnd();
+            const qreal oldLeft = t->left();
+            const qreal oldRight = t->right();
+            t->setLowerEnd(nullptr);
+            QList<Mullion *> fromLower;
+            QList<Mullion *> fromUpper;
+            detachLeftOf(t, &fromLower, &fromUpper);
+            v->setLowerEnd(nullptr);
+            t->setLowerEnd(v);
+            QObject::connect(v, &FrameItem::xmoved, t, &Mullion::calcPos, Qt::UniqueConnection);
+            t->setL(v->right());
+            v->setLength(bottom - t->top());
+            v->setT(t->top());
+            t->setLength(oldRight - v->right());
+            t->setT(t->top());
+            v->emitAll();
+            v->update();
+            if (k || !fromLower.isEmpty() || !fromUpper.isEmpty())
+                splitOff(t, v, k, fromLower, fromUpper, oldLeft, t->top());
+        }
+        v->emitAll();
+        m_window->checkItems();
+        m_window->setReloading(false);
+        // A pane keeps following the cut member otherwise, not the new one at its edge.
+        reconnectInfills(infills);
+        m_window->pushUndo(false);
+    });
+}
+
+void WindowEditor::splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEnd,
+                            const QList<Mullion *> &fromLower, const QList<Mullion *> &fromUpper,
+                            qreal oldLeft, qreal top)
+{
+    // Added directly: the whole edit is one step on the undo stack.
+    auto *n = new HMullion(nullptr, m_window);
+    n->setLowerEnd(lowerEnd);
+    if (lowerEnd)
+        QObject::connect(lowerEnd, &FrameItem::xmoved, n, &Mullion::calcPos, Qt::UniqueConnection);
+    n->setUpperEnd(through);
+    QObject::connect(through, &FrameItem::xmoved, n, &Mullion::calcPos, Qt::UniqueConnection);
+    n->setComponentType(cut->componentType());
+    n->setDetail(cut->detail());
+    n->setT(top);
+    n->show();
+    if (!lowerEnd)
+        n->setL(oldLeft);
+    for (Mullion *member : fromLower) {
+        member->setLowerEnd(n);
+        QObject::connect(n, &FrameItem::ymoved, member, &Mullion::calcPos, Qt::UniqueConnection);
+    }
+    for (Mullion *member : fromUpper) {
+        member->setUpperEnd(n);
+        QObject::connect(n, &FrameItem::ymoved, member, &Mullion::calcPos, Qt::UniqueConnection);
+    }
+    n->emitAll();
+}
+
+// --- selection -------------------------------------------------------------------------------
+
+void WindowEditor::selectClass(const QString &className)
+{
+    for (QGraphicsItem *item : m_window->items()) {
+        auto *frameItem = dynamic_cast<FrameItem *>(item);
+        if (frameItem && !frameItem->isScheduledForDeletion() &&
+            frameItem->className() == className)
+            frameItem->setSelected(true);
+    }
+}
+
+void WindowEditor::deleteSelected()
+{
+    WindowEdit_Command::record(m_window, QStringLiteral("Delete Selected"), [this] {
+        QList<QPointer<FrameItem>> work;
+        for (FrameItem *item : selectedFrameItems(m_window))
+            work.append(item);
+        // Dependents first: an item goes once everything that uses it as an end or neighbour
+        // is going. Items still used from outside the selection stay.
+        bool deleted = true;
+        while (deleted && !work.isEmpty()) {
+            deleted = false;
+            for (int i = 0; i < work.size();) {
+                FrameItem *item = work.at(i);
+                if (!item || item->isScheduledForDeletion()) {
+                    work.removeAt(i);
+                    continue;
+                }
+                const QList<FrameItem *> users = item->connectedItems();
+                const bool free = std::all_of(users.begin(), users.end(), [](FrameItem *user) {
+                    return user->isScheduledForDeletion();
+                });
+                if (!free) {
+                    ++i;
+                    continue;
+                }
+                item->deleteInternally();
+                work.removeAt(i);
+                deleted = true;
+            }
+            if (deleted) {
+                m_window->checkItems();
+                m_window->update();
+            }
+        }
+    });
+}
+
+// --- measurements ----------------------------------------------------------------------------
+
+void WindowEditor::addMeasurement()
+{
+    FrameItem *red = this->red();
+    const QList<FrameItem *> selected = selectedFrameItems(m_window);
+    if (!red || selected.size() != 2 || !selected.contains(red))
+        return;
+    FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
+    WindowEdit_Command::record(m_window, QStringLiteral("Add Measurement"), [this, red, blue] {
+        AddMeasurement dialog;
+        dialog.setRedItem(red);
+        dialog.setBlueItem(blue);
+        dialog.setWindow(m_window);
+        if (Dialogs::exec(&dialog) == QDialog::Accepted)
+            dialog.createMeasurement();
+        m_window->pushUndo(false);
+    });
+}

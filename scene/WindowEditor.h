@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class FrameItem;
+class HMullion;
+class Mullion;
+class VMullion;
+class Window;
+
+// The window's operations on its selection as a whole: joining and parting two members,
+// aligning, equalising and centring a group, moving one item to a distance from another,
+// making a vertical member run through the horizontal ones it ends on, deleting the selection
+// dependents first, and adding a measurement. They work on the red item and the blue ones (the
+// other selected items); each that changes the window is one step on its undo stack.
+class WindowEditor
+{
+public:
+    enum Edge { Top, Bottom, Left, Right };
+
+    explicit WindowEditor(Window *window)
+        : m_window(window)
+    {
+    }
+
+    void connect2Items();
+    void disconnect2Items();
+    void align(Edge edge);
+    void equalizeSize();
+    void equalizeSpace();
+    void centerHorizontally();
+    void forceDistance();
+    void changeRunThru();
+    // Selects every item of exactly this class name (the selection is not cleared first).
+    void selectClass(const QString &className);
+    void deleteSelected();
+    void addMeasurement();
+
+    // Glass, vents and doors: items that fill an opening and find their members by where they
+    // stand.
+    static bool isInfill(const FrameItem *item);
+    // Has each infill look for its members again.
+    static void reconnectInfills(const QList<FrameItem *> &infills);
+
+private:
+    FrameItem *red() const;
+    // The red item and the one blue item; false when there are not exactly these two.
+    bool redAndBlue(FrameItem **red, FrameItem **blue) const;
+    void join(FrameItem *red, FrameItem *blue);
+    // The new member that takes over the part of `cut` left of `through`.
+    void splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEnd,
+                  const QList<Mullion *> &fromLower, const QList<Mullion *> &fromUpper,
+                  qreal oldLeft, qreal top);
+
+    Window *m_window;
+};
