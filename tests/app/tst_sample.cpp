@@ -1,6 +1,8 @@
 #include "app/CatalogueList.h"
 #include "app/Job.h"
 #include "app/JobReader.h"
+#include "estimating/CutListOptimiser.h"
+#include "infills/Glass.h"
 #include "members/GridLine.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
@@ -9,12 +11,17 @@
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QSqlQuery>
 #include <QTabWidget>
+
+#include <memory>
+
+using FramorTest::MessageRecorder;
 
 // The local job server's sample data, as scripts/demo serves it.
 namespace {
@@ -41,6 +48,17 @@ QList<T *> itemsOf(Window *window)
     return found;
 }
 
+int queryInt(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(sql);
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 } // namespace
 
 class SampleTest : public QObject
@@ -49,6 +67,7 @@ class SampleTest : public QObject
 
 private:
     CatalogueList m_list;
+    std::unique_ptr<QTabWidget> m_tabs;
 
 private Q_SLOTS:
     void catalogue()
@@ -87,16 +106,21 @@ private Q_SLOTS:
     void jobOpensAndCalculates()
     {
         const QByteArray bytes = readSample(QStringLiteral("jobs/1001.xml"));
-        Job job;
-        QTabWidget tabs;
+        // The program reads a job into the current one; the panes take their labels from it.
+        Job *job = replaceCurrentJob();
+        m_tabs = std::make_unique<QTabWidget>();
         JobReader reader;
-        QVERIFY2(reader.read(bytes, &job, &tabs), qPrintable(reader.errorString()));
-        QVERIFY(job.jobname.contains(QStringLiteral("Caf\u00e9")));
-        QCOMPARE(job.supplier, m_list.catalogues.value(0).name);
-        QCOMPARE(tabs.count(), 3);
+        QVERIFY2(reader.read(bytes, job, m_tabs.get()), qPrintable(reader.errorString()));
+        QVERIFY(job->jobname.contains(QStringLiteral("Caf\u00e9")));
+        QCOMPARE(job->supplier, m_list.catalogues.value(0).name);
+        QCOMPARE(m_tabs->count(), 3);
         int gridLines = 0;
-        for (int i = 0; i < tabs.count(); ++i) {
-            Window *window = qobject_cast<ElevationView *>(tabs.widget(i))->window();
+        int panes = 0;
+        int labelled = 0;
+        MessageRecorder boxes;
+        QSqlQuery clear(materialDatabase());
+        for (int i = 0; i < m_tabs->count(); ++i) {
+            Window *window = qobject_cast<ElevationView *>(m_tabs->widget(i))->window();
             QCOMPARE(window->series(), QStringLiteral("SF-200"));
             QCOMPARE(window->supplier(), QStringLiteral("NORTHLINE"));
             const QList<Mullion *> members = itemsOf<Mullion>(window);
@@ -114,10 +138,88 @@ private Q_SLOTS:
                     linked = linked || line->isLinked(m);
                 QVERIFY(linked);
             }
-            // Any box would fail the test.
+            const QList<Glass *> glass = itemsOf<Glass>(window);
+            QVERIFY(!glass.isEmpty());
+            for (Glass *pane : glass) {
+                const QString name = pane->objectName();
+                ++panes;
+                QVERIFY2(pane->topItem() && pane->bottomItem() && pane->leftItem() &&
+                             pane->rightItem(),
+                         qPrintable(name));
+                // Linked, the pane fills its opening as the members stand.
+                QCOMPARE(pane->pos(),
+                         QPointF(pane->leftItem()->right(), pane->topItem()->bottom()));
+                QCOMPARE(pane->rect().size(),
+                         QSizeF(pane->rightItem()->left() - pane->leftItem()->right(),
+                                pane->bottomItem()->top() - pane->topItem()->bottom()));
+                for (FrameItem *n :
+                     {pane->topItem(), pane->bottomItem(), pane->leftItem(), pane->rightItem()})
+                    QVERIFY2(n->connectedItems().contains(pane), qPrintable(name));
+                if (pane->caption() != pane->detail()) {
+                    ++labelled;
+                    QCOMPARE(pane->caption(), QStringLiteral("Spandrel"));
+                }
+            }
+            clear.exec(QStringLiteral("delete from parts"));
             QVERIFY(!window->partsList().isEmpty());
+            for (Glass *pane : glass) {
+                const QVariantList section{pane->objectName()};
+                // Each pane's one main set gives one sized glass; a label names it.
+                QSqlQuery sized(materialDatabase());
+                sized.prepare(QStringLiteral("select partnum from parts where section_name = ? "
+                                             "and category = 'Glass' and width > 0"));
+                sized.addBindValue(pane->objectName());
+                QVERIFY(sized.exec());
+                QStringList names;
+                while (sized.next())
+                    names << sized.value(0).toString();
+                QCOMPARE(names.size(), 1);
+                if (pane->caption() != pane->detail())
+                    QVERIFY2(names.first().startsWith(pane->caption() + ':'),
+                             qPrintable(names.first()));
+                // Over a sill the glass sits on the sill's connection set's setting blocks.
+                const bool onSill = pane->bottomItem()->componentType() == QLatin1String("Sill");
+                const int blocks = queryInt(QStringLiteral("select count(*) from parts where "
+                                                           "section_name = ? and partnum = "
+                                                           "'NL-2010' and count > 0"),
+                                            section);
+                QVERIFY2((blocks > 0) == onSill, qPrintable(pane->objectName()));
+            }
         }
         QCOMPARE(gridLines, 2);
+        QCOMPARE(panes, 9);
+        QCOMPARE(labelled, 1);
+        QCOMPARE(boxes.summary(), QStringList());
+    }
+
+    void cutListOfTheJob()
+    {
+        QVERIFY(m_tabs);
+        MessageRecorder boxes;
+        QSqlQuery q(materialDatabase());
+        QVERIFY(q.exec(QStringLiteral("delete from parts")));
+        for (int i = 0; i < m_tabs->count(); ++i)
+            qobject_cast<ElevationView *>(m_tabs->widget(i))->window()->partsList();
+        const QString pieces = QStringLiteral(
+            "from %1 t join products p on p.partnum = t.partnum and p.supplier = t.supplier "
+            "where p.cutlist = 1 and ifnull(t.width, 0) = 0 and t.length > 1");
+        const int wanted =
+            queryInt(QStringLiteral("select sum(t.count) ") + pieces.arg(QStringLiteral("parts")));
+        QVERIFY(wanted > 0);
+
+        CutListOptimiser optimiser;
+        optimiser.setMethod(CutListOptimiser::Method::BiggestFirst);
+        QVERIFY(optimiser.resetTempParts());
+        const QList<StockBar> bars = optimiser.optimizePart(QString(), 0);
+        QVERIFY(!optimiser.aborted());
+        int cut = 0;
+        for (const StockBar &bar : bars)
+            cut += bar.cuts.size();
+        QCOMPARE(cut, wanted);
+        QCOMPARE(
+            queryInt(QStringLiteral("select count(*) ") + pieces.arg(QStringLiteral("TempParts"))),
+            0);
+        QCOMPARE(boxes.summary(), QStringList());
     }
 
     void inventory()
@@ -136,6 +238,12 @@ private Q_SLOTS:
             ++records;
         }
         QVERIFY(records >= 3);
+    }
+
+    void cleanupTestCase()
+    {
+        m_tabs.reset();
+        clearCurrentJob();
     }
 };
 
