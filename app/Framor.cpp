@@ -18,6 +18,7 @@
 #include "app/WindowSet.h"
 #include "estimating/CalcParts.h"
 #include "scene/ElevationView.h"
+#include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 
@@ -365,6 +366,7 @@ void Framor::loadDatabase()
         Messages::warning(nullptr, QStringLiteral("Material Memory"),
                           QStringLiteral("THIS DIDNT CREATE A DB"));
     }
+    openEstimate();
 
     releaseCatalogueClient();
     m_catalogueClient = new CatalogueClient(sessionHost(), this);
@@ -372,6 +374,16 @@ void Framor::loadDatabase()
     connect(m_catalogueClient, &CatalogueClient::done, this, &Framor::readCatalogs);
     connect(m_catalogueClient, &CatalogueClient::sslErrors, this, &Framor::ignoreSslErrors);
     m_catalogueClient->request(catalogueRequest(QStringLiteral("/getCatalogs.php"), false));
+}
+
+void Framor::openEstimate()
+{
+    // Costs, cost template and item parameters, kept per user across runs. Without the file
+    // the sheets report their own failure when they read it.
+    QString error;
+    const QString dir = privateDirectory(&error);
+    if (dir.isEmpty() || !Estimate::open(QDir(dir).filePath(estimateFileName()), &error))
+        qCDebug(lcShell) << "Cannot open the Estimate store:" << error;
 }
 
 void Framor::releaseCatalogueClient()

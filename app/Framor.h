@@ -68,6 +68,9 @@ public:
     bool loadCounts() const { return m_loadCounts; }
     // The crash-recovery file of the job reference (empty without a private directory).
     QString crashFilePath() const;
+    // The Estimate store (costs, cost template, item parameters) in the private directory,
+    // opened when the catalogues load.
+    static QString estimateFileName() { return QStringLiteral("Estimate.sqlite"); }
     // The 150-second lock and crash-file timer.
     int lockTimerId() const { return m_lockTimerId; }
     // A request wait (lock, job download, job upload) is running.
@@ -138,6 +141,7 @@ public:
     CalcParts *partsWizard() const;
 
 private:
+    void openEstimate();
     // Counts a request wait while it lives; a close asked for meanwhile comes after it.
     class WaitScope
     {

@@ -10,6 +10,7 @@
 #include "app/Session.h"
 #include "app/WindowSet.h"
 #include "scene/ElevationView.h"
+#include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimerEvent>
 
@@ -208,6 +210,7 @@ private Q_SLOTS:
         server().clearRecords();
         QVERIFY(server().useDefaultIdentity());
         Material::close();
+        Estimate::close();
         clearCurrentJob();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
@@ -263,6 +266,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(privateDirectory()).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        // The cost sheets' store is the user's own file there.
+        QVERIFY(Estimate::isOpen());
+        QCOMPARE(QSqlDatabase::database(QStringLiteral("Estimate"), false).databaseName(),
+                 QDir(privateDirectory()).filePath(Framor::estimateFileName()));
+        QVERIFY(QFile::exists(QDir(privateDirectory()).filePath(Framor::estimateFileName())));
 
         closeWithoutSaving(framor.get(), &recorder);
         QCOMPARE(recorder.summary(), QStringList{closeAndSave});
