@@ -1,6 +1,7 @@
 #include "app/CatalogueList.h"
 #include "app/Job.h"
 #include "app/JobReader.h"
+#include "estimating/CostSheet.h"
 #include "estimating/CutListOptimiser.h"
 #include "infills/Glass.h"
 #include "members/GridLine.h"
@@ -9,15 +10,20 @@
 #include "members/VGridLine.h"
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
+#include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -238,6 +244,54 @@ private Q_SLOTS:
             ++records;
         }
         QVERIFY(records >= 3);
+    }
+
+    // What scripts/demo gives the cost sheet: the tax settings and the Estimate store's
+    // template.
+    void demoCostSheet()
+    {
+        QSettings seeded(sampleFile(QStringLiteral("costs/user.conf")), QSettings::IniFormat);
+        QSettings settings(QStringLiteral("framor"), QStringLiteral("user"));
+        const QStringList keys = seeded.allKeys();
+        QCOMPARE(keys.size(), 4);
+        for (const QString &key : keys)
+            settings.setValue(key, seeded.value(key));
+        settings.sync();
+
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(Estimate::open(dir.filePath(QStringLiteral("Estimate")), &error),
+                 qPrintable(error));
+        const QString script =
+            QString::fromUtf8(readSample(QStringLiteral("costs/costtemplate.sql")));
+        for (const QString &statement : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("Estimate")));
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        }
+
+        MessageRecorder boxes;
+        {
+            CostSheet sheet;
+            sheet.setJobID(QStringLiteral("1001"));
+            const auto *tabs = sheet.findChild<QTabWidget *>(QStringLiteral("categoryList"));
+            QVERIFY(tabs);
+            QVERIFY(tabs->count() > 2);
+            QStringList names;
+            for (QCheckBox *box : sheet.findChildren<QCheckBox *>())
+                names << box->text();
+            // Both taxes are named, so every item has its two exemption boxes.
+            QVERIFY(names.size() >= 2 * (tabs->count() - 1));
+            QCOMPARE(names.count(QStringLiteral("GST Exempt")) * 2, names.size());
+            QCOMPARE(names.count(QStringLiteral("PST Exempt")) * 2, names.size());
+            const std::unique_ptr<QTextDocument> document = sheet.pricingDocument();
+            QVERIFY(document->toPlainText().contains(QStringLiteral("GST")));
+            QVERIFY(document->toPlainText().contains(QStringLiteral("PST")));
+        }
+        QCOMPARE(boxes.summary(), QStringList());
+        Estimate::close();
+        settings.clear();
     }
 
     void cleanupTestCase()

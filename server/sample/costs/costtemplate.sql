@@ -1,0 +1,10 @@
+create table if not exists costtemplate (category TEXT, itemlabel TEXT, tax1exempt INTEGER, tax2exempt INTEGER, UNIQUE (category, itemlabel));
+create table if not exists costs (jobid INTEGER, category TEXT, itemlabel TEXT, amount REAL, UNIQUE (jobid, category, itemlabel));
+insert or replace into costtemplate values ('Aluminum', 'Framing extrusions', 0, 0);
+insert or replace into costtemplate values ('Aluminum', 'Shop fabrication', 0, 0);
+insert or replace into costtemplate values ('Glass', 'Insulating glass units', 0, 0);
+insert or replace into costtemplate values ('Glass', 'Spandrel panels', 0, 0);
+insert or replace into costtemplate values ('Glass', 'Sealant and blocks', 0, 0);
+insert or replace into costtemplate values ('Installation', 'Site labour', 0, 1);
+insert or replace into costtemplate values ('Installation', 'Lift rental', 0, 0);
+insert or replace into costtemplate values ('Freight', 'Delivery', 0, 0);
