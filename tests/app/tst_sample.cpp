@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -107,6 +108,36 @@ private Q_SLOTS:
         QVERIFY(q.next());
         for (const char *category : {"Aluminum", "Glass", "Seals", "Screws", "Hardware"})
             QVERIFY2(q.value(0).toString().contains(QLatin1String(category)), category);
+
+        // The rows hang together, also those of item kinds no code of ours reads yet: one main
+        // set per detail, every set named has members, every member is a product.
+        const QString product =
+            QStringLiteral("exists (select 1 from products p where p.partnum = %1.partnum "
+                           "and p.supplier = %1.supplier)");
+        const QString members =
+            QStringLiteral("exists (select 1 from assemblyset s where s.refid = %1 and ") +
+            product.arg(QStringLiteral("s")) + QLatin1Char(')');
+        const QString problems =
+            QStringLiteral("select 'two main sets: ' || partType || ' ' || detail "
+                           "from assemblyconnections where joinPartType = 'Main Part' "
+                           "group by series, partType, detail having count(*) > 1 ") +
+            QStringLiteral("union all select 'empty set: ' || partType || ' ' || detail "
+                           "from assemblyconnections a where not ") +
+            members.arg(QStringLiteral("a.supplier || '|' || a.assemblySet")) +
+            QStringLiteral(" union all select 'empty set: ' || ConnectionSet "
+                           "from attributeconnections c where not ") +
+            members.arg(QStringLiteral("c.supplier || '|' || c.ConnectionSet")) +
+            QStringLiteral(" union all select 'no product: ' || partnum from assemblyset s "
+                           "where not ") +
+            product.arg(QStringLiteral("s")) +
+            QStringLiteral(" union all select 'no product: ' || partnum from assembly a "
+                           "where not ") +
+            product.arg(QStringLiteral("a"));
+        QStringList found;
+        QVERIFY2(q.exec(problems), qPrintable(q.lastError().text()));
+        while (q.next())
+            found << q.value(0).toString();
+        QCOMPARE(found.join(QLatin1Char('\n')), QString());
     }
 
     void jobOpensAndCalculates()
