@@ -222,6 +222,11 @@ private Q_SLOTS:
                                             section);
                 QVERIFY2((blocks > 0) == onSill, qPrintable(pane->objectName()));
             }
+            // "Show Parts" runs the same lookups per connection, and leaves `parts` alone.
+            const int rows = queryInt(QStringLiteral("select count(*) from parts"));
+            for (Glass *pane : glass)
+                pane->showParts();
+            QCOMPARE(queryInt(QStringLiteral("select count(*) from parts")), rows);
         }
         QCOMPARE(gridLines, 2);
         QCOMPARE(panes, 9);
