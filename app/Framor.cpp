@@ -379,7 +379,10 @@ void Framor::loadDatabase()
 void Framor::openEstimate()
 {
     // Costs, cost template and item parameters, kept per user across runs. Without the file
-    // the sheets report their own failure when they read it.
+    // the sheets report their own failure when they read it. A second session start keeps the
+    // store the open sheets use.
+    if (Estimate::isOpen())
+        return;
     QString error;
     const QString dir = privateDirectory(&error);
     if (dir.isEmpty() || !Estimate::open(QDir(dir).filePath(estimateFileName()), &error))
