@@ -187,16 +187,25 @@ void MItem::calcPos()
     const qreal length = spanEnd() - lo;
     measureText(length);
     qreal x0 = lo;
+    QRectF shape(0, 0, length, 1.05 * m_textHeight);
     if (length < m_textWidth) { // narrow: the text centred on the span
-        setRect(QRectF(0, 0, m_textWidth, 2.1 * m_textHeight));
+        shape = QRectF(0, 0, m_textWidth, 2.1 * m_textHeight);
         x0 = lo + length / 2 - m_textWidth / 2;
-    } else {
-        setRect(QRectF(0, 0, length, 1.05 * m_textHeight));
     }
+    if (shape != rect())
+        setRect(shape);
     m_spanPosition = x0;
-    // The lane (y) is the window's restack's.
-    setPos(x0, pos().y());
+    // Where it stands is its chain's: a slave takes its head's place, a head keeps its lane
+    // until the window restacks.
     window()->arrangeMeasurements(this);
+}
+
+void MItem::moveAlongSpan()
+{
+    if (m_vertical)
+        setPos(pos().x(), m_spanPosition);
+    else
+        setPos(m_spanPosition, pos().y());
 }
 
 void MItem::setFontSize(qreal size)

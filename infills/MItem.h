@@ -42,6 +42,8 @@ public:
     // Where the item starts along its axis (x, or y for a vertical one), from its span.
     qreal spanPosition() const { return m_spanPosition; }
     bool measures(const FrameItem *item) const;
+    // Moves the item to its span along its axis, keeping its lane.
+    void moveAlongSpan();
 
     // False for a side the item never announces: a vertical grid line gives no top or bottom,
     // a horizontal one no left or right.

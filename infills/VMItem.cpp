@@ -19,15 +19,14 @@ void VMItem::calcPos()
     const qreal length = spanEnd() - lo;
     measureText(length);
     qreal y0 = lo;
+    QRectF shape(0, 0, 1.05 * textHeight(), length);
     if (length < textWidth()) { // narrow: the text centred on the span
-        setRect(QRectF(0, 0, 2.1 * textHeight(), textWidth()));
+        shape = QRectF(0, 0, 2.1 * textHeight(), textWidth());
         y0 = lo + length / 2 - textWidth() / 2;
-    } else {
-        setRect(QRectF(0, 0, 1.05 * textHeight(), length));
     }
+    if (shape != rect())
+        setRect(shape);
     setSpanPosition(y0);
-    // The lane (x) is the window's restack's.
-    setPos(pos().x(), y0);
     window()->arrangeMeasurements(this);
 }
 

@@ -160,6 +160,8 @@ void MeasurementChains::arrange(MItem *measurement)
         return;
     takeOut(measurement);
     join(measurement);
+    if (headOf(measurement) == measurement)
+        measurement->moveAlongSpan();
     markSide(measurement->side());
 }
 

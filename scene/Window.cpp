@@ -127,6 +127,7 @@ void Window::removeFrameMember(FrameItem *member)
 {
     if (!m_frameMemberSet.remove(member))
         return;
+    m_extents.remove(member);
     m_frameMembers.removeIf([member](const QPointer<FrameItem> &m) { return !m || m == member; });
 }
 
@@ -250,30 +251,63 @@ void Window::setFrameRect(FrameItem *member)
         m_frameRectStale = true;
         return;
     }
+    if (member && !m_frameRectStale && moveWithinFrame(member))
+        return;
     updateFrameRect(member);
+}
+
+Window::Extent Window::extentOf(const FrameItem *member)
+{
+    return {member->left(), member->top(), member->right(), member->bottom()};
+}
+
+bool Window::moveWithinFrame(FrameItem *member)
+{
+    // The frame is the extent of the members as last seen. One that held none of its sides
+    // can only widen it: no pass over every member for it (every member moves through here).
+    const auto it = m_extents.find(member);
+    if (it == m_extents.end())
+        return false;
+    const Extent &was = *it;
+    const Extent &frame = m_frameEdges;
+    if (was.left == frame.left || was.right == frame.right || was.top == frame.top ||
+        was.bottom == frame.bottom)
+        return false;
+    const Extent now = extentOf(member);
+    *it = now;
+    applyFrameEdges({std::min(frame.left, now.left), std::min(frame.top, now.top),
+                     std::max(frame.right, now.right), std::max(frame.bottom, now.bottom)});
+    return true;
 }
 
 void Window::updateFrameRect(FrameItem *start)
 {
     m_frameRectStale = false;
-    const QRectF old = m_frameRect;
     const QList<FrameItem *> members = frameMembers();
     if (!start) {
         if (members.isEmpty())
             return; // no member left: the rectangle stays as it was
         start = members.first();
     }
-    qreal left = start->left();
-    qreal right = start->right();
-    qreal top = start->top();
-    qreal bottom = start->bottom();
+    m_extents.clear();
+    Extent edges = extentOf(start);
     for (FrameItem *m : members) {
-        left = std::min(left, m->left());
-        right = std::max(right, m->right());
-        top = std::min(top, m->top());
-        bottom = std::max(bottom, m->bottom());
+        const Extent e = extentOf(m);
+        m_extents.insert(m, e);
+        edges.left = std::min(edges.left, e.left);
+        edges.right = std::max(edges.right, e.right);
+        edges.top = std::min(edges.top, e.top);
+        edges.bottom = std::max(edges.bottom, e.bottom);
     }
-    m_frameRect = QRectF(left, top, right - left, bottom - top);
+    applyFrameEdges(edges);
+}
+
+void Window::applyFrameEdges(const Extent &edges)
+{
+    const QRectF old = m_frameRect;
+    m_frameEdges = edges;
+    m_frameRect =
+        QRectF(edges.left, edges.top, edges.right - edges.left, edges.bottom - edges.top);
 
     if (m_frameRect.x() != old.x())
         Q_EMIT FrameLeftSideMoved();

@@ -236,13 +236,26 @@ private:
     QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();
     void clearItemFocus();
+    struct Extent
+    {
+        qreal left = 0;
+        qreal top = 0;
+        qreal right = 0;
+        qreal bottom = 0;
+    };
+    static Extent extentOf(const FrameItem *member);
     void updateFrameRect(FrameItem *start);
+    bool moveWithinFrame(FrameItem *member);
+    void applyFrameEdges(const Extent &edges);
     void rebuild(const QDomDocument &document);
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
     QSet<FrameItem *> m_frameMemberSet;
     bool m_frameRectStale = false;
+    // Each member's extent when the frame was last worked out, and the frame's edges.
+    QHash<const FrameItem *, Extent> m_extents;
+    Extent m_frameEdges;
     QHash<QString, QList<QPointer<FrameItem>>> m_names;
     QHash<QString, QVariant> m_reloadAnswers;
     QUndoStack m_undoStack;

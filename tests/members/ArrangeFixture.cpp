@@ -16,7 +16,6 @@ T *create(ElevationView *view, const QString &type, const QString &detail, QPoin
 ArrangeFixture::ArrangeFixture(bool metric)
     : view(std::make_unique<ElevationView>())
 {
-    StandInGlass::registerKind();
     Window *w = window();
     w->setSeriesName(QStringLiteral("S100"));
     w->setMetric(metric);
@@ -35,15 +34,13 @@ ArrangeFixture::ArrangeFixture(bool metric)
     vm1 = create<VMullion>(view.get(), "VMullions", "VM-1", QPointF(600, 500));
     vm2 = create<VMullion>(view.get(), "VMullions", "VM-1", QPointF(1250, 500));
     transom = create<HMullion>(view.get(), "HMullions", "HM-1", QPointF(700, 1000));
-    glass = new StandInGlass(w);
-    glass->setPos(300, 500);
-    glass->connect();
+    glass = create<Glass>(view.get(), "Glass", "GL-1", QPointF(300, 500));
+    w->clearSelection(); // a drop leaves the new item red
 }
 
 ArrangeFixture::~ArrangeFixture()
 {
     view.reset();
-    StandInGlass::unregisterKind();
 }
 
 QList<Mullion *> ArrangeFixture::members() const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "infills/Glass.h"
 #include "members/GridLine.h"
 #include "members/HMullion.h"
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
-#include "tests/members/StandInGlass.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ struct ArrangeFixture
     VMullion *vm1 = nullptr;
     VMullion *vm2 = nullptr;
     HMullion *transom = nullptr;
-    StandInGlass *glass = nullptr;
+    Glass *glass = nullptr;
 };
 
 // A free member of the fixture catalogue, made directly (it joins nothing).

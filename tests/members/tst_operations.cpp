@@ -361,10 +361,10 @@ private Q_SLOTS:
                 QCOMPARE(m->left(), f.jambL->right());
                 QCOMPARE(m->right(), f.vm1->left());
             }
-            QVERIFY(made.contains(static_cast<HMullion *>(f.glass->above())));
-            QVERIFY(made.contains(static_cast<HMullion *>(f.glass->below())));
-            QCOMPARE(f.glass->above()->top(), f.head->top());
-            QCOMPARE(f.glass->below()->top(), f.sill->top());
+            QVERIFY(made.contains(static_cast<HMullion *>(f.glass->topItem())));
+            QVERIFY(made.contains(static_cast<HMullion *>(f.glass->bottomItem())));
+            QCOMPARE(f.glass->topItem()->top(), f.head->top());
+            QCOMPARE(f.glass->bottomItem()->top(), f.sill->top());
             break;
         }
         case DeleteDependentsFirst:

@@ -317,6 +317,27 @@ private Q_SLOTS:
         inside->makeFrameMember();
         QCOMPARE(left.size() + right.size() + top.size() + bottom.size(), 0);
 
+        // A member inside the frame moves: nothing changes until it passes a side, and once it
+        // holds that side the frame follows it back in.
+        inside->setPos(400, 400);
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 1000, 2000));
+        QCOMPARE(left.size() + right.size() + top.size() + bottom.size(), 0);
+        inside->setPos(1100, 400);
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 1150, 2000));
+        QCOMPARE(right.size(), 1);
+        inside->setPos(900, 2100);
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 1000, 2150));
+        jambR->setPos(800, 0); // the right side now held by the inner member
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 950, 2150));
+        inside->setPos(100, 100);
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 850, 2000));
+        jambR->setPos(950, 0);
+        QCOMPARE(window.frameRect(), QRectF(0, 0, 1000, 2000));
+        left.clear();
+        right.clear();
+        top.clear();
+        bottom.clear();
+
         jambL->setPos(-100, 0); // moved outwards: the left side only
         QCOMPARE(window.frameRect(), QRectF(-100, 0, 1100, 2000));
         QCOMPARE(left.size(), 1);
