@@ -148,6 +148,7 @@ private Q_SLOTS:
 
     void partRows_data();
     void partRows();
+    void abortWhileFilling();
     void trials_data();
     void trials();
     void twoRuns();
@@ -216,6 +217,27 @@ void TestCustomStock::partRows()
             QCOMPARE(model->item(row, column)->background().color() == Qt::red, tooLong);
     }
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QString("Custom S/L"));
+}
+
+void TestCustomStock::abortWhileFilling()
+{
+    PieceWindow w1("W1", {{"AL-100", 2000}, {"AL-300", 4000}});
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&w1});
+    PieceFixture::chooseAll(wizard);
+    wizard.nextButton()->click();
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
+    DialogWatch watch(wizard, 1);
+    wizard.nextButton()->click();
+    // The parts are taken last first; the row under way is finished, then the filling stops.
+    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(wizard.customSizeModel()->rowCount(), 1);
+    QCOMPARE(cell(wizard.customSizeModel(), 0, 0), QString("AL-300"));
+    QVERIFY(wizard.aborted());
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
+    QVERIFY(!wizard.nextButton()->isEnabled());
+    QCOMPARE(boxes.summary(), QStringList());
 }
 
 void TestCustomStock::trials_data()
