@@ -9,10 +9,8 @@ Handler &currentHandler()
     return handler;
 }
 
-QMessageBox::StandardButton show(const Box &box)
+QMessageBox::StandardButton showStandard(const Box &box)
 {
-    if (const Handler &handler = currentHandler())
-        return handler(box);
     switch (box.kind) {
     case Kind::Information:
         return QMessageBox::information(box.parent, box.title, box.text, box.buttons,
@@ -45,6 +43,45 @@ QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &titl
 }
 
 } // namespace
+
+QMessageBox::StandardButton show(const Box &box)
+{
+    if (const Handler &handler = currentHandler())
+        return handler(box);
+    if (box.textFormat == Qt::AutoText)
+        return showStandard(box);
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (box.kind) {
+    case Kind::Information:
+        break;
+    case Kind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Kind::Critical:
+        icon = QMessageBox::Critical;
+        break;
+    case Kind::Question:
+        icon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox message(icon, box.title, box.text, box.buttons, box.parent);
+    message.setTextFormat(box.textFormat);
+    if (box.defaultButton != QMessageBox::NoButton)
+        message.setDefaultButton(box.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(message.exec());
+}
+
+QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
+                                         const QString &text)
+{
+    Box box;
+    box.kind = Kind::Warning;
+    box.parent = parent;
+    box.title = title;
+    box.text = text;
+    box.textFormat = Qt::PlainText;
+    return show(box);
+}
 
 Handler setHandler(Handler handler)
 {

@@ -21,6 +21,8 @@ struct Box
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Text that quotes a server or a file is shown as plain text, never as markup.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 using Handler = std::function<QMessageBox::StandardButton(const Box &)>;
@@ -44,6 +46,13 @@ QMessageBox::StandardButton
 question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A box as it is given, with its text format.
+QMessageBox::StandardButton show(const Box &box);
+
+// A warning whose text is shown as plain text.
+QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
+                                         const QString &text);
 
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);

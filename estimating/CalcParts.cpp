@@ -1,9 +1,15 @@
 #include "estimating/CalcParts.h"
 
+#include "app/HttpReply.h"
+#include "app/HttpsSender.h"
 #include "app/Job.h"
 #include "app/Messages.h"
+#include "app/PostHeader.h"
+#include "app/Session.h"
 #include "estimating/CutListOptimiser.h"
 #include "estimating/EstimatingLogging.h"
+#include "estimating/InventoryReply.h"
+#include "estimating/MaterialStock.h"
 #include "estimating/ReportBuilder.h"
 #include "estimating/ReportView.h"
 #include "scene/LengthText.h"
@@ -34,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -68,6 +75,87 @@ public:
 private:
     bool m_on = true;
 };
+
+// The unit an inventory row's length text was written in, so that it reads back the same
+// whichever way "Metric" is set later.
+constexpr int metricTextRole = Qt::UserRole + 1;
+
+// More trial lengths than this are a mistake of the settings, not a wish.
+constexpr qint64 maxTrials = 1000;
+
+// The trial lengths first + k * step, k = 0, 1, ..., that lie above 0 (0 would mean the
+// standard length) and below bound - 0.001 mm. Computed from k, not by repeated sums, so that
+// rounding never adds or drops the length next to the bound. `count` is how many there are;
+// the list is only made when there are at most maxTrials.
+QList<double> trialLengths(double first, double step, double bound, double *count)
+{
+    *count = 0;
+    QList<double> lengths;
+    const double limit = bound - 0.001;
+    if (!(step > 0) || !(bound > first) || !std::isfinite(first) || !std::isfinite(limit) ||
+        !(limit > 0))
+        return lengths;
+    // The first k whose length is above 0, and the first k whose length reaches the limit,
+    // each nudged past the rounding of the division (a few steps at most, so that huge
+    // counts, which are refused anyway, cannot hold us here).
+    double begin = first > 0 ? 0 : std::floor(-first / step);
+    for (int i = 0; i < 4 && first + begin * step <= 0; ++i)
+        ++begin;
+    double end = std::max(begin, std::ceil((limit - first) / step));
+    for (int i = 0; i < 4 && end > begin && first + (end - 1) * step >= limit; ++i)
+        --end;
+    for (int i = 0; i < 4 && first + end * step < limit; ++i)
+        ++end;
+    *count = std::max(0.0, end - begin);
+    if (*count > maxTrials)
+        return lengths;
+    for (double k = begin; k < end; ++k)
+        lengths.append(first + k * step);
+    return lengths;
+}
+
+// Millimetres as the shortest fixed-point text that reads back the same: 100000, 3000.5.
+QString millimetreText(double mm)
+{
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, mm, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return formatShortest(mm);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+struct RunFigures
+{
+    int bars = 0;
+    double yield = 0; // percent
+    double waste = 0;
+    double lastLeftover = 0;
+};
+
+// The yield of the bars of one optimisation at stock length s: the last bar's remnant is not
+// waste.
+RunFigures figuresOf(const QList<StockBar> &bars, double s)
+{
+    RunFigures figures;
+    figures.bars = int(bars.size());
+    if (bars.isEmpty())
+        return figures;
+    for (const StockBar &bar : bars)
+        figures.waste += bar.leftover;
+    figures.lastLeftover = bars.last().leftover;
+    figures.waste -= figures.lastLeftover;
+    const double total = figures.bars * s;
+    figures.yield = (total - figures.waste) / total * 100;
+    return figures;
+}
+
+QStandardItem *textItem(const QString &text = QString())
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
 
 class RunFlag
 {
@@ -235,6 +323,9 @@ CalcParts::CalcParts(QWidget *parent)
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     for (MeasureWidget *measure : {m_minStock, m_incStock, m_maxStock})
         connect(m_metric, &QCheckBox::clicked, measure, &MeasureWidget::setMetric);
+    connect(m_invView, &QAbstractItemView::clicked, this,
+            qOverload<const QModelIndex &>(&CalcParts::cutOffYield));
+    connect(m_trial, &QPushButton::clicked, this, &CalcParts::on_trialOptimizeBtn_clicked);
     connect(m_back, &QPushButton::clicked, this, &CalcParts::on_backBtn_clicked);
     connect(m_next, &QPushButton::clicked, this, &CalcParts::on_nextBtn_clicked);
 }
@@ -353,6 +444,8 @@ void CalcParts::on_collectBtn_clicked()
     progress->show();
     QApplication::processEvents();
 
+    downloadInventory();
+
     QSqlQuery query(materialDatabase());
     if (!query.exec(QStringLiteral("delete from parts")))
         qCDebug(lcEstimating) << query.lastError().text();
@@ -390,18 +483,310 @@ void CalcParts::on_collectBtn_clicked()
         m_aborted = true;
         return;
     }
-    // The inventory page and its download come with the inventory work.
-    m_inventoryModel->removeRows(0, m_inventoryModel->rowCount());
-    setInventoryTitles();
+    fillInventoryTable();
     if (!m_optimiser->resetTempParts())
         qCDebug(lcEstimating) << m_optimiser->lastError();
 }
 
+void CalcParts::downloadInventory()
+{
+    const QString path = QStringLiteral("/getInventory.php");
+    PostHeader request(path);
+    request.setRequest(QStringLiteral("GET"), path);
+    request.addValue(QStringLiteral("Host"), sessionHost());
+    request.addValue(QStringLiteral("Cookie"), sessionCookie());
+    bool ok = false;
+    HttpReply reply;
+    const QByteArray body = sendHttpsRequest(request, &ok, &reply);
+    // An error page is not an empty inventory.
+    if (!ok || reply.status != 200) {
+        Messages::warning(nullptr, QStringLiteral("ERROR"),
+                          QStringLiteral("Communication trouble"));
+        return;
+    }
+    const InventoryReply inventory = InventoryReply::parse(body);
+    if (!inventory.isValid()) {
+        Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
+                               QStringLiteral("The inventory from the server was not used:\n") +
+                                   inventory.reason());
+        return;
+    }
+    MaterialStock stock;
+    switch (stock.replace(inventory.pieces())) {
+    case MaterialStock::Result::Replaced:
+        return;
+    case MaterialStock::Result::CreateFailed:
+        qCDebug(lcEstimating) << stock.error();
+        Messages::warning(nullptr, QString(), QStringLiteral("cannot create Table"));
+        return;
+    case MaterialStock::Result::InsertFailed:
+    case MaterialStock::Result::Failed:
+        Messages::plainWarning(nullptr, QStringLiteral("Failed"),
+                               stock.statement() + QLatin1Char('\n') + stock.error());
+        return;
+    }
+}
+
+void CalcParts::fillInventoryTable()
+{
+    m_inventoryModel->removeRows(0, m_inventoryModel->rowCount());
+    setInventoryTitles();
+    const bool metric = m_metric->isChecked();
+
+    struct Part
+    {
+        QString partnum;
+        QString description;
+        QString supplier;
+    };
+    QList<Part> parts;
+    QSqlQuery query(materialDatabase());
+    if (!query.exec(QStringLiteral(
+            "select distinct p.partnum, s.description, p.supplier, s.stocksize from parts p "
+            "join products s on s.supplier = p.supplier and s.partnum = p.partnum "
+            "where s.cutlist = 1 order by p.partnum desc, p.supplier desc"))) {
+        qCDebug(lcEstimating) << query.lastError().text();
+    }
+    while (query.next())
+        parts.append(
+            {query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    query.finish();
+
+    // Every row goes in at the top: the table ends up by part ascending, shortest piece first,
+    // the order in which the run uses the pieces.
+    for (const Part &part : std::as_const(parts)) {
+        query.prepare(QStringLiteral("select supplier, partnum, color, count, length from stock "
+                                     "where supplier = ? and partnum = ? order by length desc"));
+        query.addBindValue(sqlText(part.supplier));
+        query.addBindValue(sqlText(part.partnum));
+        if (!query.exec()) {
+            qCDebug(lcEstimating) << query.lastError().text();
+            continue;
+        }
+        while (query.next()) {
+            const int count = query.value(3).toInt();
+            const double length = query.value(4).toDouble();
+            for (int i = 0; i < count; ++i) {
+                QStandardItem *supplier = textItem(query.value(0).toString());
+                supplier->setCheckable(true);
+                supplier->setCheckState(Qt::Unchecked);
+                QStandardItem *lengthItem =
+                    textItem(metric ? millimetreText(length) : mmToImperialText(length));
+                lengthItem->setData(metric, metricTextRole);
+                m_inventoryModel->insertRow(0, {supplier, textItem(query.value(1).toString()),
+                                                textItem(query.value(2).toString()), lengthItem,
+                                                textItem(), textItem(part.description)});
+            }
+        }
+    }
+}
+
+double CalcParts::inventoryLength(int row) const
+{
+    const QStandardItem *item = m_inventoryModel->item(row, 3);
+    if (!item)
+        return 0;
+    const QVariant unit = item->data(metricTextRole);
+    const bool metric = unit.isValid() ? unit.toBool() : m_metric->isChecked();
+    bool ok = false;
+    const double length =
+        metric ? item->text().toDouble(&ok) : imperialTextToMm(item->text(), &ok);
+    // Never 0, which the optimiser would take for the standard length.
+    return ok && std::isfinite(length) && length > 0 ? length : 0;
+}
+
+void CalcParts::applyOptions()
+{
+    m_optimiser->setMethod(
+        CutListOptimiser::methodFor(m_biggest->isChecked(), m_best->isChecked()));
+    m_optimiser->setShowPrepCodes(m_showPrep->isChecked());
+    m_optimiser->setMetric(m_metric->isChecked());
+}
+
+QString CalcParts::lengthText(double mm) const
+{
+    return m_metric->isChecked() ? formatGeneral(mm) : mmToImperialText(mm);
+}
+
+void CalcParts::cutOffYield(const QModelIndex &index)
+{
+    if (!index.isValid() || m_running)
+        return;
+    const QStandardItem *part = m_inventoryModel->item(index.row(), 1);
+    cutOffYield(part ? part->text() : QString());
+}
+
+void CalcParts::cutOffYield(const QString &partnum)
+{
+    m_stockBars.clear();
+    WaitCursor cursor;
+    applyOptions();
+    // The part's pieces as the run will find them, then one bar per checked piece.
+    if (!m_optimiser->reloadTempParts(partnum))
+        qCDebug(lcEstimating) << m_optimiser->lastError();
+    for (int row = 0; row < m_inventoryModel->rowCount(); ++row) {
+        const QStandardItem *supplier = m_inventoryModel->item(row, 0);
+        const QStandardItem *part = m_inventoryModel->item(row, 1);
+        const QString rowPart = part ? part->text() : QString();
+        if (!partnum.isEmpty() && rowPart != partnum)
+            continue;
+        QStandardItem *yieldCell = m_inventoryModel->item(row, 4);
+        if (!yieldCell) {
+            yieldCell = textItem();
+            m_inventoryModel->setItem(row, 4, yieldCell);
+        }
+        const double length = inventoryLength(row);
+        if (!supplier || !supplier->isCheckable() || supplier->checkState() != Qt::Checked) {
+            yieldCell->setText(QString());
+            continue;
+        }
+        if (length <= 0)
+            continue;
+        StockBar bar;
+        bar.partnum = rowPart;
+        bar.supplier = supplier->text();
+        bar.stockLength = length;
+        bar.fromInventory = true;
+        if (m_optimiser->fillStockBar(bar)) {
+            yieldCell->setText(formatGeneral(bar.yield * 100));
+            m_stockBars.append(bar);
+        }
+    }
+}
+
 void CalcParts::setupCustomSizeTable()
 {
-    // The custom lengths and their trial come with the inventory work; the page starts empty.
-    m_customSizeModel->removeRows(0, m_customSizeModel->rowCount());
+    const RunFlag running(m_running);
+    QPointer<CalcParts> self(this);
+    m_customSizeModel->setRowCount(0);
+    m_customSizeModel->setColumnCount(8);
     setCustomSizeTitles();
+    m_optimiser->setAborted(false);
+
+    struct Part
+    {
+        QString partnum;
+        QString description;
+        double stock = 0;
+        double longest = 0;
+    };
+    QList<Part> parts;
+    QSqlQuery query(materialDatabase());
+    if (!query.exec(QStringLiteral(
+            "select p.partnum, max(s.description), max(s.stocksize), max(p.length) from parts p "
+            "join products s on s.supplier = p.supplier and s.partnum = p.partnum "
+            "where s.cutlist = 1 group by p.partnum order by p.partnum desc"))) {
+        qCDebug(lcEstimating) << query.lastError().text();
+    }
+    while (query.next())
+        parts.append({query.value(0).toString(), query.value(1).toString(),
+                      query.value(2).toDouble(), query.value(3).toDouble()});
+    query.finish();
+
+    const QBrush red(Qt::red);
+    for (const Part &part : std::as_const(parts)) {
+        if (m_aborted)
+            break;
+        qCDebug(lcEstimating) << "custom sizes:" << part.partnum << part.stock;
+        QList<QStandardItem *> cells;
+        for (int column = 0; column < 8; ++column)
+            cells.append(textItem());
+        m_customSizeModel->insertRow(0, cells);
+        cells[0]->setText(part.partnum);
+        cells[0]->setCheckable(true);
+        cells[0]->setCheckState(Qt::Unchecked);
+        const bool tooLong = part.longest > part.stock;
+        if (tooLong) {
+            cells[0]->setCheckState(Qt::Checked);
+            cells[4]->setText(QStringLiteral("Min Rqd. %1").arg(lengthText(part.longest)));
+        }
+        cells[7]->setText(part.description);
+
+        // What the checked inventory pieces leave, as for the trials and the run.
+        cutOffYield(part.partnum);
+        applyOptions();
+        const QList<StockBar> bars = m_optimiser->optimizePart(part.partnum, part.stock);
+        if (!self)
+            return;
+        if (m_optimiser->aborted())
+            m_aborted = true;
+        const double s = bars.isEmpty() ? part.stock : bars.first().stockLength;
+        const RunFigures figures = figuresOf(bars, s);
+        cells[1]->setText(lengthText(s) + QStringLiteral(" -- ") + QString::number(figures.bars));
+        if (figures.bars > 0) {
+            cells[2]->setText(formatGeneral(figures.yield));
+            cells[3]->setText(lengthText(figures.lastLeftover));
+        }
+        if (cells[0]->checkState() == Qt::Checked) {
+            for (QStandardItem *cell : std::as_const(cells))
+                cell->setBackground(red);
+        }
+    }
+}
+
+void CalcParts::on_trialOptimizeBtn_clicked()
+{
+    if (m_running)
+        return;
+    double count = 0;
+    const QList<double> lengths =
+        trialLengths(m_minStock->value(), m_incStock->value(), m_maxStock->value(), &count);
+    if (count > maxTrials) {
+        Messages::warning(this, QStringLiteral("Run Trial Optimization"),
+                          QStringLiteral("%1 trial lengths are too many (at most %2).\nChoose "
+                                         "a larger increment or a smaller range.")
+                              .arg(QString::number(count, 'f', 0))
+                              .arg(maxTrials));
+        return;
+    }
+
+    const RunFlag running(m_running);
+    QPointer<CalcParts> self(this);
+    WaitCursor cursor;
+    m_aborted = false;
+    m_optimiser->setAborted(false);
+    // Rows go in while the table is walked: its length is read again after every row.
+    for (int row = 0; row < m_customSizeModel->rowCount(); ++row) {
+        const QStandardItem *part = m_customSizeModel->item(row, 0);
+        if (!part || !part->isCheckable() || part->checkState() != Qt::Checked)
+            continue;
+        const QString partnum = part->text();
+        for (double length : lengths) {
+            if (m_aborted)
+                break;
+            cutOffYield(partnum);
+            applyOptions();
+            const QList<StockBar> bars = m_optimiser->optimizePart(partnum, length);
+            if (!self)
+                return;
+            if (m_optimiser->aborted()) {
+                m_aborted = true;
+                break;
+            }
+            const RunFigures figures = figuresOf(bars, length);
+            if (figures.bars > 0 && figures.bars >= m_minStockOrder->value()) {
+                QList<QStandardItem *> cells;
+                for (int column = 0; column < 10; ++column)
+                    cells.append(textItem());
+                cells[0]->setText(partnum);
+                cells[4]->setText(
+                    QStringLiteral("%1 -- %2").arg(lengthText(length)).arg(figures.bars));
+                cells[4]->setCheckable(true);
+                cells[4]->setCheckState(Qt::Unchecked);
+                cells[5]->setText(formatGeneral(figures.yield));
+                cells[6]->setText(lengthText(figures.lastLeftover));
+                cells[9]->setText(formatGeneral(length));
+                ++row;
+                m_customSizeModel->insertRow(row, cells);
+                // The run reads the length from column 9; neither it nor 8 is for the eye.
+                m_customSizeTable->setColumnHidden(8, true);
+                m_customSizeTable->setColumnHidden(9, true);
+                m_customSizeTable->scrollTo(m_customSizeModel->index(row, 0));
+            }
+            qCDebug(lcEstimating) << "trial:" << partnum << length << figures.bars << figures.waste
+                                  << figures.lastLeftover;
+        }
+    }
 }
 
 QList<Window *> CalcParts::liveRunWindows() const
@@ -420,10 +805,7 @@ void CalcParts::produceCutList()
     WaitCursor cursor;
     QPointer<CalcParts> self(this);
     const bool metric = m_metric->isChecked();
-    m_optimiser->setMethod(
-        CutListOptimiser::methodFor(m_biggest->isChecked(), m_best->isChecked()));
-    m_optimiser->setShowPrepCodes(m_showPrep->isChecked());
-    m_optimiser->setMetric(metric);
+    applyOptions();
     m_optimiser->setAborted(false);
     if (!m_optimiser->resetTempParts())
         qCDebug(lcEstimating) << m_optimiser->lastError();
@@ -441,8 +823,10 @@ void CalcParts::produceCutList()
         bar.partnum = text(1);
         bar.supplier = supplier->text();
         bar.description = QStringLiteral("EXISTING INVENTORY:") + text(5);
-        bar.stockLength = metric ? text(3).toDouble() : imperialTextToMm(text(3));
+        bar.stockLength = inventoryLength(row);
         bar.fromInventory = true;
+        if (bar.stockLength <= 0)
+            continue;
         if (m_optimiser->fillStockBar(bar))
             m_stockBars.append(bar);
     }

@@ -10,6 +10,7 @@
 class CutListOptimiser;
 class MeasureWidget;
 class QCheckBox;
+class QModelIndex;
 class QProgressDialog;
 class QPushButton;
 class QRadioButton;
@@ -53,6 +54,10 @@ public:
     MeasureWidget *incStock() const { return m_incStock; }
     QStandardItemModel *inventoryModel() const { return m_inventoryModel; }
     QStandardItemModel *customSizeModel() const { return m_customSizeModel; }
+    QTableView *inventoryView() const { return m_invView; }
+    QTableView *customSizeView() const { return m_customSizeTable; }
+    QPushButton *trialButton() const { return m_trial; }
+    QSpinBox *minStockOrderBox() const { return m_minStockOrder; }
     // The newest report view, or null.
     ReportView *reportView() const;
     // The running collect's or optimisation's progress dialog, else null.
@@ -74,6 +79,16 @@ private:
     void on_collectBtn_clicked();
     void produceCutList();
     void setupCustomSizeTable();
+    void on_trialOptimizeBtn_clicked();
+    void downloadInventory();
+    void fillInventoryTable();
+    void cutOffYield(const QModelIndex &index);
+    void cutOffYield(const QString &partnum);
+    void cutOffYield() { cutOffYield(QString()); }
+    // The piece length of an inventory row, read back from its text; 0 when unreadable.
+    double inventoryLength(int row) const;
+    void applyOptions();
+    QString lengthText(double mm) const;
     void setInventoryTitles();
     void setCustomSizeTitles();
     QList<Window *> liveRunWindows() const;

@@ -2,6 +2,7 @@
 #include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
 
 #include "app/Framor.h"
 #include "estimating/CalcParts.h"
@@ -98,6 +99,14 @@ class TestWizard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every run downloads the inventory first; the server's is empty.
+    void initTestCase()
+    {
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_server.reset(); }
     void init()
     {
         QString error;
@@ -134,6 +143,7 @@ private Q_SLOTS:
     void mainWindowKeepsOne();
 
 private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
     std::unique_ptr<MemberFixture> m_w1;
     std::unique_ptr<MemberFixture> m_w2;
 };

@@ -1,0 +1,67 @@
+#include "estimating/InventoryReply.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+
+#include <cmath>
+
+namespace {
+
+QString refusal(int number, const QString &partnum, const QString &field, const QString &value)
+{
+    return QStringLiteral("piece %1 (%2): %3 \"%4\"").arg(number).arg(partnum, field, value);
+}
+
+} // namespace
+
+InventoryReply InventoryReply::parse(const QByteArray &body)
+{
+    InventoryReply reply;
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(body, &message, &line, &column)) {
+        reply.m_reason =
+            QStringLiteral("the reply is not well-formed XML: %1 (line %2, column %3)")
+                .arg(message)
+                .arg(line)
+                .arg(column);
+        return reply;
+    }
+
+    // The records are the elements below the root's first child, whatever their tags.
+    const QDomNode list = document.documentElement().firstChild();
+    int number = 0;
+    for (QDomNode node = list.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        ++number;
+        const QDomElement record = node.toElement();
+        InventoryPiece piece;
+        piece.supplier = record.attribute(QStringLiteral("supplier"));
+        piece.partnum = record.attribute(QStringLiteral("partnum"));
+        piece.color = record.attribute(QStringLiteral("color"));
+
+        // A length the optimiser cannot use as a bar (0 would mean the standard length) or a
+        // count that would fill the page with rows is a fault of the whole reply.
+        const QString lengthText = record.attribute(QStringLiteral("length"));
+        bool ok = false;
+        piece.length = lengthText.toDouble(&ok);
+        if (!ok || !std::isfinite(piece.length) || piece.length <= 0 || piece.length > MaxLength) {
+            reply.m_reason = refusal(number, piece.partnum, QStringLiteral("length"), lengthText);
+            reply.m_pieces.clear();
+            return reply;
+        }
+        const QString countText = record.attribute(QStringLiteral("count"));
+        piece.count = countText.toInt(&ok);
+        if (!ok || piece.count < 0 || piece.count > MaxCount) {
+            reply.m_reason = refusal(number, piece.partnum, QStringLiteral("count"), countText);
+            reply.m_pieces.clear();
+            return reply;
+        }
+        reply.m_pieces.append(piece);
+    }
+    reply.m_valid = true;
+    return reply;
+}
