@@ -581,10 +581,11 @@ void Framor::startup()
 
     auto *frameToolBar = findChild<QToolBar *>(QStringLiteral("frameToolBar"));
     frameToolBar->addWidget(new QLabel(QStringLiteral("Frame Count:"), frameToolBar));
+    // Hidden while they waited for the tool bar: shown by their tool bar actions from now on.
+    m_frameCountBox->setVisible(true);
+    m_scaleSlider->setVisible(true);
     frameToolBar->addWidget(m_frameCountBox);
     frameToolBar->addWidget(m_scaleSlider);
-    m_frameCountBox->show();
-    m_scaleSlider->show();
 
     m_ui->Glass->setComponent(QStringLiteral("Glass"));
     m_ui->Doors->setComponent(QStringLiteral("Door"));

@@ -386,6 +386,10 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLabel *>(widgets.at(0))->text(), QStringLiteral("Frame Count:"));
         QCOMPARE(widgets.at(1), main.frameCountBox());
         QCOMPARE(widgets.at(2), main.scaleSlider());
+        main.show();
+        for (QWidget *widget : widgets)
+            QVERIFY2(widget->isVisible(), widget->metaObject()->className());
+        QVERIFY(main.seriesLabel()->isVisible());
 
         // No two actions answer one key.
         QSet<QKeySequence> keys;
