@@ -1,10 +1,13 @@
 #include "app/Framor.h"
 
+#include "app/Brushes.h"
 #include "app/CatalogueCache.h"
 #include "app/CatalogueClient.h"
+#include "app/Dialogs.h"
 #include "app/Gzip.h"
 #include "app/HttpsSender.h"
 #include "app/Job.h"
+#include "app/JobInfo.h"
 #include "app/JobReader.h"
 #include "app/JobWriter.h"
 #include "app/ListWidget.h"
@@ -15,6 +18,8 @@
 #include "app/RequestWait.h"
 #include "app/Session.h"
 #include "app/ShellLogging.h"
+#include "app/WindowCopyUI.h"
+#include "app/WindowName.h"
 #include "app/WindowSet.h"
 #include "estimating/CalcParts.h"
 #include "scene/ElevationView.h"
@@ -24,13 +29,18 @@
 
 #include "ui_Framor.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,6 +56,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QToolBar>
 
 #include <future>
 
@@ -56,6 +67,7 @@ const QString cannotImport = QStringLiteral("Cannot Import Job");
 const QString importTitle = QStringLiteral("Framor Job Import");
 const QString networkError = QStringLiteral("Network Error");
 const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+const QString iconRoot = QStringLiteral(":/Framor/Resources/");
 
 constexpr int tickMs = 150000;
 
@@ -444,6 +456,10 @@ void Framor::readCatalogs(bool error)
         return;
     }
     m_catalogueList = list.catalogues;
+    // The chain uses its list up; the job dialog offers the names later.
+    m_catalogueNames.clear();
+    for (const CatalogueEntry &entry : list.catalogues)
+        m_catalogueNames.append(entry.name);
     runCatalogueSteps();
 }
 
@@ -571,12 +587,20 @@ void Framor::startup()
     m_scaleSlider->setPageStep(10);
     m_scaleSlider->setValue(100);
 
-    // The icons, tool bars, menus and actions are built here once they exist; the frame tool
-    // bar then takes a "Frame Count:" label, the frame-count box and the slider.
+    if (!actionUndoLastAction)
+        buildActions();
 
     statusBar()->addWidget(m_seriesLabel, 0);
     m_seriesLabel->setText(QStringLiteral("SETUP"));
     m_seriesLabel->show();
+
+    auto *frameToolBar = findChild<QToolBar *>(QStringLiteral("frameToolBar"));
+    frameToolBar->addWidget(new QLabel(QStringLiteral("Frame Count:"), frameToolBar));
+    // Hidden while they waited for the tool bar: shown by their tool bar actions from now on.
+    m_frameCountBox->setVisible(true);
+    m_scaleSlider->setVisible(true);
+    frameToolBar->addWidget(m_frameCountBox);
+    frameToolBar->addWidget(m_scaleSlider);
 
     m_ui->Glass->setComponent(QStringLiteral("Glass"));
     m_ui->Doors->setComponent(QStringLiteral("Door"));
@@ -598,7 +622,7 @@ void Framor::startup()
     }
 
     setCurrentSeriesName(QString());
-    connect(m_scaleSlider, &QSlider::valueChanged, this, &Framor::setScale);
+    m_startupScaleLink = connect(m_scaleSlider, &QSlider::valueChanged, this, &Framor::setScale);
     m_currentWindow = nullptr;
     if (m_lockGranted && !m_closing)
         loadJob(true);
@@ -629,20 +653,361 @@ void Framor::connectWindow(Window *window)
     if (view)
         m_scaleSlider->setValue(view->scaleValue());
     m_seriesLabel->setText(window->series());
+    setMetricBtn(window->isMetric());
     m_frameCountBox->setValue(window->count());
 
+    QList<QMetaObject::Connection> &links = m_windowLinks;
     if (view)
-        connect(m_scaleSlider, &QSlider::valueChanged, view, &ElevationView::setScale);
-    connect(m_frameCountBox, qOverload<int>(&QSpinBox::valueChanged), window, &Window::setCount);
+        links << connect(m_scaleSlider, &QSlider::valueChanged, view, &ElevationView::setScale);
+    links << connect(m_frameCountBox, qOverload<int>(&QSpinBox::valueChanged), window,
+                     &Window::setCount);
+    // Before start-up there are no actions yet.
+    if (actionUndoLastAction)
+        connectActions(window, view);
 
     Q_EMIT SeriesName(window->series());
     Q_EMIT refreshComponents();
 }
 
+void Framor::connectActions(Window *window, ElevationView *view)
+{
+    QList<QMetaObject::Connection> &links = m_windowLinks;
+    if (view)
+        links << connect(actionViewAll, &QAction::triggered, view, &ElevationView::resetSize);
+    links << connect(actionUndoLastAction, &QAction::triggered, window->undoStack(),
+                     &QUndoStack::undo);
+    const auto link = [&](QAction *action, void (Window::*slot)()) {
+        links << connect(action, &QAction::triggered, window, slot);
+    };
+    link(actionEqualizeSpace, &Window::equalizeSpace);
+    link(actionEqualizeSizes, &Window::equalizeSize);
+    link(actionBottomAlign, &Window::alignBottoms);
+    link(actionLeftAlign, &Window::alignLefts);
+    link(actionRightAlign, &Window::alignRights);
+    link(actionTopAlign, &Window::alignTops);
+    link(actionJoin2Items, &Window::connect2Items);
+    link(actionUnJoin2Items, &Window::disconnect2Items);
+    links << connect(actionMetric, &QAction::toggled, window, &Window::setMetric);
+    link(actionClearAlarms, &Window::clearAlarms);
+    link(actionPrintWindow, &Window::printWindow);
+    link(actionExportWindowToDxf, &Window::createDXF);
+    link(actionIncreaseFont, &Window::increaseFontSize);
+    link(actionDecreaseFont, &Window::decreaseFontSize);
+}
+
 void Framor::disconnectSignals()
 {
-    disconnect(m_scaleSlider, &QSlider::valueChanged, nullptr, nullptr);
-    disconnect(m_frameCountBox, qOverload<int>(&QSpinBox::valueChanged), nullptr, nullptr);
+    // Only our own links: others made to these senders (a spy, a later caller) stay.
+    for (const QMetaObject::Connection &link : std::as_const(m_windowLinks))
+        disconnect(link);
+    m_windowLinks.clear();
+    if (m_startupScaleLink) {
+        disconnect(m_startupScaleLink);
+        m_startupScaleLink = {};
+    }
+}
+
+void Framor::setMetricBtn(bool metric)
+{
+    if (actionMetric)
+        actionMetric->setText(metric ? QStringLiteral("Metric") : QStringLiteral("Inches"));
+}
+
+// --- actions ---------------------------------------------------------------------------------
+
+QAction *Framor::makeAction(const QString &name, const QString &text, const QString &icon,
+                            const QKeySequence &shortcut, const QString &toolTip)
+{
+    auto *action =
+        icon.isEmpty() ? new QAction(text, this) : new QAction(QIcon(iconRoot + icon), text, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setToolTip(toolTip);
+    return action;
+}
+
+void Framor::buildActions()
+{
+    auto *windowToolBar = new QToolBar(this);
+    windowToolBar->setObjectName(QStringLiteral("windowToolBar"));
+    auto *alignToolBar = new QToolBar(this);
+    alignToolBar->setObjectName(QStringLiteral("alignToolBar"));
+    auto *frameToolBar = new QToolBar(this);
+    frameToolBar->setObjectName(QStringLiteral("frameToolBar"));
+    addToolBar(windowToolBar);
+    addToolBar(alignToolBar);
+    addToolBar(frameToolBar);
+
+    const auto menu = [this](const char *name, const QString &title) {
+        QMenu *m = menuBar()->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    QMenu *jobs = menu("menuJobs", QStringLiteral("&Jobs"));
+    QMenu *windows = menu("menuWindows", QStringLiteral("&Windows"));
+    QMenu *alignments = menu("menuAlignments", QStringLiteral("&Alignments"));
+    QMenu *reports = menu("menuReports", QStringLiteral("Reports"));
+    QMenu *styles = menu("menuStyles", QStringLiteral("Styles"));
+
+    const auto place = [](QAction *action, QMenu *inMenu, QToolBar *inToolBar) {
+        if (inMenu)
+            inMenu->addAction(action);
+        if (inToolBar)
+            inToolBar->addAction(action);
+    };
+    const QKeySequence none;
+    const auto key = [](const char *text) { return QKeySequence(QString::fromLatin1(text)); };
+
+    actionUndoLastAction =
+        makeAction(QStringLiteral("actionUndoLastAction"), QStringLiteral("Undo Last Action"),
+                   QStringLiteral("undo.png"), key("Ctrl+Z"), QStringLiteral("Undo Last Action"));
+    place(actionUndoLastAction, alignments, alignToolBar);
+    actionLeftAlign = makeAction(QStringLiteral("actionLeftAlign"), QStringLiteral("&Left Align"),
+                                 QStringLiteral("designer_left.png"), key("Ctrl+L"),
+                                 QStringLiteral("Align Left"));
+    place(actionLeftAlign, alignments, alignToolBar);
+    actionRightAlign = makeAction(
+        QStringLiteral("actionRightAlign"), QStringLiteral("&Right Align"),
+        QStringLiteral("designer_right.png"), key("Ctrl+R"), QStringLiteral("Align Right"));
+    place(actionRightAlign, alignments, alignToolBar);
+    actionTopAlign =
+        makeAction(QStringLiteral("actionTopAlign"), QStringLiteral("&Top Align"),
+                   QStringLiteral("designer_up.png"), key("Ctrl+T"), QStringLiteral("Align Top"));
+    place(actionTopAlign, alignments, alignToolBar);
+    actionBottomAlign = makeAction(
+        QStringLiteral("actionBottomAlign"), QStringLiteral("&Bottom Align"),
+        QStringLiteral("designer_down.png"), key("Ctrl+B"), QStringLiteral("Align Bottom"));
+    place(actionBottomAlign, alignments, alignToolBar);
+    actionJoin2Items =
+        makeAction(QStringLiteral("actionJoin2Items"), QStringLiteral("Join 2 Items"), QString(),
+                   key("Ctrl+J"), QStringLiteral("Join 2 Items"));
+    place(actionJoin2Items, alignments, alignToolBar);
+    actionUnJoin2Items =
+        makeAction(QStringLiteral("actionUnJoin2Items"), QStringLiteral("unJoin 2 Items"),
+                   QString(), key("Ctrl+U"), QStringLiteral("unJoin 2 Items"));
+    place(actionUnJoin2Items, alignments, alignToolBar);
+    actionEqualizeSpace = makeAction(
+        QStringLiteral("actionEqualizeSpace"), QStringLiteral("Equalize &Space"),
+        QStringLiteral("equalspace.png"), key("Ctrl+Shift+S"), QStringLiteral("Equalize Spaces"));
+    place(actionEqualizeSpace, alignments, alignToolBar);
+
+    actionNewWindow =
+        makeAction(QStringLiteral("actionNewWindow"), QStringLiteral("&New Window"),
+                   QStringLiteral("newwindow.png"), key("Ctrl+N"), QStringLiteral("New Window"));
+    place(actionNewWindow, windows, windowToolBar);
+    connect(actionNewWindow, &QAction::triggered, this, &Framor::newwindow);
+    actionViewJobDetails =
+        makeAction(QStringLiteral("actionViewJobDetails"), QStringLiteral("View Job Details"),
+                   QString(), none, QStringLiteral("View Job Details"));
+    place(actionViewJobDetails, jobs, nullptr);
+    connect(actionViewJobDetails, &QAction::triggered, this, &Framor::viewJob);
+    actionCopyWindow =
+        makeAction(QStringLiteral("actionCopyWindow"), QStringLiteral("&Copy Window"),
+                   QStringLiteral("editcopy.png"), key("Ctrl+C"), QStringLiteral("Copy Window"));
+    place(actionCopyWindow, windows, windowToolBar);
+    connect(actionCopyWindow, &QAction::triggered, this, &Framor::copyWindow);
+    // Import stays out of reach, as designed: created and connected only.
+    actionLoadJob = makeAction(QStringLiteral("actionLoadJob"), QStringLiteral("&Load Job"),
+                               QStringLiteral("newwindow.png"), none, QStringLiteral("Load Job"));
+    connect(actionLoadJob, &QAction::triggered, this, [this] { loadJob(); });
+    actionViewAll = makeAction(QStringLiteral("actionViewAll"), QStringLiteral("View All"),
+                               QString(), none, QString());
+    place(actionViewAll, nullptr, windowToolBar);
+    actionIncreaseFont =
+        makeAction(QStringLiteral("actionIncreaseFont"), QStringLiteral("Increase Font"),
+                   QString(), QKeySequence(QKeySequence::ZoomIn), QString());
+    place(actionIncreaseFont, styles, nullptr);
+    actionDecreaseFont =
+        makeAction(QStringLiteral("actionDecreaseFont"), QStringLiteral("Decrease Font"),
+                   QString(), QKeySequence(QKeySequence::ZoomOut), QString());
+    place(actionDecreaseFont, styles, nullptr);
+    actionPrintWindow =
+        makeAction(QStringLiteral("actionPrintWindow"), QStringLiteral("&Print Window"),
+                   QStringLiteral("print.png"), key("Ctrl+P"), QStringLiteral("Print Window"));
+    place(actionPrintWindow, windows, windowToolBar);
+    actionExportWindowToDxf = makeAction(
+        QStringLiteral("actionExportWindowToDxf"), QStringLiteral("&Export Window to DXF"),
+        QStringLiteral("dxf.png"), key("Ctrl+E"), QStringLiteral("Export Window to DXF"));
+    place(actionExportWindowToDxf, windows, windowToolBar);
+    actionDeleteWindow =
+        makeAction(QStringLiteral("actionDeleteWindow"), QStringLiteral("&Delete Window"),
+                   QStringLiteral("delete.png"), key("Ctrl+D"), QStringLiteral("Delete Window"));
+    connect(actionDeleteWindow, &QAction::triggered, this, &Framor::deleteWindow);
+    place(actionDeleteWindow, windows, windowToolBar);
+    actionMetric = makeAction(QStringLiteral("actionMetric"), QStringLiteral("Metric"), QString(),
+                              none, QStringLiteral("Set Metric Measurements"));
+    actionMetric->setCheckable(true);
+    place(actionMetric, styles, windowToolBar);
+    // Never broken: the text follows the check mark whichever window is current.
+    connect(actionMetric, &QAction::triggered, this, &Framor::setMetricBtn);
+    actionBrushStyles =
+        makeAction(QStringLiteral("actionBrushStyles"), QStringLiteral("Brush Styles"), QString(),
+                   none, QStringLiteral("Brush Styles"));
+    connect(actionBrushStyles, &QAction::triggered, this, &Framor::brushStyle);
+    place(actionBrushStyles, styles, nullptr);
+    actionSaveJob =
+        makeAction(QStringLiteral("actionSaveJob"), QStringLiteral("&Save Job"),
+                   QStringLiteral("newwindow.png"), key("Ctrl+S"), QStringLiteral("Save Job"));
+    connect(actionSaveJob, &QAction::triggered, this, [this] { saveJob(); });
+    place(actionSaveJob, jobs, nullptr);
+    actionPartsReport =
+        makeAction(QStringLiteral("actionPartsReport"), QStringLiteral("Parts Report"), QString(),
+                   none, QStringLiteral("Parts Report"));
+    connect(actionPartsReport, &QAction::triggered, this, &Framor::partsReport);
+    actionExit = makeAction(QStringLiteral("actionExit"), QStringLiteral("Exit"), QString(),
+                            key("Ctrl+Q"), QStringLiteral("Exit Application"));
+    connect(actionExit, &QAction::triggered, this, &QWidget::close);
+    place(actionExit, jobs, nullptr);
+    place(actionPartsReport, reports, nullptr);
+    actionEqualizeSizes =
+        makeAction(QStringLiteral("actionEqualizeSizes"), QStringLiteral("Equalize Sizes"),
+                   QStringLiteral("equalsize.png"), none, QStringLiteral("Equalize Sizes"));
+    place(actionEqualizeSizes, alignments, alignToolBar);
+    actionClearAlarms = makeAction(
+        QStringLiteral("actionClearAlarms"), QStringLiteral("Clear Alarms"),
+        QStringLiteral("designer_timeedit.png"), none, QStringLiteral("Clear Active Alarms"));
+    place(actionClearAlarms, nullptr, alignToolBar);
+    place(actionClearAlarms, alignments, nullptr);
+}
+
+// --- window commands -------------------------------------------------------------------------
+
+bool Framor::windowNameFree(const QString &name) const
+{
+    bool taken = name.isEmpty();
+    for (int i = 0; !taken && i < m_ui->Windows->count(); ++i)
+        taken = m_ui->Windows->tabText(i) == name;
+    if (taken)
+        Messages::warning(nullptr, QStringLiteral("Cannot duplicate Frame Names"),
+                          QStringLiteral("Please Pick a different Name"));
+    return !taken;
+}
+
+void Framor::takeJob(Window *window) const
+{
+    if (const Job *job = currentJob()) {
+        window->setJobName(job->jobname);
+        window->setJobID(job->jobId);
+    }
+}
+
+void Framor::newwindow()
+{
+    // A tab made now would be thrown away by the load, or missed by the save.
+    if (jobBusy())
+        return;
+    delete m_windowNameDialog;
+    m_windowNameDialog = new WindowName(this);
+    if (Dialogs::exec(m_windowNameDialog) != QDialog::Accepted || !m_windowNameDialog)
+        return;
+    const QString name = m_windowNameDialog->windowName();
+    if (!windowNameFree(name))
+        return;
+    m_currentSeries = m_windowNameDialog->seriesName();
+
+    auto *view = new ElevationView;
+    view->setSeriesName(m_currentSeries);
+    view->setWindowID(name);
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+
+    Window *window = view->window();
+    window->setCount(1);
+    window->setSeriesName(m_currentSeries);
+    window->setSupplier();
+    window->setWindowID(name);
+    takeJob(window);
+    m_windowNameDialog->applyOptions(window);
+    connectWindow(window);
+}
+
+void Framor::copyWindow()
+{
+    if (jobBusy())
+        return;
+    const QPointer<Window> source = m_currentWindow.data();
+    if (!source)
+        return;
+    source->pushUndo(true);
+    const QString xml = source->toXml();
+
+    WindowCopyUI dialog;
+    if (Dialogs::exec(&dialog) != QDialog::Accepted || !source)
+        return;
+    const QString name = dialog.windowName();
+    if (!windowNameFree(name))
+        return;
+
+    auto *view = new ElevationView;
+    view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    view->setWindowID(name);
+    view->setSeriesName(source->series());
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+
+    Window *copy = view->window();
+    copy->pushUndo(xml);
+    copy->pullState();
+    // The rebuild takes the items, font size, units and series; the rest of the window's
+    // attributes come across here, so the copy is the window under another name.
+    copy->setCount(source->count());
+    copy->setRain(source->rain());
+    copy->setInner(source->inner());
+    copy->setVapour(source->vapour());
+    copy->setPvcFiller(source->pvcFiller());
+    copy->setNotes(source->notes());
+    copy->setStepSize(source->step());
+    copy->setWindowID(name);
+    copy->setElevation(view);
+    takeJob(copy);
+    connectWindow(copy);
+    copy->pushUndo(true);
+}
+
+void Framor::deleteWindow()
+{
+    if (jobBusy() || !m_ui->Windows->currentView())
+        return;
+    const QMessageBox::StandardButton answer = Messages::warning(
+        this, QStringLiteral("Confirm Delete?"),
+        QStringLiteral("Are you sure you want to delete this window from the job?"),
+        QMessageBox::No | QMessageBox::Yes, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        m_ui->Windows->removeWindow();
+}
+
+void Framor::viewJob()
+{
+    if (jobBusy())
+        return;
+    Job *job = currentJob();
+    if (!job) {
+        Messages::warning(nullptr, QStringLiteral("No Job"),
+                          QStringLiteral("You must create or load a job first"));
+        return;
+    }
+    JobInfo dialog(m_catalogueNames);
+    dialog.setJob(job);
+    if (Dialogs::exec(&dialog) != QDialog::Accepted || currentJob() != job)
+        return;
+    // The title block prints the window's own copy of the job name.
+    for (Window *window : windowList())
+        window->setJobName(job->jobname);
+}
+
+void Framor::newJob()
+{
+    if (jobBusy())
+        return;
+    Job *job = replaceCurrentJob();
+    loadWindows();
+    JobInfo dialog(m_catalogueNames);
+    dialog.setJob(job);
+    Dialogs::exec(&dialog);
+}
+
+void Framor::brushStyle()
+{
+    auto *brushes = new Brushes(this);
+    brushes->show();
 }
 
 void Framor::setCurrentSeriesName(const QString &series)

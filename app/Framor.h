@@ -4,14 +4,19 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSslError>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 class CalcParts;
 class CatalogueClient;
+class ElevationView;
+class QAction;
+class QKeySequence;
 class ListWidget;
 class QLabel;
 class QMessageBox;
@@ -21,6 +26,7 @@ class QSlider;
 class QSpinBox;
 class RequestWait;
 class Window;
+class WindowName;
 class WindowSet;
 
 namespace Ui {
@@ -52,6 +58,8 @@ public:
     QLabel *seriesLabel() const { return m_seriesLabel; }
     QSpinBox *frameCountBox() const { return m_frameCountBox; }
     QSlider *scaleSlider() const { return m_scaleSlider; }
+    // The names of the catalogues the server listed at start-up, in the list's order.
+    QStringList catalogueNames() const { return m_catalogueNames; }
     // The start-up progress window, or null when start-up never got that far.
     QProgressBar *progressBar() const;
 
@@ -86,8 +94,27 @@ public Q_SLOTS:
     // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
     void partsReport();
     void setCurrentSeriesName(const QString &series);
+    // The tool bars, the actions, the frame-count box and the slider act on this window and
+    // its view from now on.
     void connectWindow(Window *window);
+    // Breaks what connectWindow linked, and the start-up link of the slider.
     void disconnectSignals();
+    // The Metric action reads "Metric" or "Inches".
+    void setMetricBtn(bool metric);
+
+    // The window commands; none runs while a job load or save is under way.
+    // Asks for a name, series, options and notes, then adds the window as the current tab.
+    void newwindow();
+    // Asks for a name, then adds a copy of the current window as the current tab.
+    void copyWindow();
+    // Asks, then removes the current tab with its window.
+    void deleteWindow();
+    // The job's properties; an accepted change of name reaches every window's title block.
+    void viewJob();
+    // An empty job without windows, then its properties.
+    void newJob();
+    // Another fill-style window; each closes with the main window.
+    void brushStyle();
     void setJobID(const QString &id) { m_jobID = id; }
     // Takes a session from a caller that already holds one, then starts the catalogue chain;
     // false (and nothing changed) when a value fails the session checks.
@@ -155,6 +182,16 @@ private:
         Framor *m_framor;
     };
 
+    void buildActions();
+    void connectActions(Window *window, ElevationView *view);
+    QAction *makeAction(const QString &name, const QString &text, const QString &icon,
+                        const QKeySequence &shortcut, const QString &toolTip);
+    // Refused (with the warning) when the name is empty or already a tab's.
+    bool windowNameFree(const QString &name) const;
+    // A window made here takes the current job's name and id.
+    void takeJob(Window *window) const;
+    bool jobBusy() const { return m_loading || m_saving; }
+
     void showProgressWindow();
     void advanceProgress(int step);
     // The progress window and the start-up wait cursor go once the job has been read.
@@ -206,4 +243,34 @@ private:
     bool m_closing = false;
     QPointer<QMessageBox> m_saveNotice;
     QPointer<CalcParts> m_partsWizard;
+    QPointer<WindowName> m_windowNameDialog;
+    QStringList m_catalogueNames;
+    QList<QMetaObject::Connection> m_windowLinks;
+    QMetaObject::Connection m_startupScaleLink;
+
+    QAction *actionUndoLastAction = nullptr;
+    QAction *actionLeftAlign = nullptr;
+    QAction *actionRightAlign = nullptr;
+    QAction *actionTopAlign = nullptr;
+    QAction *actionBottomAlign = nullptr;
+    QAction *actionJoin2Items = nullptr;
+    QAction *actionUnJoin2Items = nullptr;
+    QAction *actionEqualizeSpace = nullptr;
+    QAction *actionNewWindow = nullptr;
+    QAction *actionViewJobDetails = nullptr;
+    QAction *actionCopyWindow = nullptr;
+    QAction *actionLoadJob = nullptr;
+    QAction *actionViewAll = nullptr;
+    QAction *actionIncreaseFont = nullptr;
+    QAction *actionDecreaseFont = nullptr;
+    QAction *actionPrintWindow = nullptr;
+    QAction *actionExportWindowToDxf = nullptr;
+    QAction *actionDeleteWindow = nullptr;
+    QAction *actionMetric = nullptr;
+    QAction *actionBrushStyles = nullptr;
+    QAction *actionSaveJob = nullptr;
+    QAction *actionPartsReport = nullptr;
+    QAction *actionExit = nullptr;
+    QAction *actionEqualizeSizes = nullptr;
+    QAction *actionClearAlarms = nullptr;
 };

@@ -214,6 +214,9 @@ void Window::increaseFontSize()
 
 void Window::decreaseFontSize()
 {
+    // A size of 0 or less is refused by the fonts: the last readable size stays.
+    if (m_fontSize - 10 <= 0)
+        return;
     m_fontSize -= 10;
     Q_EMIT setFontSize(m_fontSize);
     pushUndo(false);

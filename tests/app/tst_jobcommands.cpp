@@ -1,0 +1,218 @@
+#include "app/Framor.h"
+#include "app/Gzip.h"
+#include "app/Job.h"
+#include "app/PrivateFiles.h"
+#include "app/Program.h"
+#include "app/WindowSet.h"
+#include "scene/Material.h"
+#include "scene/Window.h"
+#include "server/JobServer.h"
+#include "tests/app/CommandAnswers.h"
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using FramorTest::DialogAnswer;
+using FramorTest::field;
+using FramorTest::MessageRecorder;
+using FramorTest::nameCopy;
+using FramorTest::nameWindow;
+using FramorTest::tabTitles;
+
+namespace {
+
+QAction *action(const Framor &framor, const char *name)
+{
+    return FramorTest::mainAction(framor, name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The commands against the in-process job server and the sample job.
+class JobCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    const QString m_reference = QStringLiteral("1001");
+
+    JobServer &server() { return m_server->server(); }
+
+    static QByteArray sample(const QString &name)
+    {
+        return readFile(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample/") + name);
+    }
+
+    std::unique_ptr<Framor> start()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write("<bootstrap><host>" + server().hostText().toUtf8() + "</host><encryptionCode>" +
+                   m_server->sessionCode().toUtf8() + "</encryptionCode><reference>" +
+                   m_reference.toUtf8() + "</reference></bootstrap>");
+        file.close();
+        int code = -99;
+        return Program::start({QStringLiteral("framor"), path}, &code);
+    }
+
+    static bool waitLoaded(Framor *framor, int tabs)
+    {
+        return QTest::qWaitFor(
+            [&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); }, 20000);
+    }
+
+    static void closeWithoutSaving(Framor *framor)
+    {
+        MessageRecorder boxes;
+        boxes.queueAnswers({QMessageBox::No});
+        framor->close();
+        Material::close();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        server().setSlowReplyDelay(1500);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir(privateDirectory()).removeRecursively();
+        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
+        QVERIFY(server().storeCatalogueList(sample(QStringLiteral("catalogs/list.txt"))));
+        QVERIFY(server().storeCatalogue(
+            QStringLiteral("NorthlineSF200"),
+            gzipCompress(sample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
+        QVERIFY(
+            server().storeJob(m_reference, gzipCompress(sample(QStringLiteral("jobs/1001.xml")))));
+    }
+
+    void cleanup()
+    {
+        server().clearFailures();
+        Material::close();
+        clearCurrentJob();
+        m_dir.reset();
+    }
+
+    void commandsSurviveSaveAndRestart()
+    {
+        MessageRecorder boxes;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitLoaded(framor.get(), 3));
+        const QStringList loaded = tabTitles(*framor);
+        QCOMPARE(loaded.size(), 3);
+        QCOMPARE(framor->catalogueNames(), QStringList{"NorthlineSF200"});
+        const QString a = loaded.at(0);
+        const QString b = loaded.at(1);
+        const QString third = loaded.at(2);
+
+        DialogAnswer answers({nameWindow(QStringLiteral("C"), QStringLiteral("north side"))});
+        action(*framor, "actionNewWindow")->trigger();
+        QCOMPARE(framor->currentWindow()->jobId(), 1001);
+        framor->windowSet()->setCurrentIndex(0);
+        answers.queue(nameCopy(QStringLiteral("A2")));
+        action(*framor, "actionCopyWindow")->trigger();
+        framor->windowSet()->setCurrentIndex(1);
+        QCOMPARE(framor->windowSet()->tabText(1), b);
+        boxes.queueAnswers({QMessageBox::Yes});
+        action(*framor, "actionDeleteWindow")->trigger();
+        QStringList sup;
+        answers.queue([&sup](QDialog *dialog) {
+            auto *catalogues = field<QComboBox>(dialog, "sup");
+            for (int i = 0; i < catalogues->count(); ++i)
+                sup << catalogues->itemText(i);
+            field<QLineEdit>(dialog, "city")->setText(QStringLiteral("Port Town"));
+            field<QPushButton>(dialog, "update_btn")->click();
+            return dialog->result();
+        });
+        action(*framor, "actionViewJobDetails")->trigger();
+        QCOMPARE(sup, (QStringList{"NorthlineSF200", ""}));
+        QCOMPARE(answers.titles(), (QStringList{"WindowName", "Copy Window", "JobInfo"}));
+
+        const QStringList expected{a, third, QStringLiteral("C"), QStringLiteral("A2")};
+        QCOMPARE(tabTitles(*framor), expected);
+        QStringList xml;
+        for (Window *window : framor->windowList())
+            xml << window->toXml();
+        action(*framor, "actionSaveJob")->trigger();
+        QVERIFY2(boxes.count() == 1, qPrintable(boxes.summary().join(u'\n')));
+        QVERIFY(!QFile::exists(framor->crashFilePath()));
+        closeWithoutSaving(framor.get());
+        framor.reset();
+        clearCurrentJob();
+
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitLoaded(framor.get(), 4));
+        QCOMPARE(tabTitles(*framor), expected);
+        QStringList reread;
+        for (Window *window : framor->windowList())
+            reread << window->toXml();
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(reread.at(i), xml.at(i));
+        QCOMPARE(currentJob()->city, QStringLiteral("Port Town"));
+        QCOMPARE(boxes.count(), 1);
+        closeWithoutSaving(framor.get());
+    }
+
+    void newWindowWaitsForTheJob()
+    {
+        server().setFailure(QStringLiteral("/getJob.php"), JobServer::Failure::SlowReply);
+        MessageRecorder boxes;
+        DialogAnswer answers({nameWindow(QStringLiteral("C"))});
+        std::unique_ptr<Framor> framor;
+        bool tried = false;
+        int tabsMeanwhile = -1;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!tried && framor && framor->isWaiting() &&
+                framor->findChild<QAction *>(QStringLiteral("actionNewWindow"))) {
+                tried = true;
+                action(*framor, "actionNewWindow")->trigger();
+                action(*framor, "actionViewJobDetails")->trigger();
+                tabsMeanwhile = framor->windowSet()->count();
+            }
+        });
+        probe.start(50);
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitLoaded(framor.get(), 3));
+        QVERIFY(tried);
+        QCOMPARE(tabsMeanwhile, 0);
+        QVERIFY(answers.titles().isEmpty());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.summary().join(u'\n')));
+        closeWithoutSaving(framor.get());
+    }
+};
+
+FRAMOR_TEST_MAIN(JobCommandsTest)
+#include "tst_jobcommands.moc"
