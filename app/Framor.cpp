@@ -22,6 +22,7 @@
 #include "app/WindowName.h"
 #include "app/WindowSet.h"
 #include "estimating/CalcParts.h"
+#include "estimating/CostSheet.h"
 #include "scene/ElevationView.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
@@ -1378,7 +1379,7 @@ void Framor::waitEnded()
 void Framor::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {
-        event->accept();
+        acceptClose(event);
         return;
     }
     // Not in the middle of a wait: asked again once it is over.
@@ -1392,7 +1393,7 @@ void Framor::closeEvent(QCloseEvent *event)
         m_closing = true;
         if (m_lockGranted && updateLock(false, m_jobID))
             m_lockGranted = false;
-        event->accept();
+        acceptClose(event);
         return;
     }
     const QMessageBox::StandardButton answer =
@@ -1404,6 +1405,13 @@ void Framor::closeEvent(QCloseEvent *event)
         return;
     }
     closeApp(answer == QMessageBox::Yes ? 1 : 0);
+    acceptClose(event);
+}
+
+void Framor::acceptClose(QCloseEvent *event)
+{
+    // Cost sheets have no parent (a modal job dialog must not block them): they go with us.
+    CostSheet::closeAll();
     event->accept();
 }
 

@@ -169,6 +169,7 @@ public:
 
 private:
     void openEstimate();
+    void acceptClose(QCloseEvent *event);
     // Counts a request wait while it lives; a close asked for meanwhile comes after it.
     class WaitScope
     {

@@ -76,7 +76,13 @@ MeasureWidget::MeasureWidget(QWidget *parent)
     recalculateValue();
 }
 
-MeasureWidget::~MeasureWidget() = default;
+MeasureWidget::~MeasureWidget()
+{
+    // A focused field losing its focus as the children go would finish its edit into a
+    // half-destroyed widget.
+    for (QLineEdit *field : {ui->measurement, ui->feet})
+        disconnect(field, nullptr, this, nullptr);
+}
 
 void MeasureWidget::setMetric(bool metric)
 {

@@ -1,4 +1,5 @@
 #include "app/Dialogs.h"
+#include "app/Framor.h"
 #include "app/Job.h"
 #include "app/JobInfo.h"
 #include "estimating/CostItem.h"
@@ -488,6 +489,26 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!sheet);
         QCOMPARE(storedCosts(), QStringList{"7|Labour|Install|4200"});
+    }
+
+    void mainWindowClosesOpenSheets()
+    {
+        QVERIFY(setTemplate(mainTemplate));
+        Framor main; // no job read: it closes without a question
+        main.show();
+        QPointer<CostSheet> first = new CostSheet;
+        first->setJobID("7");
+        first->show();
+        QPointer<CostSheet> second = new CostSheet;
+        second->setJobID("8");
+        second->show();
+        amountField(second, "Glass", "IGU")->clear();
+        QTest::keyClicks(amountField(second, "Glass", "IGU"), "12.5");
+        QVERIFY(main.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QVERIFY(!second);
+        QCOMPARE(storedCosts(), QStringList{"8|Glass|IGU|1250"});
     }
 };
 
