@@ -296,7 +296,9 @@ void Glass::markCollisions()
             item == m_rightItem.data() || item == this)
             continue;
         const QString tag = item->data(0).toString();
-        if (tag == QLatin1String("GridLine") || tag == QLatin1String("NOT AVAILABLE"))
+        // A connector line ends at the centre of the item it points at: no overlap.
+        if (tag == QLatin1String("GridLine") || tag == QLatin1String("NOT AVAILABLE") ||
+            tag == QLatin1String("Line"))
             continue;
         auto *frameItem = dynamic_cast<FrameItem *>(item);
         if (!frameItem || connected.contains(frameItem) || frameItem->isScheduledForDeletion())
