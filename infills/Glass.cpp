@@ -17,6 +17,7 @@
 #include "scene/Window.h"
 #include "scene/XmlText.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QDomDocument>
 #include <QFontMetricsF>
@@ -362,8 +363,10 @@ void Glass::walkRow(bool rightwards)
 // --- creation hooks --------------------------------------------------------------------------
 
 Glass *Glass::createInOpening(Window *window, const QString &type, const QString &detail,
-                              QPointF scenePos)
+                              QPointF scenePos, bool *movedMember)
 {
+    if (movedMember)
+        *movedMember = false;
     if (!window)
         return nullptr;
     QString tag;
@@ -389,17 +392,32 @@ Glass *Glass::createInOpening(Window *window, const QString &type, const QString
     if (tag == QLatin1String("Glass"))
         pane->setSelected(true);
     double height = 0;
-    if (isNumber(pane->parameters().value(QStringLiteral("InitialVSize")), &height) && height > 0)
+    if (isNumber(pane->parameters().value(QStringLiteral("InitialVSize")), &height) &&
+        height > 0) {
         pane->bottomItem()->setT(pane->topItem()->bottom() + height);
+        if (movedMember)
+            *movedMember = true;
+    }
     return pane;
 }
 
 Glass *Glass::addToOpening(Window *window, const QString &type, const QString &detail,
                            QPointF scenePos)
 {
-    Glass *pane = createInOpening(window, type, detail, scenePos);
-    if (pane)
+    if (!window)
+        return nullptr;
+    const QString before = window->toXml();
+    bool moved = false;
+    Glass *pane = createInOpening(window, type, detail, scenePos, &moved);
+    if (!pane)
+        return nullptr;
+    if (moved) {
+        window->pushUndo(false);
+        window->undoStack()->push(
+            new WindowEdit_Command(window, QStringLiteral("Add Item"), before, window->toXml()));
+    } else {
         ElevationView::recordAddition(window, pane, type, detail, scenePos);
+    }
     return pane;
 }
 

@@ -28,20 +28,6 @@ namespace {
 
 const QString foreignText = QString::fromUtf8("Öffnung € 漢");
 
-std::unique_ptr<Window> rebuild(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    const QDomElement root = document.documentElement();
-    window->readJobAttributes(root);
-    window->setJobID(root.attribute("JobID").toInt());
-    window->setMetric(root.attribute("Metric") == "Yes");
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
-}
-
 QString domText(FrameItem *item)
 {
     QDomDocument document;

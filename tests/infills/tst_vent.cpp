@@ -213,6 +213,27 @@ private Q_SLOTS:
         QCOMPARE(partRowsByRowid(), ventRows(vent->objectName()));
     }
 
+    void initialHeightIsOneStep()
+    {
+        Window window;
+        buildFrame(&window);
+        const QString before = window.toXml();
+        auto *vent = qobject_cast<Vent *>(
+            Glass::addToOpening(&window, "Vents", "VT-600", QPointF(350, 525)));
+        QVERIFY(vent);
+        FrameItem *sill = window.findItem("Sill");
+        QCOMPARE(sill->top(), 650.0);
+        QCOMPARE(vent->rect(), QRectF(0, 0, 600, 600));
+        QCOMPARE(window.undoStack()->count(), 1);
+        QCOMPARE(window.undoStack()->text(0), QString("Add Item"));
+        const QString after = window.toXml();
+        window.undoStack()->undo();
+        QCOMPARE(window.toXml(), before);
+        window.undoStack()->redo();
+        QCOMPARE(window.toXml(), after);
+        QCOMPARE(vents(&window).size(), 1);
+    }
+
     void offsets_data()
     {
         QTest::addColumn<QString>("parameters");
