@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QDomDocument>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -410,6 +411,53 @@ private Q_SLOTS:
         for (QAction *action : vent->buildContextMenu()->actions())
             texts << action->text();
         QCOMPARE(texts, (QStringList{"Set Hinge", "Add Row", "Delete", "Show Parts"}));
+    }
+
+    void captionFont_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("hinge");
+        QTest::newRow("room for both lines") << "wide"
+                                             << "Top";
+        QTest::newRow("room for neither") << "none"
+                                          << "Top";
+        QTest::newRow("the detail fits, the hinge line does not") << "detail"
+                                                                  << "RightSlider";
+    }
+    void captionFont()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, hinge);
+        Window window;
+        auto *vent = new Vent(nullptr, &window);
+        vent->setDetail("VT-1");
+        setHinge(vent, hinge);
+        const QString hingeLine = "(" + hinge + " Hinge)";
+        QFont start("Helvetica", 75);
+        qreal available = 1e9;
+        if (width == "none")
+            available = 0;
+        else if (width == "detail")
+            available = QFontMetricsF(start).horizontalAdvance("VT-1") + 1;
+        vent->setWidth(available);
+        vent->fitLabelFont();
+        const int size = vent->labelFont().pointSize();
+        QCOMPARE(vent->labelFont().family(), QString("Helvetica"));
+        if (width == "wide") {
+            QCOMPARE(size, 73);
+        } else if (width == "none") {
+            QCOMPARE(size, 9);
+        } else {
+            // The wider hinge line decides: smaller than the detail alone would need, and the
+            // size measured last (two points up) fits.
+            QVERIFY(size < 73);
+            QFont measured = start;
+            measured.setPointSize(size + 2);
+            QVERIFY(size <= 9 ||
+                    QFontMetricsF(measured).horizontalAdvance(hingeLine) <= available);
+        }
+        const QFontMetricsF metrics(vent->labelFont());
+        QCOMPARE(vent->labelHeight(), metrics.ascent() + metrics.descent() + 1);
     }
 
     // --- XML ---------------------------------------------------------------------------------
