@@ -10,6 +10,7 @@
 #include "infills/NewLabel.h"
 #include "infills/Vent.h"
 #include "scene/ElevationView.h"
+#include "scene/XmlText.h"
 
 #include <QColorDialog>
 #include <QDomDocument>
@@ -326,6 +327,16 @@ private Q_SLOTS:
         QCOMPARE(copy->toXml(), xml);
         for (const char *name : {"V", "L", "LN"})
             QCOMPARE(domText(copy->findItem(name)), domText(window.findItem(name)));
+
+        // As the job file and the snapshots store it: 8-bit text, the rest as references.
+        const QByteArray stored = toLatin1WithCharRefs(xml);
+        QVERIFY(stored.contains("&#8364;") && stored.contains("&#28450;"));
+        Window fromStored;
+        fromStored.readJobAttributes(document.documentElement());
+        fromStored.setJobID(7);
+        fromStored.setMetric(true);
+        QVERIFY(fromStored.rebuildFrom(Window::decompressSnapshot(Window::compressSnapshot(xml))));
+        QCOMPARE(fromStored.toXml(), xml);
 
         auto *label2 = qobject_cast<Label *>(copy->findItem("L"));
         QVERIFY(label2);
