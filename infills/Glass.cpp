@@ -17,6 +17,7 @@
 #include "scene/Window.h"
 #include "scene/XmlText.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QDomDocument>
 #include <QFontMetricsF>
@@ -296,7 +297,9 @@ void Glass::markCollisions()
             item == m_rightItem.data() || item == this)
             continue;
         const QString tag = item->data(0).toString();
-        if (tag == QLatin1String("GridLine") || tag == QLatin1String("NOT AVAILABLE"))
+        // A connector line ends at the centre of the item it points at: no overlap.
+        if (tag == QLatin1String("GridLine") || tag == QLatin1String("NOT AVAILABLE") ||
+            tag == QLatin1String("Line"))
             continue;
         auto *frameItem = dynamic_cast<FrameItem *>(item);
         if (!frameItem || connected.contains(frameItem) || frameItem->isScheduledForDeletion())
@@ -360,8 +363,10 @@ void Glass::walkRow(bool rightwards)
 // --- creation hooks --------------------------------------------------------------------------
 
 Glass *Glass::createInOpening(Window *window, const QString &type, const QString &detail,
-                              QPointF scenePos)
+                              QPointF scenePos, bool *movedMember)
 {
+    if (movedMember)
+        *movedMember = false;
     if (!window)
         return nullptr;
     QString tag;
@@ -387,17 +392,32 @@ Glass *Glass::createInOpening(Window *window, const QString &type, const QString
     if (tag == QLatin1String("Glass"))
         pane->setSelected(true);
     double height = 0;
-    if (isNumber(pane->parameters().value(QStringLiteral("InitialVSize")), &height) && height > 0)
+    if (isNumber(pane->parameters().value(QStringLiteral("InitialVSize")), &height) &&
+        height > 0) {
         pane->bottomItem()->setT(pane->topItem()->bottom() + height);
+        if (movedMember)
+            *movedMember = true;
+    }
     return pane;
 }
 
 Glass *Glass::addToOpening(Window *window, const QString &type, const QString &detail,
                            QPointF scenePos)
 {
-    Glass *pane = createInOpening(window, type, detail, scenePos);
-    if (pane)
+    if (!window)
+        return nullptr;
+    const QString before = window->toXml();
+    bool moved = false;
+    Glass *pane = createInOpening(window, type, detail, scenePos, &moved);
+    if (!pane)
+        return nullptr;
+    if (moved) {
+        window->pushUndo(false);
+        window->undoStack()->push(
+            new WindowEdit_Command(window, QStringLiteral("Add Item"), before, window->toXml()));
+    } else {
         ElevationView::recordAddition(window, pane, type, detail, scenePos);
+    }
     return pane;
 }
 

@@ -75,10 +75,12 @@ public:
     // the detail and, for glass, selected. Null (nothing left behind) when the kind is unknown
     // or the pane did not find all four neighbours. A positive "InitialVSize" parameter of the
     // detail moves the lower neighbour to make the opening that high.
+    // `movedMember`, when given, tells whether "InitialVSize" moved the lower neighbour.
     static Glass *createInOpening(Window *window, const QString &type, const QString &detail,
-                                  QPointF scenePos);
+                                  QPointF scenePos, bool *movedMember = nullptr);
     // createInOpening as a drop does it: the new pane then gets a snapshot and its own
-    // "Add Item" command.
+    // "Add Item" command; one that moved a member is one window-XML step instead, so that
+    // Undo puts the member back too.
     static Glass *addToOpening(Window *window, const QString &type, const QString &detail,
                                QPointF scenePos);
     // The drop test of the glass and vent palettes ("Glass", "Vents"): accepted when that kind

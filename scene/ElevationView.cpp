@@ -115,6 +115,11 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
 
 FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QPointF scenePos)
 {
+    // Panes record themselves: one whose detail sets the opening's height moved a member.
+    const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
+    if (!has("HMullion") && !has("Head") && !has("Sill") && !has("VMullion") && !has("Jamb") &&
+        (has("Glass") || has("Vent")))
+        return Glass::addToOpening(m_window, type, detail, scenePos);
     FrameItem *item = createNewItem(type, detail, scenePos);
     if (item)
         recordAddition(m_window, item, type, detail, scenePos);

@@ -1,7 +1,10 @@
 #include "scene/ItemKinds.h"
 
 #include "infills/Glass.h"
+#include "infills/Label.h"
+#include "infills/LineItem.h"
 #include "infills/VMItem.h"
+#include "infills/Vent.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
 #include "members/VGridLine.h"
@@ -28,4 +31,7 @@ void registerProgramItemKinds()
     add<Glass>("Glass");
     add<MItem>("MItem");
     add<VMItem>("VMItem");
+    add<Vent>("Vent");
+    add<Label>("Label");
+    add<LineItem>("LineItem");
 }

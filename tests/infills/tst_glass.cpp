@@ -163,8 +163,10 @@ private Q_SLOTS:
                                            << "filled" << false;
         QTest::newRow("glass where the head meets one jamb") << "Glass"
                                                              << "open corner" << false;
-        QTest::newRow("vents before there are vents") << "Vents"
-                                                      << "closed" << false;
+        QTest::newRow("vent over a closed opening") << "Vents"
+                                                    << "closed" << true;
+        QTest::newRow("vent over a pane") << "Vents"
+                                          << "filled" << false;
         QTest::newRow("no glass or vent palette") << "Doors"
                                                   << "closed" << false;
     }

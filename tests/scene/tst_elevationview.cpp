@@ -1,3 +1,4 @@
+#include "infills/Label.h"
 #include "scene/ElevationView.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
@@ -16,22 +17,10 @@ namespace {
 
 const QString labelClass = QStringLiteral("Label");
 
-// Stands in for the label class: a small box named like a label.
-class StubLabel : public FrameItem
+// The program's own label kind, registered again after a test took it away.
+void registerLabel()
 {
-    Q_OBJECT
-public:
-    explicit StubLabel(Window *window)
-        : FrameItem(nullptr, window)
-    {
-        setClassName(labelClass);
-        setRect(QRectF(0, 0, 400, 200));
-    }
-};
-
-void registerStubLabel()
-{
-    ItemFactory::registerKind(labelClass, [](Window *w) { return new StubLabel(w); });
+    ItemFactory::registerKind(labelClass, [](Window *w) { return new Label(nullptr, w); });
 }
 
 // A press on empty canvas is left to the widgets behind the view; Qt Test warns about that.
@@ -68,7 +57,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        registerStubLabel();
+        registerLabel();
         m_view = std::make_unique<ElevationView>();
         m_view->resize(800, 600);
         // A fixed scene rectangle keeps the mapping still while items are added.
@@ -81,7 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_view.reset();
-        ItemFactory::unregisterKind(labelClass);
+        registerLabel();
         FrameItem::setRandomSource({});
     }
 
@@ -169,7 +158,7 @@ private Q_SLOTS:
         // The first number drawn names an item that exists: the drop must pick another name.
         QList<quint32> draws{7, 7, 9};
         FrameItem::setRandomSource([&draws] { return draws.isEmpty() ? 11 : draws.takeFirst(); });
-        auto *existing = new StubLabel(window());
+        auto *existing = new Label(nullptr, window());
         existing->setNAME(QString());
         existing->setPos(100, 100);
 

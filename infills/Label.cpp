@@ -1,0 +1,205 @@
+#include "infills/Label.h"
+
+#include "app/Dialogs.h"
+#include "infills/LineItem.h"
+#include "infills/NewLabel.h"
+#include "scene/Window.h"
+#include "scene/XmlText.h"
+
+#include <QColorDialog>
+#include <QDomDocument>
+#include <QFontDialog>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QXmlStreamWriter>
+
+namespace {
+
+// The label's own elements, in the order both XML forms write them.
+QList<std::pair<QString, QString>> labelElements(const QString &text, const QFont &font,
+                                                 const QColor &color, bool border)
+{
+    return {{QStringLiteral("Text"), xmlSafeText(text)},
+            {QStringLiteral("FontSize"), QString::number(font.pointSize())},
+            {QStringLiteral("Font"), xmlSafeText(font.toString())},
+            {QStringLiteral("Color"), color.name()},
+            {QStringLiteral("Border"), border ? QStringLiteral("yes") : QStringLiteral("no")}};
+}
+
+} // namespace
+
+Label::Label(QGraphicsItem *parent, Window *window)
+    : FrameItem(parent, window)
+    , m_font(QStringLiteral("Helvetica [Cronyx]"), 50)
+{
+    setClassName(QStringLiteral("Label"));
+    setFlag(ItemIsMovable, true);
+    setAcceptDrops(true);
+    setZValue(2);
+    setRect(QRectF(0, 0, 100, 100));
+    if (window) {
+        m_font.setPointSize(std::max(int(window->fontSize()), 1));
+        QObject::connect(window, &Window::setFontSize, this, &Label::setFontSize);
+    }
+    updateSize();
+}
+
+Label::~Label() = default;
+
+void Label::updateSize()
+{
+    const QFontMetricsF metrics(m_font);
+    const qreal w = metrics.horizontalAdvance(m_text) + metrics.averageCharWidth();
+    const qreal h = 1.1 * (metrics.ascent() + metrics.descent() + 1);
+    prepareGeometryChange();
+    setRect(QRectF(rect().topLeft(), QSizeF(w, h)));
+}
+
+void Label::setFontSize(qreal size)
+{
+    m_font.setPointSize(std::max(int(size), 1));
+    updateSize();
+}
+
+void Label::setFont()
+{
+    QFontDialog dialog(m_font);
+    dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+        m_font = dialog.currentFont();
+    updateSize();
+    update();
+}
+
+void Label::setColor()
+{
+    QColorDialog dialog(QColor(Qt::black));
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        m_color = dialog.currentColor();
+        update();
+    }
+}
+
+void Label::setText()
+{
+    NewLabel dialog(nullptr);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        m_text = dialog.newlabel()->text();
+        updateSize();
+        update();
+    }
+}
+
+void Label::setBorder()
+{
+    m_border = !m_border;
+    update();
+}
+
+void Label::drawLine()
+{
+    Window *w = window();
+    auto *end = w ? dynamic_cast<FrameItem *>(w->redItem()) : nullptr;
+    if (!end || end == this)
+        return;
+    auto *line = new LineItem(nullptr, w);
+    // Undo commands find items by name.
+    line->setNAME(QString());
+    line->setStartItem(this);
+    line->setEndItem(end);
+    line->setPosition();
+    line->show();
+}
+
+void Label::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->save();
+    const QColor colour = m_color.isValid() ? m_color : QColor(Qt::black);
+    painter->setFont(m_font);
+    painter->setPen(colour);
+    const QRectF r(0, 0, rect().width(), rect().height());
+    painter->fillRect(r, Qt::white);
+    const QFontMetricsF metrics(m_font);
+    const int lineHeight = int(metrics.ascent() + metrics.descent() + 1);
+    const int halfText = int(metrics.horizontalAdvance(m_text) / 2);
+    painter->drawText(QPointF(r.width() / 2 - halfText, r.height() / 2 + lineHeight / 4), m_text);
+    if (m_border) {
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r);
+    }
+    painter->restore();
+}
+
+void Label::fillContextMenu(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("Select Font"), this, qOverload<>(&Label::setFont));
+    menu->addAction(QStringLiteral("Select Color"), this, qOverload<>(&Label::setColor));
+    menu->addAction(QStringLiteral("Change Text"), this, qOverload<>(&Label::setText));
+    menu->addAction(m_border ? QStringLiteral("Hide Border") : QStringLiteral("Draw Border"), this,
+                    &Label::setBorder);
+    Window *w = window();
+    if (w && w->redItem() && w->redItem() != this)
+        menu->addAction(QStringLiteral("Draw Line"), this, &Label::drawLine);
+    FrameItem::fillContextMenu(menu);
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+QStringList Label::dumpData(QXmlStreamWriter *writer)
+{
+    for (const auto &element : labelElements(m_text, m_font, m_color, m_border))
+        writer->writeTextElement(element.first, element.second);
+    return FrameItem::dumpData(writer);
+}
+
+void Label::dumpDataDom(QDomElement &element)
+{
+    QDomDocument document = element.ownerDocument();
+    for (const auto &e : labelElements(m_text, m_font, m_color, m_border)) {
+        QDomElement child = document.createElement(e.first);
+        child.appendChild(document.createTextNode(e.second));
+        element.appendChild(child);
+    }
+    FrameItem::dumpDataDom(element);
+}
+
+bool Label::processXML(const QDomElement &element)
+{
+    const bool result = FrameItem::processXML(element);
+    qreal x = 0;
+    qreal y = 0;
+    qreal h = 0;
+    qreal w = 0;
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("Position")) {
+            x = child.attribute(QStringLiteral("X")).toDouble();
+            y = child.attribute(QStringLiteral("Y")).toDouble();
+            h = child.attribute(QStringLiteral("H")).toDouble();
+            w = child.attribute(QStringLiteral("W")).toDouble();
+        } else if (tag == QLatin1String("Text")) {
+            m_text = child.text();
+        } else if (tag == QLatin1String("Font")) {
+            QFont font;
+            if (font.fromString(child.text()))
+                m_font = font;
+        } else if (tag == QLatin1String("FontSize")) {
+            const int size = int(child.text().toDouble());
+            if (size > 0)
+                m_font.setPointSize(size);
+        } else if (tag == QLatin1String("Color")) {
+            m_color = QColor(child.text());
+        } else if (tag == QLatin1String("Border")) {
+            m_border = child.text() == QLatin1String("yes");
+        }
+    }
+    prepareGeometryChange();
+    setPos(x, y);
+    setRect(QRectF(0, 0, w, h));
+    update();
+    return result;
+}

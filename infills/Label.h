@@ -1,0 +1,53 @@
+#pragma once
+
+#include "scene/FrameItem.h"
+
+#include <QColor>
+#include <QFont>
+
+// A one-line text note on the elevation, in a chosen font and colour on white, optionally
+// framed. From it the user draws a connector line to the main selected item.
+class Label : public FrameItem
+{
+    Q_OBJECT
+public:
+    Label(QGraphicsItem *parent, Window *window);
+    ~Label() override;
+
+    QString text() const { return m_text; }
+    QFont font() const { return m_font; }
+    QColor color() const { return m_color; }
+    bool border() const { return m_border; }
+
+    void dumpDataDom(QDomElement &element) override;
+
+public Q_SLOTS:
+    // The font dialog; the size is fitted again either way.
+    void setFont();
+    // The colour dialog, started with black.
+    void setColor();
+    // Asks for the text.
+    void setText();
+    QStringList dumpData(QXmlStreamWriter *writer) override;
+    bool processXML(const QDomElement &element) override;
+    void setFontSize(qreal size);
+    // Draws or hides the frame.
+    void setBorder();
+
+private Q_SLOTS:
+    // A line from this label to the main selected item.
+    void drawLine();
+
+protected:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    void fillContextMenu(QMenu *menu) override;
+
+private:
+    void updateSize();
+
+    QString m_text = QStringLiteral("New Label");
+    QFont m_font;
+    QColor m_color;
+    bool m_border = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "infills/Glass.h"
+
+#include <QStringList>
+
+// An operable sash in one opening: a pane with a hinge side. The hinge decides the marks on
+// the pane, the second caption line, the DXF symbol and the label its set's rows carry.
+class Vent : public Glass
+{
+    Q_OBJECT
+public:
+    enum Hinge { Unset, Left, Right, Top, Bottom, LeftSlider, RightSlider };
+
+    Vent(QGraphicsItem *parent, Window *window);
+    ~Vent() override;
+
+    int hinge() const { return m_hinge; }
+    QString hingeName() const { return m_hingeNames.value(m_hinge); }
+    static QStringList hingeNames();
+    // The DXF symbol type of a hinge index.
+    static int dxfSymbolType(int hinge);
+
+    double getOffset(FrameItem *neighbour, const QString &direction,
+                     const QString &partnum) override;
+    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpDataDom(QDomElement &element) override;
+    bool processXML(const QDomElement &element) override;
+    void writeDxf(DXF_Section *section) override;
+
+public Q_SLOTS:
+    void setDetail(const QString &detail) override;
+    void fitLabelFont() override;
+
+protected Q_SLOTS:
+    void addRow() override;
+    // Index from the name; the label keeps the name as given.
+    virtual void setHinge(const QString &name);
+    // Index only (0 outside the names) and the label of that name.
+    virtual void setHinge(int index);
+    // The hinge dialog; an accepted choice is one undo step.
+    virtual void setHinge();
+
+protected:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    void fillContextMenu(QMenu *menu) override;
+
+private:
+    QString hingeText() const;
+    void walkRow(bool rightwards, int hinge);
+
+    int m_hinge = Top;
+    QStringList m_hingeNames;
+};
