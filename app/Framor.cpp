@@ -17,6 +17,8 @@
 #include "app/ShellLogging.h"
 #include "app/WindowSet.h"
 #include "estimating/CalcParts.h"
+#include "estimating/Inventory.h"
+#include "estimating/InventoryAdmin.h"
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -38,6 +40,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -166,6 +169,7 @@ Framor::~Framor()
         m_catalogueClient->disconnect(this);
     clearCurrentJob();
     delete m_partsWizard;
+    delete m_inventoryWindow;
 }
 
 CalcParts *Framor::partsWizard() const
@@ -186,6 +190,20 @@ void Framor::partsReport()
     m_partsWizard = new CalcParts;
     m_partsWizard->setWindows(windowList());
     m_partsWizard->show();
+}
+
+InventoryAdmin *Framor::inventoryWindow() const
+{
+    return m_inventoryWindow;
+}
+
+void Framor::showInventoryAdmin()
+{
+    delete m_inventoryWindow;
+    m_inventoryWindow = new InventoryAdmin;
+    // A window of its own that goes with the main window, not one that keeps the program up.
+    m_inventoryWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    m_inventoryWindow->show();
 }
 
 Window *Framor::currentWindow() const
@@ -365,6 +383,9 @@ void Framor::loadDatabase()
         Messages::warning(nullptr, QStringLiteral("Material Memory"),
                           QStringLiteral("THIS DIDNT CREATE A DB"));
     }
+    // The stock editor's store; without it the editor shows its warning when opened.
+    if (!Inventory::isOpen() && !Inventory::open(Inventory::defaultPath(), &error))
+        qCDebug(lcShell) << "Failed to open the inventory store: " << error;
 
     releaseCatalogueClient();
     m_catalogueClient = new CatalogueClient(sessionHost(), this);
@@ -997,6 +1018,11 @@ void Framor::waitEnded()
 
 void Framor::closeEvent(QCloseEvent *event)
 {
+    // Whichever way the close is decided, the stock editor follows an accepted one.
+    const auto closeEditor = qScopeGuard([this, event] {
+        if (event->isAccepted() && m_inventoryWindow)
+            m_inventoryWindow->close();
+    });
     if (m_closing) {
         event->accept();
         return;

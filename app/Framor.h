@@ -12,6 +12,7 @@
 
 class CalcParts;
 class CatalogueClient;
+class InventoryAdmin;
 class ListWidget;
 class QLabel;
 class QMessageBox;
@@ -82,6 +83,8 @@ public Q_SLOTS:
     void loadWindows();
     // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
     void partsReport();
+    // Opens a new stock inventory editor, replacing the one opened before.
+    void showInventoryAdmin();
     void setCurrentSeriesName(const QString &series);
     void connectWindow(Window *window);
     void disconnectSignals();
@@ -136,6 +139,7 @@ private Q_SLOTS:
 
 public:
     CalcParts *partsWizard() const;
+    InventoryAdmin *inventoryWindow() const;
 
 private:
     // Counts a request wait while it lives; a close asked for meanwhile comes after it.
@@ -202,4 +206,5 @@ private:
     bool m_closing = false;
     QPointer<QMessageBox> m_saveNotice;
     QPointer<CalcParts> m_partsWizard;
+    QPointer<InventoryAdmin> m_inventoryWindow;
 };
