@@ -362,7 +362,9 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
         if (modes.contains(Failure::ServerError) || modes.contains(Failure::DropUnserved)) {
             response = HttpResponse();
             response.status = 500;
-            response.body = "Internal Server Error\n";
+            // With a given answer too: an error page that reads like an answer.
+            response.body =
+                modes.contains(Failure::GivenAnswer) ? givenAnswer : "Internal Server Error\n";
         } else if (modes.contains(Failure::RefuseLock) &&
                    request.path == QLatin1String("/addon/setLockStatus.php")) {
             response = JobService::lockRefusal(request.queryValue(QStringLiteral("lock")) !=

@@ -80,6 +80,7 @@ public:
     void setFailure(const QString &path, Failure failure, int count = 1, int spare = 0);
     // The same with GivenAnswer: those requests are answered `body` with status 200. A report
     // id answer that reads as an id (digits, then at most a line break) is also given out.
+    // Together with ServerError, the error reply carries that body.
     void setAnswer(const QString &path, const QByteArray &body, int count = 1, int spare = 0);
     void clearFailures();
     void setSlowReplyDelay(int ms);

@@ -323,6 +323,8 @@ private Q_SLOTS:
         const int given = int(JobServer::Failure::GivenAnswer);
         QTest::newRow("500") << int(JobServer::Failure::ServerError) << QByteArray()
                              << noSessionId;
+        QTest::newRow("500 carrying an id")
+            << int(JobServer::Failure::ServerError) << QByteArray("42") << noSessionId;
         QTest::newRow("dropped") << int(JobServer::Failure::DropUnserved) << QByteArray()
                                  << noSessionId;
         QTest::newRow("-1") << given << QByteArray("-1") << noNewId;
@@ -340,9 +342,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, box);
         makeView({"W1", "A.1"});
-        if (JobServer::Failure(failure) == JobServer::Failure::GivenAnswer)
+        const bool given = JobServer::Failure(failure) == JobServer::Failure::GivenAnswer;
+        if (given || !answer.isEmpty())
             server().setAnswer(idPath, answer);
-        else
+        if (!given)
             server().setFailure(idPath, JobServer::Failure(failure));
         {
             MessageRecorder boxes;
@@ -372,6 +375,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         const int given = int(JobServer::Failure::GivenAnswer);
         QTest::newRow("500") << int(JobServer::Failure::ServerError) << QByteArray();
+        QTest::newRow("500 carrying 1") << int(JobServer::Failure::ServerError) << QByteArray("1");
         QTest::newRow("dropped") << int(JobServer::Failure::DropUnserved) << QByteArray();
         QTest::newRow("0") << given << QByteArray("0");
         QTest::newRow("1 and a line break") << given << QByteArray("1\n");
@@ -383,9 +387,10 @@ private Q_SLOTS:
         QFETCH(int, failure);
         QFETCH(QByteArray, answer);
         makeView({"W1", "A.1"});
-        if (JobServer::Failure(failure) == JobServer::Failure::GivenAnswer)
+        const bool given = JobServer::Failure(failure) == JobServer::Failure::GivenAnswer;
+        if (given || !answer.isEmpty())
             server().setAnswer(uploadPath, answer, 1, 2);
-        else
+        if (!given)
             server().setFailure(uploadPath, JobServer::Failure(failure), 1, 2);
         {
             MessageRecorder boxes;
@@ -400,6 +405,24 @@ private Q_SLOTS:
         verifyEnded();
         verifyHealthySend({"W1", "A.1"});
         QVERIFY(QString::fromLatin1(lastIdAnswer()) != rid);
+    }
+
+    // A queued file gone at its turn is a failed upload, not an upload without its file.
+    void unreadableFileIsNotSent()
+    {
+        makeView({"W1"});
+        QVERIFY(m_view->beginSend());
+        QCOMPARE(m_view->pdfQueue().size(), 8);
+        QVERIFY(QFile::remove(m_view->pdfQueue().at(2)->fileName()));
+        {
+            MessageRecorder boxes;
+            m_view->finishSend();
+            QCOMPARE(boxes.summary(), QStringList{notSaved});
+        }
+        QList<Upload> sent = expectedSet({"W1"});
+        sent.removeAt(2);
+        verifyUploads(server().records(uploadPath), lastIdAnswer(), sent);
+        verifyEnded();
     }
 
     void cancelWhileMaking()
