@@ -1,8 +1,8 @@
 // The sending phase of a report set (report id request and 27 uploads: seven reports and the
-// drawings of a 20-window job, the files made beforehand) to the in-process job server, against
-// the same 28 requests built beforehand and sent through the same sender (ratio = sending
-// phase over prebuilt requests). One TLS connection per request: the server closes after each
-// reply.
+// drawings of a 20-window job of members and glass, the files made beforehand) to the in-process
+// job server, against the same 28 requests built beforehand and sent through the same sender
+// (ratio = sending phase over prebuilt requests). One TLS connection per request: the server
+// closes after each reply.
 #include "bench/BenchSupport.h"
 
 #include "app/HttpsSender.h"
@@ -12,6 +12,8 @@
 #include "app/Session.h"
 #include "app/TrustedCertificates.h"
 #include "estimating/ReportView.h"
+#include "infills/Glass.h"
+#include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
 
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,7 +34,7 @@
 namespace {
 
 constexpr int Windows = 20;
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 const QString session = QStringLiteral("bench-session");
 
 // A report as the builders make them: a few header lines and a table of parts.
@@ -112,14 +115,33 @@ int main(int argc, char **argv)
     setSession(QStringLiteral("PHPSESSID=") + session, server.hostText());
     replaceCurrentJob()->jobId = 1001;
 
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadCatalogue(QStringLiteral("glass.sql")))
         return 1;
+    // Windows of one to five bays of framing, each bay glazed above and below its transom.
+    Bench::Details details;
+    details.series = QStringLiteral("G100");
+    details.jamb = QStringLiteral("J-400");
+    details.head = QStringLiteral("H-200");
+    details.sill = QStringLiteral("S-300");
+    details.mullion = QStringLiteral("V-100");
+    details.transom = QStringLiteral("T-100");
+    details.staggered = false;
     std::vector<std::unique_ptr<Window>> windows;
     QList<Window *> windowList;
+    int panes = 0;
     for (int i = 1; i <= Windows; ++i) {
         auto window = std::make_unique<Window>();
-        window->pushUndo(Bench::elevationXml(1 + i % 5));
+        const int bays = 1 + i % 5;
+        window->setSeriesName(details.series);
+        window->pushUndo(Bench::elevationXml(bays, nullptr, details));
         window->pullState();
+        for (int bay = 0; bay < bays; ++bay) {
+            for (qreal y : {750.0, 2237.5}) {
+                if (Glass::createInOpening(window.get(), QStringLiteral("Glass"),
+                                           QStringLiteral("GL1"), QPointF(bay * 1000.0 + 525, y)))
+                    ++panes;
+            }
+        }
         window->setWindowID(QStringLiteral("W%1").arg(i));
         window->setJobName(QStringLiteral("Harbour Street Offices"));
         windowList.append(window.get());
@@ -162,6 +184,17 @@ int main(int argc, char **argv)
             bytes += request.toBytes().size() + request.body().size();
         requests = int(ready.size());
 
+        const auto sendPrebuilt = [&ready, &prebuilt] {
+            prebuilt = std::min(prebuilt, Bench::bestOf(1, [&ready] {
+                                    for (const PostHeader &request : ready) {
+                                        bool fine = false;
+                                        sendHttpsRequest(request, &fine);
+                                    }
+                                }));
+        };
+        // Taking turns at going first, so that neither gains from a warmer machine.
+        if (run % 2 == 1)
+            sendPrebuilt();
         server.clearRecords();
         sendPhase = std::min(sendPhase, Bench::bestOf(1, [&view] { view.finishSend(); }));
         const int sent = server.requestCount(QStringLiteral("/uploader.php"));
@@ -169,15 +202,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%d uploads sent, %d expected\n", sent, requests - 1);
             return 1;
         }
-        prebuilt = std::min(prebuilt, Bench::bestOf(1, [&ready] {
-                                for (const PostHeader &request : ready) {
-                                    bool fine = false;
-                                    sendHttpsRequest(request, &fine);
-                                }
-                            }));
+        if (run % 2 == 0)
+            sendPrebuilt();
     }
     if (boxes > 0)
         return 1;
+    std::printf("%d windows (%d panes), ", Windows, panes);
     std::printf("%d requests, %.1f kB: sending phase %.1f ms, prebuilt requests %.1f ms, "
                 "%.2f ms per request\n",
                 requests, bytes / 1024.0, sendPhase, prebuilt, sendPhase / requests);
