@@ -23,6 +23,8 @@
 #include "app/WindowSet.h"
 #include "estimating/CalcParts.h"
 #include "estimating/CostSheet.h"
+#include "estimating/Inventory.h"
+#include "estimating/InventoryAdmin.h"
 #include "scene/ElevationView.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
@@ -180,6 +182,7 @@ Framor::~Framor()
         m_catalogueClient->disconnect(this);
     clearCurrentJob();
     delete m_partsWizard;
+    delete m_inventoryWindow;
 }
 
 CalcParts *Framor::partsWizard() const
@@ -200,6 +203,20 @@ void Framor::partsReport()
     m_partsWizard = new CalcParts;
     m_partsWizard->setWindows(windowList());
     m_partsWizard->show();
+}
+
+InventoryAdmin *Framor::inventoryWindow() const
+{
+    return m_inventoryWindow;
+}
+
+void Framor::showInventoryAdmin()
+{
+    delete m_inventoryWindow;
+    m_inventoryWindow = new InventoryAdmin;
+    // A window of its own that goes with the main window, not one that keeps the program up.
+    m_inventoryWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    m_inventoryWindow->show();
 }
 
 Window *Framor::currentWindow() const
@@ -380,6 +397,9 @@ void Framor::loadDatabase()
                           QStringLiteral("THIS DIDNT CREATE A DB"));
     }
     openEstimate();
+    // The stock editor's store; without it the editor shows its warning when opened.
+    if (!Inventory::isOpen() && !Inventory::open(Inventory::defaultPath(), &error))
+        qCDebug(lcShell) << "Failed to open the inventory store: " << error;
 
     releaseCatalogueClient();
     m_catalogueClient = new CatalogueClient(sessionHost(), this);
@@ -860,6 +880,11 @@ void Framor::buildActions()
     connect(actionExit, &QAction::triggered, this, &QWidget::close);
     place(actionExit, jobs, nullptr);
     place(actionPartsReport, reports, nullptr);
+    actionStockInventory =
+        makeAction(QStringLiteral("actionStockInventory"), QStringLiteral("Stock Inventory"),
+                   QString(), none, QStringLiteral("Stock Inventory"));
+    connect(actionStockInventory, &QAction::triggered, this, &Framor::showInventoryAdmin);
+    place(actionStockInventory, reports, nullptr);
     actionEqualizeSizes =
         makeAction(QStringLiteral("actionEqualizeSizes"), QStringLiteral("Equalize Sizes"),
                    QStringLiteral("equalsize.png"), none, QStringLiteral("Equalize Sizes"));
@@ -1410,8 +1435,11 @@ void Framor::closeEvent(QCloseEvent *event)
 
 void Framor::acceptClose(QCloseEvent *event)
 {
-    // Cost sheets have no parent (a modal job dialog must not block them): they go with us.
+    // Cost sheets and the stock editor have no parent (a modal job dialog must not block
+    // them): they go with us.
     CostSheet::closeAll();
+    if (m_inventoryWindow)
+        m_inventoryWindow->close();
     event->accept();
 }
 

@@ -17,6 +17,7 @@ class CatalogueClient;
 class ElevationView;
 class QAction;
 class QKeySequence;
+class InventoryAdmin;
 class ListWidget;
 class QLabel;
 class QMessageBox;
@@ -93,6 +94,8 @@ public Q_SLOTS:
     void loadWindows();
     // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
     void partsReport();
+    // Opens a new stock inventory editor, replacing the one opened before.
+    void showInventoryAdmin();
     void setCurrentSeriesName(const QString &series);
     // The tool bars, the actions, the frame-count box and the slider act on this window and
     // its view from now on.
@@ -166,6 +169,7 @@ private Q_SLOTS:
 
 public:
     CalcParts *partsWizard() const;
+    InventoryAdmin *inventoryWindow() const;
 
 private:
     void openEstimate();
@@ -271,7 +275,9 @@ private:
     QAction *actionBrushStyles = nullptr;
     QAction *actionSaveJob = nullptr;
     QAction *actionPartsReport = nullptr;
+    QAction *actionStockInventory = nullptr;
     QAction *actionExit = nullptr;
     QAction *actionEqualizeSizes = nullptr;
     QAction *actionClearAlarms = nullptr;
+    QPointer<InventoryAdmin> m_inventoryWindow;
 };

@@ -1,11 +1,19 @@
 #include "estimating/ReportView.h"
 
 #include "app/Dialogs.h"
+#include "app/HttpReply.h"
+#include "app/HttpsSender.h"
+#include "app/Job.h"
+#include "app/Messages.h"
+#include "app/PostHeader.h"
 #include "app/PrivateFiles.h"
+#include "app/Session.h"
 #include "estimating/Report.h"
 #include "scene/Window.h"
 #include "ui_ReportView.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,9 +22,60 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTextDocument>
+
+namespace {
+
+const QString reportsType = QStringLiteral("Reports");
+const QString drawingsType = QStringLiteral("Drawings");
+const QString sendTitle = QStringLiteral("Communication Error");
+
+// The reports of a set in sending order: tab, file name, progress label.
+struct SetReport
+{
+    ReportView::Tab tab;
+    const char *fileName;
+    const char *label;
+};
+
+const SetReport setReports[] = {
+    {ReportView::GlassTab, "GlassList.pdf", "Creating GlassList.pdf"},
+    {ReportView::SummaryTab, "Summary.pdf", "Creating Summary.pdf"},
+    {ReportView::CutListTab, "CutList.pdf", "Creating Cutlist.pdf"},
+    {ReportView::OverSizeTab, "OverSizeStock.pdf", "Creating OverSizeStock.pdf"},
+    {ReportView::HardwareTab, "Hardware.pdf", "Creating Hardware.pdf"},
+    {ReportView::MaterialTab, "Material.pdf", "Creating Material.pdf"},
+    {ReportView::DoorTab, "DoorVent.pdf", "Creating DoorVent.pdf"},
+};
+
+const QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// An empty folder for the owner alone, made or emptied; false when something else stands
+// there or it cannot be made.
+bool emptyOwnerFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return false;
+    QDir dir(path);
+    if (info.exists() && !dir.removeRecursively())
+        return false;
+    return QDir().mkdir(path) && QFile::setPermissions(path, ownerOnly);
+}
+
+// An id the server handed out: 1 to 18 digits, with at most one line break after them.
+bool isReportId(const QByteArray &text)
+{
+    static const QRegularExpression id(QStringLiteral("^[0-9]{1,18}(\\r?\\n)?\\z"));
+    return id.match(QString::fromLatin1(text)).hasMatch();
+}
+
+} // namespace
 
 ReportView::ReportView(QWidget *parent)
     : QWidget(parent)
@@ -28,11 +87,14 @@ ReportView::ReportView(QWidget *parent)
         connect(printButton(Tab(tab)), &QPushButton::clicked, this,
                 [this, tab] { printTab(Tab(tab)); });
     }
-    // Sending the report set to the server is not there yet.
-    ui->sendReportsBtn->setEnabled(false);
 }
 
-ReportView::~ReportView() = default;
+ReportView::~ReportView()
+{
+    // Gone in the middle of a send: the send's cursor goes with it.
+    if (m_progress)
+        QGuiApplication::restoreOverrideCursor();
+}
 
 QTextDocument *ReportView::document(Tab tab) const
 {
@@ -143,6 +205,22 @@ void ReportView::printTab(Tab tab)
 
 bool ReportView::createPdf(const QTextDocument *document, const QString &fileName, QString *error)
 {
+    QString dirError;
+    const QString directory = privateDirectory(&dirError);
+    if (directory.isEmpty()) {
+        if (error)
+            *error = dirError;
+        return false;
+    }
+    const QString path = directory + QLatin1Char('/') + safeFileName(fileName);
+    if (!writePdf(document, path, error))
+        return false;
+    m_pdfQueue.append(new QFile(path, this));
+    return true;
+}
+
+bool ReportView::writePdf(const QTextDocument *document, const QString &path, QString *error)
+{
     const auto failed = [error](const QString &text) {
         if (error)
             *error = text;
@@ -150,12 +228,6 @@ bool ReportView::createPdf(const QTextDocument *document, const QString &fileNam
     };
     if (!document)
         return failed(tr("There is no report to write."));
-    QString dirError;
-    const QString directory = privateDirectory(&dirError);
-    if (directory.isEmpty())
-        return failed(dirError);
-
-    const QString path = directory + QLatin1Char('/') + safeFileName(fileName);
     // QSaveFile writes through a link to its target; a link under the name goes first.
     if (QFileInfo(path).isSymLink() && !QFile::remove(path))
         return failed(tr("Cannot replace the link %1.").arg(path));
@@ -179,6 +251,228 @@ bool ReportView::createPdf(const QTextDocument *document, const QString &fileNam
     }
     if (!file.commit())
         return failed(tr("Cannot write %1: %2").arg(path, file.errorString()));
-    m_pdfQueue.append(new QFile(path, this));
     return true;
+}
+
+QString ReportView::sendFolder(QString *error)
+{
+    const QString directory = privateDirectory(error);
+    if (directory.isEmpty())
+        return QString();
+    return directory + QStringLiteral("/reportset");
+}
+
+QStringList ReportView::drawingNames(const QStringList &windowIds)
+{
+    QStringList names;
+    for (const QString &id : windowIds) {
+        const QString base = safeFileName(id);
+        QString name = base;
+        for (int n = 2; names.contains(name); ++n)
+            name = base + QStringLiteral("-%1").arg(n);
+        names.append(name);
+    }
+    return names;
+}
+
+void ReportView::advanceProgress()
+{
+    if (m_progress)
+        m_progress->setValue(m_progress->value() + 1);
+}
+
+void ReportView::on_sendReportsBtn_clicked()
+{
+    if (beginSend())
+        finishSend();
+}
+
+bool ReportView::beginSend()
+{
+    // The dialog is modal; this only guards against a call from code during a send.
+    if (m_progress)
+        return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    qDeleteAll(m_pdfQueue);
+    m_pdfQueue.clear();
+    m_types.clear();
+    m_reportId.clear();
+
+    // Auto-reset and auto-close off: reaching a maximum must neither hide the dialog nor
+    // forget a Cancel; the send itself closes it.
+    m_progress =
+        std::make_unique<QProgressDialog>(tr("Generating Pdf Reports"), tr("Cancel"), 0, 15);
+    m_progress->setWindowTitle(tr("Creating Pdf Files"));
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_progress->setMinimumDuration(0);
+    m_progress->show();
+    m_progress->setValue(0);
+    m_progress->setMaximum(16 + 2 * int(windows().size()));
+    m_progress->setValue(1);
+
+    if (makeReportSet(sendFolder()) != Made::All) {
+        endSend();
+        return false;
+    }
+    return true;
+}
+
+void ReportView::finishSend()
+{
+    if (!m_progress)
+        return;
+    if (requestReportId()) {
+        while (!m_pdfQueue.isEmpty())
+            sendReport();
+    }
+    endSend();
+}
+
+ReportView::Made ReportView::makeReportSet(const QString &folder)
+{
+    const QString reportsFolder = folder + QLatin1Char('/') + reportsType;
+    const QString drawingsFolder = folder + QLatin1Char('/') + drawingsType;
+    const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder) &&
+                             emptyOwnerFolder(reportsFolder) && emptyOwnerFolder(drawingsFolder);
+    const auto cannotWrite = [](const QString &name) {
+        Messages::warning(nullptr, tr("Creating Pdf Files"), tr("Cannot write %1").arg(name));
+        return Made::Failed;
+    };
+
+    for (const SetReport &entry : setReports) {
+        const QString name = QString::fromLatin1(entry.fileName);
+        m_progress->setLabelText(QString::fromLatin1(entry.label));
+        const QString path = reportsFolder + QLatin1Char('/') + name;
+        if (!foldersMade || !writePdf(document(entry.tab), path, nullptr))
+            return cannotWrite(name);
+        m_pdfQueue.append(new QFile(path, this));
+        m_types.append(reportsType);
+        advanceProgress();
+        QCoreApplication::processEvents();
+        if (m_progress->wasCanceled())
+            return Made::Cancelled;
+    }
+
+    // Names settled before any drawing is made, so that no drawing replaces another.
+    const QList<QPointer<Window>> runWindows = m_windows;
+    QStringList ids;
+    for (const QPointer<Window> &window : runWindows)
+        ids.append(window ? window->windowID() : QString());
+    const QStringList names = drawingNames(ids);
+    for (int i = 0; i < runWindows.size(); ++i) {
+        if (m_progress->wasCanceled())
+            return Made::Cancelled;
+        Window *window = runWindows.at(i);
+        // Deleted since the run: left out, as the run's other steps leave it out.
+        if (!window)
+            continue;
+        advanceProgress();
+        m_progress->setLabelText(tr("Creating Drawings in pdf format"));
+        const QString name = names.at(i) + QStringLiteral(".pdf");
+        const QString path = drawingsFolder + QLatin1Char('/') + name;
+        std::unique_ptr<QFile> drawing =
+            window->printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
+        if (!drawing || !drawing->rename(path))
+            return cannotWrite(name);
+        m_pdfQueue.append(new QFile(path, this));
+        m_types.append(drawingsType);
+        QCoreApplication::processEvents();
+    }
+    return Made::All;
+}
+
+bool ReportView::requestReportId()
+{
+    m_progress->setWindowTitle(tr("Sending Reports To server"));
+    const Job *job = currentJob();
+    const QString path = QStringLiteral("/getReportID.php?jid=%1").arg(job ? job->jobId : 0);
+    PostHeader request(path);
+    request.setRequest(QStringLiteral("GET"), path);
+    request.addValue(QStringLiteral("Host"), sessionHost());
+    request.addValue(QStringLiteral("Cookie"), sessionCookie());
+    advanceProgress();
+    QCoreApplication::processEvents();
+
+    bool ok = false;
+    HttpReply reply;
+    QByteArray body = sendHttpsRequest(request, &ok, &reply);
+    // Only a 200 answer carries an id: an error page is not one.
+    if (!ok || reply.status != 200)
+        body.clear();
+    const int nul = int(body.indexOf('\0'));
+    if (nul >= 0)
+        body.truncate(nul);
+    if (body == "-1" || body == "-1\n" || body == "-1\r\n") {
+        Messages::warning(nullptr, sendTitle, tr("No New Reportid Supplied"));
+        return false;
+    }
+    if (!isReportId(body)) {
+        Messages::warning(nullptr, QString(), tr("Error No Report SessionID"));
+        return false;
+    }
+    // Sent back as it came, line break and all.
+    m_reportId = QString::fromLatin1(body);
+    return true;
+}
+
+bool ReportView::sendReport()
+{
+    if (m_pdfQueue.isEmpty())
+        return false;
+    QFile *file = m_pdfQueue.takeFirst();
+    const QString type = m_types.isEmpty() ? reportsType : m_types.takeFirst();
+    QCoreApplication::processEvents();
+    bool saved = false;
+    if (!m_progress || !m_progress->wasCanceled()) {
+        const QFileInfo info(file->fileName());
+        if (m_progress)
+            m_progress->setLabelText(info.fileName());
+        QCoreApplication::processEvents();
+        // A file that cannot be read is not sent: an upload without it could be "saved".
+        if (file->open(QIODevice::ReadOnly)) {
+            const QByteArray data = file->readAll();
+            const bool whole = file->error() == QFileDevice::NoError;
+            file->close();
+            if (whole) {
+                PostHeader upload(QStringLiteral("/uploader.php"));
+                upload.addValue(QStringLiteral("Cookie"), sessionCookie());
+                upload.addValue(QStringLiteral("Host"), sessionHost());
+                upload.setBoundary(PostHeader::standardBoundary());
+                upload.addField(QStringLiteral("rid"), m_reportId);
+                upload.addField(QStringLiteral("rtype"), type);
+                upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+                upload.addFile(QStringLiteral("upload_file"), data, info.completeBaseName());
+                upload.finish(true);
+                bool ok = false;
+                HttpReply reply;
+                const QByteArray answer = sendHttpsRequest(upload, &ok, &reply);
+                saved = ok && reply.status == 200 && answer == "1";
+            }
+        }
+        if (!saved)
+            Messages::warning(nullptr, sendTitle, tr("Error returned saving report"));
+    }
+    file->remove();
+    delete file;
+    advanceProgress();
+    return saved;
+}
+
+void ReportView::endSend()
+{
+    // Whatever was not sent goes too: no report set is left half way in the private folder.
+    for (QFile *file : std::as_const(m_pdfQueue)) {
+        file->remove();
+        delete file;
+    }
+    m_pdfQueue.clear();
+    m_types.clear();
+    const QString folder = sendFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+        QDir(folder).removeRecursively();
+    QGuiApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+    m_progress.reset();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QFile;
+class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class QTextDocument;
@@ -53,6 +54,22 @@ public:
     bool createPdf(const QTextDocument *document, const QString &fileName,
                    QString *error = nullptr);
 
+    // The folder in the private directory where a send puts the files of its report set, each
+    // type in a folder of its own; emptied at the start and the end of every send.
+    static QString sendFolder(QString *error = nullptr);
+    // The progress dialog of the send that is running, or null.
+    QProgressDialog *progressDialog() const { return m_progress.get(); }
+    // The upload names the windows' drawings get in a send, in the order of the windows:
+    // the file name of each window id, a repeat or an empty one made unique by "-2", "-3"...
+    static QStringList drawingNames(const QStringList &windowIds);
+
+    // The two halves of a send, which the button runs one after the other. beginSend shows
+    // the progress dialog and makes and queues the files of the set; false when the send
+    // already ended (Cancel, or a file that could not be written). finishSend asks for the
+    // report id, uploads the queue and ends the send.
+    bool beginSend();
+    void finishSend();
+
 public Q_SLOTS:
     // Each takes ownership of the document and shows it in its tab.
     void setCutList(QTextDocument *document);
@@ -64,7 +81,21 @@ public Q_SLOTS:
     void setOverSize(QTextDocument *document);
     void setWindowPtrList(const QList<Window *> &windows);
 
+private Q_SLOTS:
+    // Sends the report set: the seven reports, then a drawing of every window of the run,
+    // under a new report id.
+    void on_sendReportsBtn_clicked();
+    // Sends the first queued file and removes it; false when it was not saved.
+    bool sendReport();
+
 private:
+    enum class Made { All, Cancelled, Failed };
+    Made makeReportSet(const QString &folder);
+    bool requestReportId();
+    // Ends a send: the queue's files go, the dialog closes.
+    void endSend();
+    void advanceProgress();
+    bool writePdf(const QTextDocument *document, const QString &path, QString *error);
     void setDocument(Tab tab, QTextDocument *document);
     // Prints what the tab shows, on Letter landscape, once the print dialog is accepted.
     void printTab(Tab tab);
@@ -73,4 +104,8 @@ private:
     QTextDocument *m_documents[TabCount] = {};
     QList<QPointer<Window>> m_windows;
     QList<QFile *> m_pdfQueue;
+    // "Reports" or "Drawings" for each queued file of a send.
+    QStringList m_types;
+    QString m_reportId;
+    std::unique_ptr<QProgressDialog> m_progress;
 };

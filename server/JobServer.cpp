@@ -226,11 +226,18 @@ QString JobServer::lockHolder(const QString &reference) const
     return m_service->lockHolder(reference);
 }
 
-void JobServer::setFailure(const QString &path, Failure failure, int count)
+void JobServer::setFailure(const QString &path, Failure failure, int count, int spare)
 {
     QMutexLocker locker(&m_mutex);
     if (count > 0)
-        m_failures.append(qMakePair(path, qMakePair(failure, count)));
+        m_failures.append(PlannedFailure{path, failure, count, qMax(0, spare), QByteArray()});
+}
+
+void JobServer::setAnswer(const QString &path, const QByteArray &body, int count, int spare)
+{
+    QMutexLocker locker(&m_mutex);
+    if (count > 0)
+        m_failures.append(PlannedFailure{path, Failure::GivenAnswer, count, qMax(0, spare), body});
 }
 
 void JobServer::clearFailures()
@@ -332,23 +339,32 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
 
     HttpResponse response;
     if (m_service->admit(request, &response)) {
+        QByteArray givenAnswer;
         for (int i = 0; i < m_failures.size();) {
-            auto &entry = m_failures[i];
-            if (entry.first == request.path) {
-                record.failures.append(entry.second.first);
-                if (--entry.second.second == 0) {
-                    m_failures.removeAt(i);
-                    continue;
+            PlannedFailure &entry = m_failures[i];
+            if (entry.path == request.path) {
+                if (entry.spare > 0) {
+                    --entry.spare;
+                } else {
+                    record.failures.append(entry.failure);
+                    if (entry.failure == Failure::GivenAnswer)
+                        givenAnswer = entry.answer;
+                    if (--entry.count == 0) {
+                        m_failures.removeAt(i);
+                        continue;
+                    }
                 }
             }
             ++i;
         }
         const QList<Failure> &modes = record.failures;
         const bool isJob = request.path == QLatin1String("/getJob.php");
-        if (modes.contains(Failure::ServerError)) {
+        if (modes.contains(Failure::ServerError) || modes.contains(Failure::DropUnserved)) {
             response = HttpResponse();
             response.status = 500;
-            response.body = "Internal Server Error\n";
+            // With a given answer too: an error page that reads like an answer.
+            response.body =
+                modes.contains(Failure::GivenAnswer) ? givenAnswer : "Internal Server Error\n";
         } else if (modes.contains(Failure::RefuseLock) &&
                    request.path == QLatin1String("/addon/setLockStatus.php")) {
             response = JobService::lockRefusal(request.queryValue(QStringLiteral("lock")) !=
@@ -357,6 +373,11 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
                    request.path == QLatin1String("/getReportID.php")) {
             response = HttpResponse();
             response.body = "-1";
+        } else if (modes.contains(Failure::GivenAnswer)) {
+            response = HttpResponse();
+            response.body = givenAnswer;
+            if (request.path == QLatin1String("/getReportID.php"))
+                m_service->registerReportId(givenAnswer);
         } else {
             response = m_service->handle(request);
         }
@@ -370,7 +391,8 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
 
     Reply reply;
     reply.keepOpen = record.failures.contains(Failure::KeepOpen);
-    reply.drop = record.failures.contains(Failure::DropMidReply);
+    reply.drop = record.failures.contains(Failure::DropMidReply) ||
+                 record.failures.contains(Failure::DropUnserved);
     reply.delayMs = record.failures.contains(Failure::SlowReply) ? m_slowDelayMs : 0;
     const bool chunked = record.failures.contains(Failure::Chunked) && !reply.drop;
 

@@ -32,6 +32,8 @@ public:
         CorruptGzip,      // a catalogue or job is served as damaged gzip
         WrongVerifyBytes, // a job is served with one byte of its content changed
         NoReportId,       // the report id is "-1"
+        DropUnserved,     // nothing is done and the connection drops half way through a reply
+        GivenAnswer,      // status 200 with the body given to setAnswer, nothing done
         KeepOpen,         // the connection stays open after a whole reply (sender tests only)
         Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
     };
@@ -73,8 +75,13 @@ public:
     void setLockTimeout(qint64 ms);
     QString lockHolder(const QString &reference) const;
 
-    // The next `count` requests to the endpoint path fail in that way; modes add up.
-    void setFailure(const QString &path, Failure failure, int count = 1);
+    // The next `count` requests to the endpoint path, after the first `spare` of them, fail in
+    // that way; modes add up.
+    void setFailure(const QString &path, Failure failure, int count = 1, int spare = 0);
+    // The same with GivenAnswer: those requests are answered `body` with status 200. A report
+    // id answer that reads as an id (digits, then at most a line break) is also given out.
+    // Together with ServerError, the error reply carries that body.
+    void setAnswer(const QString &path, const QByteArray &body, int count = 1, int spare = 0);
     void clearFailures();
     void setSlowReplyDelay(int ms);
     int slowReplyDelay() const;
@@ -124,7 +131,15 @@ private:
     std::unique_ptr<JobService> m_service;
     QList<Record> m_records;
     int m_recordBase = 0; // records cleared so far, so that connections find their own
-    QList<QPair<QString, QPair<Failure, int>>> m_failures;
+    struct PlannedFailure
+    {
+        QString path;
+        Failure failure;
+        int count = 0;
+        int spare = 0;
+        QByteArray answer;
+    };
+    QList<PlannedFailure> m_failures;
     int m_slowDelayMs = 2000;
     int m_keepOpenMs = 60000;
     int m_handshakes = 0;

@@ -58,6 +58,35 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
+// A report id as the client sends it back: digits, with the line break an answer may carry.
+QString reportIdOf(QByteArray text)
+{
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.isEmpty() || text.size() > 18)
+        return QString();
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return QString();
+    }
+    return QString::fromLatin1(text);
+}
+
+// A file name the uploader stores as it is: one path component of printable characters.
+bool isStorableName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JobService::JobService(const QString &dataDir)
@@ -257,17 +286,27 @@ HttpResponse JobService::uploadReport(const HttpRequest &request)
     const FormPart *rid = request.part(QStringLiteral("rid"));
     const FormPart *type = request.part(QStringLiteral("rtype"));
     const FormPart *file = request.part(QStringLiteral("upload_file"));
-    if (!rid || !type || !file || !file->isFile || rid->data.isEmpty() || type->data.isEmpty() ||
-        file->filename.isEmpty())
+    if (!rid || !type || !file || !file->isFile)
         return answer(400, "0");
-    const QString id = QString::fromUtf8(rid->data);
-    const QString reportDir =
-        QDir(m_dataDir).filePath(QStringLiteral("reports/") + storageName(id));
-    if (!QFileInfo(reportDir).isDir())
+    const QString id = reportIdOf(rid->data);
+    const QString kind = QString::fromUtf8(type->data);
+    if (kind != QLatin1String("Reports") && kind != QLatin1String("Drawings"))
+        return answer(400, "0");
+    if (!isStorableName(file->filename))
+        return answer(400, "0");
+    if (id.isEmpty() ||
+        !QFileInfo(QDir(m_dataDir).filePath(QStringLiteral("reports/") + id)).isDir())
         return answer(400, "0"); // not an id this server gave out
-    if (!writeFile(reportPath(id, QString::fromUtf8(type->data), file->filename), file->data))
+    if (!writeFile(reportPath(id, kind, file->filename), file->data))
         return answer(500, "0");
     return answer(200, "1");
+}
+
+void JobService::registerReportId(const QByteArray &answer)
+{
+    const QString id = reportIdOf(answer);
+    if (!id.isEmpty())
+        QDir().mkpath(QDir(m_dataDir).filePath(QStringLiteral("reports/") + id));
 }
 
 QString JobService::jobPath(const QString &reference) const
@@ -295,9 +334,10 @@ QString JobService::inventoryPath() const
 QString JobService::reportPath(const QString &reportId, const QString &type,
                                const QString &filename) const
 {
-    return QDir(m_dataDir).filePath(
-        QStringLiteral("reports/%1/%2/%3")
-            .arg(storageName(reportId), storageName(type), storageName(filename)));
+    // Uploads only store names that pass isStorableName, which stay as they are.
+    const QString name = isStorableName(filename) ? filename : storageName(filename);
+    return QDir(m_dataDir).filePath(QStringLiteral("reports/%1/%2/%3.pdf")
+                                        .arg(storageName(reportId), storageName(type), name));
 }
 
 QString JobService::storageName(const QString &text)

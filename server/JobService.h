@@ -23,7 +23,7 @@ struct HttpResponse
 //   catalogs/<name>.sql.gz       one catalogue, gzip SQL
 //   jobs/<reference>.gz          a job as uploaded
 //   inventory.xml                the inventory
-//   reports/<id>/<type>/<name>   uploaded report files; reports/last-id the last id given
+//   reports/<id>/<type>/<name>.pdf  uploaded report files; reports/last-id the last id given
 // Names taken from requests are percent-encoded for the file system (storageName), so an
 // ordinary name keeps its form and none can leave its directory.
 class JobService
@@ -60,6 +60,10 @@ public:
     QString inventoryPath() const;
     QString reportPath(const QString &reportId, const QString &type,
                        const QString &filename) const;
+
+    // Takes a report id that an answer hands out (digits, then at most one line break) as one
+    // given out, so that uploads under it are stored; other text is ignored.
+    void registerReportId(const QByteArray &answer);
 
     static QString storageName(const QString &text);
     static QStringList endpoints();

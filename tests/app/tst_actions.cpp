@@ -293,6 +293,9 @@ private Q_SLOTS:
         row("actionPartsReport") << "Parts Report"
                                  << "" << none << "Parts Report" << false
                                  << QStringList{"menuReports"};
+        row("actionStockInventory")
+            << "Stock Inventory"
+            << "" << none << "Stock Inventory" << false << QStringList{"menuReports"};
         row("actionExit") << "Exit"
                           << "" << key("Ctrl+Q") << "Exit Application" << false
                           << QStringList{"menuJobs"};
@@ -358,7 +361,7 @@ private Q_SLOTS:
              {"actionNewWindow", "actionCopyWindow", "actionPrintWindow",
               "actionExportWindowToDxf", "actionDeleteWindow"}},
             {"menuAlignments", alignments},
-            {"menuReports", {"actionPartsReport"}},
+            {"menuReports", {"actionPartsReport", "actionStockInventory"}},
             {"menuStyles",
              {"actionIncreaseFont", "actionDecreaseFont", "actionMetric", "actionBrushStyles"}},
         };

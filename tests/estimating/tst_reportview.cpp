@@ -177,13 +177,13 @@ private Q_SLOTS:
         }
     }
 
-    void sendingIsNotThereYet()
+    void newViewForm()
     {
         ReportView reports;
         QCOMPARE(reports.windowTitle(), QString("ReportView"));
         QCOMPARE(reports.size(), QSize(781, 533));
         QCOMPARE(reports.sendButton()->text(), QString("Save ReportSet to Server"));
-        QVERIFY(!reports.sendButton()->isEnabled());
+        QVERIFY(reports.sendButton()->isEnabled());
         QVERIFY(reports.pdfQueue().isEmpty());
     }
 
