@@ -236,7 +236,11 @@ void Glass::setFontSize(qreal size)
 
 void Glass::fitLabelFont()
 {
-    const QString text = caption();
+    fitLabelFontTo({caption()});
+}
+
+void Glass::fitLabelFontTo(const QStringList &lines)
+{
     const qreal available = rect().width();
     int size = int(m_fontSize);
     QFont font(QStringLiteral("Helvetica"));
@@ -247,7 +251,10 @@ void Glass::fitLabelFont()
     apply(size);
     qreal advance = 0;
     do {
-        advance = QFontMetricsF(font).horizontalAdvance(text);
+        const QFontMetricsF metrics(font);
+        advance = 0;
+        for (const QString &line : lines)
+            advance = std::max(advance, metrics.horizontalAdvance(line));
         size -= 2;
         apply(size);
     } while (size >= 10 && available < advance);

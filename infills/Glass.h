@@ -99,6 +99,9 @@ public Q_SLOTS:
     void setFontSize(qreal size);
     void showParts() override;
     virtual void fitLabelFont();
+    // The largest caption font, two points at a time down to 10, in which the widest of the
+    // lines fits the pane's width.
+    void fitLabelFontTo(const QStringList &lines);
 
 protected Q_SLOTS:
     // Fills the empty openings of the pane's row, rightwards, then leftwards.

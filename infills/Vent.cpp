@@ -156,24 +156,7 @@ double Vent::getOffset(FrameItem *neighbour, const QString &direction, const QSt
 
 void Vent::fitLabelFont()
 {
-    const QString hinge = hingeText();
-    const qreal available = rect().width();
-    int size = int(m_fontSize);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    const auto apply = [&font](int points) { font.setPointSize(std::max(points, 1)); };
-    apply(size);
-    qreal advance = 0;
-    do {
-        const QFontMetricsF metrics(font);
-        advance = std::max(metrics.horizontalAdvance(m_detail), metrics.horizontalAdvance(hinge));
-        size -= 2;
-        apply(size);
-    } while (size >= 10 && available < advance);
-    m_labelFont = font;
-    const QFontMetricsF metrics(font);
-    m_labelHeight = metrics.ascent() + metrics.descent() + 1;
+    fitLabelFontTo({m_detail, hingeText()});
 }
 
 void Vent::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
