@@ -10,6 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 WindowName::WindowName(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::WindowNameClass>())
@@ -71,6 +73,9 @@ void WindowName::loadWindow(Window *window)
     if (!window)
         return;
     ui->windowname->setEnabled(false);
+    // The limit is for names typed here; a job from elsewhere may hold longer ones, shown whole.
+    ui->windowname->setMaxLength(
+        std::max(ui->windowname->maxLength(), int(window->windowID().size())));
     ui->windowname->setText(window->windowID());
     ui->seriesNames->setEnabled(false);
     ui->seriesNames->setCurrentIndex(ui->seriesNames->findText(window->series()));

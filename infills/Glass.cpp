@@ -303,10 +303,9 @@ void Glass::markCollisions()
         if (item == m_topItem.data() || item == m_bottomItem.data() || item == m_leftItem.data() ||
             item == m_rightItem.data() || item == this)
             continue;
-        const QString tag = item->data(0).toString();
-        // A connector line ends at the centre of the item it points at: no overlap.
-        if (tag == QLatin1String("GridLine") || tag == QLatin1String("NOT AVAILABLE") ||
-            tag == QLatin1String("Line"))
+        // Only frame items overlap: grid lines, their captions, dimension lines and connector
+        // lines are drawn across panes by design (a member passes over the same ones).
+        if (item->data(0).toString() != QLatin1String("MVObject"))
             continue;
         auto *frameItem = dynamic_cast<FrameItem *>(item);
         if (!frameItem || connected.contains(frameItem) || frameItem->isScheduledForDeletion())

@@ -358,18 +358,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("series");
         QTest::addColumn<int>("shownIndex");
         QTest::addColumn<QString>("notes");
-        QTest::newRow("listed series") << "S100" << 0 << "check sill";
-        QTest::newRow("series gone") << "S900" << -1 << "check sill";
-        QTest::newRow("notes like markup") << "S100" << 0 << "<b>check sill</b>";
-        QTest::newRow("markup and lines") << "S100" << 0 << "a < b &amp; c\n<i>x</i>";
+        QTest::addColumn<QString>("id");
+        QTest::newRow("listed series") << "S100" << 0 << "check sill"
+                                       << "W1";
+        QTest::newRow("series gone") << "S900" << -1 << "check sill"
+                                     << "W1";
+        QTest::newRow("notes like markup") << "S100" << 0 << "<b>check sill</b>"
+                                           << "W1";
+        QTest::newRow("markup and lines") << "S100" << 0 << "a < b &amp; c\n<i>x</i>"
+                                          << "W1";
+        // A job written elsewhere may hold a name longer than a new window may take.
+        QTest::newRow("long name") << "S100" << 0 << "check sill"
+                                   << "Entrance Bay";
     }
     void windowNameLoadsAndUpdates()
     {
         QFETCH(QString, series);
         QFETCH(int, shownIndex);
         QFETCH(QString, notes);
+        QFETCH(QString, id);
         Window window;
-        window.setWindowID(QStringLiteral("W1"));
+        window.setWindowID(id);
         window.setSeriesName(series);
         window.setNotes(notes);
         window.setVapour(true);
@@ -380,7 +389,7 @@ private Q_SLOTS:
 
         WindowName dialog;
         dialog.loadWindow(&window);
-        QCOMPARE(child<QLineEdit>(dialog, "windowname")->text(), QStringLiteral("W1"));
+        QCOMPARE(child<QLineEdit>(dialog, "windowname")->text(), id);
         QVERIFY(!child<QLineEdit>(dialog, "windowname")->isEnabled());
         QVERIFY(!child<QComboBox>(dialog, "seriesNames")->isEnabled());
         QCOMPARE(child<QComboBox>(dialog, "seriesNames")->currentIndex(), shownIndex);
@@ -400,7 +409,7 @@ private Q_SLOTS:
         dialog.updateWindow();
         QVERIFY(window.rain());
         QCOMPARE(window.series(), series);
-        QCOMPARE(window.windowID(), QStringLiteral("W1"));
+        QCOMPARE(window.windowID(), id);
     }
 
     void windowNameUpdateWithoutWindow()

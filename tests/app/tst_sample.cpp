@@ -180,6 +180,9 @@ private Q_SLOTS:
             for (Glass *pane : glass) {
                 const QString name = pane->objectName();
                 ++panes;
+                // The job opens with nothing drawn as overlapping: its dimension lines are
+                // placed after the panes.
+                QVERIFY2(!pane->collisions(), qPrintable(name));
                 QVERIFY2(pane->topItem() && pane->bottomItem() && pane->leftItem() &&
                              pane->rightItem(),
                          qPrintable(name));

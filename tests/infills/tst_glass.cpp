@@ -1,6 +1,6 @@
 #include "tests/infills/GlassFixture.h"
-#include "tests/support/MemberFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
@@ -145,10 +145,7 @@ private Q_SLOTS:
         QVERIFY2(FramorTest::loadFixtureCatalogue("glass.sql", &error), qPrintable(error));
         replaceCurrentJob();
     }
-    void cleanup()
-    {
-        clearCurrentJob();
-    }
+    void cleanup() { clearCurrentJob(); }
 
     // --- placing a pane ----------------------------------------------------------------------
 
@@ -463,11 +460,18 @@ private Q_SLOTS:
         auto *grid = new VGridLine(nullptr, &f.window);
         grid->setPos(400, 0);
         QVERIFY(grid->collidesWithItem(f.pane));
+        // A dimension line drawn across the pane is no overlapping frame item.
+        auto *dimension = new TestItem(&f.window);
+        dimension->setData(0, QStringLiteral("Measurement"));
+        dimension->setSize(500, 40);
+        dimension->setPos(100, 300);
+        QVERIFY(dimension->collidesWithItem(f.pane));
 
         f.jambR->setL(660);
         QVERIFY(f.pane->collisions());
         QVERIFY(item->collisions());
         QVERIFY(!grid->collisions());
+        QVERIFY(!dimension->collisions());
         QCOMPARE(f.pane->collisionItems(), QList<FrameItem *>{item});
 
         item->setPos(3000, 3000);
