@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +22,8 @@ struct Box
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Buttons named by their texts (see choose()); `buttons` then holds namedButton(i) for each.
+    QStringList buttonTexts;
 };
 
 using Handler = std::function<QMessageBox::StandardButton(const Box &)>;
@@ -44,6 +47,15 @@ QMessageBox::StandardButton
 question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The button that stands for the i-th named button of a box, and back (-1 for another).
+QMessageBox::StandardButton namedButton(int index);
+int namedIndex(QMessageBox::StandardButton button);
+
+// A box whose buttons carry the given texts, the default one at `defaultIndex`, and no Escape
+// button; returns the index of the button pressed, or -1.
+int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
+           const QStringList &buttonTexts, int defaultIndex);
 
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);
