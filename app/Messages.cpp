@@ -114,6 +114,8 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
     return make(Kind::Question, parent, title, text, buttons, defaultButton);
 }
 
+// Named buttons reuse the standard buttons' values: they mean something only for a box that
+// has named buttons.
 QMessageBox::StandardButton namedButton(int index)
 {
     return static_cast<QMessageBox::StandardButton>(int(QMessageBox::FirstButton) << index);
