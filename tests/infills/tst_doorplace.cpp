@@ -196,6 +196,17 @@ private Q_SLOTS:
         QCOMPARE(doorsOf(window()).size(), 1);
     }
 
+    void heightAlreadyMeasured()
+    {
+        auto *existing = new VMItem(nullptr, window());
+        QVERIFY(existing->bind(m_jambR, "Bottom", m_head, "Bottom"));
+        DialogAnswer dialogs({pressing({"fillin"})});
+        MessageRecorder boxes;
+        QVERIFY(dropDoor());
+        QCOMPARE(doorsOf(window()).size(), 1);
+        QCOMPARE(window()->vMeasurements(), QList<VMItem *>{existing});
+    }
+
     void repeatInClosedOpening()
     {
         // A closed opening beside the door's.
