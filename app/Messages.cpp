@@ -1,5 +1,7 @@
 #include "app/Messages.h"
 
+#include <QPushButton>
+
 namespace Messages {
 namespace {
 
@@ -7,6 +9,35 @@ Handler &currentHandler()
 {
     static Handler handler;
     return handler;
+}
+
+QMessageBox::Icon iconOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Critical:
+        return QMessageBox::Critical;
+    case Kind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton showNamed(const Box &box)
+{
+    QMessageBox message(iconOf(box.kind), box.title, box.text, QMessageBox::NoButton, box.parent);
+    QList<QAbstractButton *> buttons;
+    for (const QString &text : box.buttonTexts)
+        buttons << message.addButton(text, QMessageBox::AcceptRole);
+    const int defaultIndex = namedIndex(box.defaultButton);
+    if (defaultIndex >= 0 && defaultIndex < buttons.size())
+        message.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(defaultIndex)));
+    message.exec();
+    const int pressed = int(buttons.indexOf(message.clickedButton()));
+    return pressed < 0 ? QMessageBox::NoButton : namedButton(pressed);
 }
 
 QMessageBox::StandardButton showStandard(const Box &box)
@@ -48,23 +79,11 @@ QMessageBox::StandardButton show(const Box &box)
 {
     if (const Handler &handler = currentHandler())
         return handler(box);
+    if (!box.buttonTexts.isEmpty())
+        return showNamed(box);
     if (box.textFormat == Qt::AutoText)
         return showStandard(box);
-    QMessageBox::Icon icon = QMessageBox::Information;
-    switch (box.kind) {
-    case Kind::Information:
-        break;
-    case Kind::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    case Kind::Critical:
-        icon = QMessageBox::Critical;
-        break;
-    case Kind::Question:
-        icon = QMessageBox::Question;
-        break;
-    }
-    QMessageBox message(icon, box.title, box.text, box.buttons, box.parent);
+    QMessageBox message(iconOf(box.kind), box.title, box.text, box.buttons, box.parent);
     message.setTextFormat(box.textFormat);
     if (box.defaultButton != QMessageBox::NoButton)
         message.setDefaultButton(box.defaultButton);
@@ -116,6 +135,39 @@ QMessageBox::StandardButton question(QWidget *parent, const QString &title, cons
                                      QMessageBox::StandardButton defaultButton)
 {
     return make(Kind::Question, parent, title, text, buttons, defaultButton);
+}
+
+// Named buttons reuse the standard buttons' values: they mean something only for a box that
+// has named buttons.
+QMessageBox::StandardButton namedButton(int index)
+{
+    return static_cast<QMessageBox::StandardButton>(int(QMessageBox::FirstButton) << index);
+}
+
+int namedIndex(QMessageBox::StandardButton button)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (button == namedButton(i))
+            return i;
+    }
+    return -1;
+}
+
+int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
+           const QStringList &buttonTexts, int defaultIndex)
+{
+    Box box;
+    box.kind = kind;
+    box.parent = parent;
+    box.title = title;
+    box.text = text;
+    box.buttons = QMessageBox::NoButton;
+    for (int i = 0; i < buttonTexts.size(); ++i)
+        box.buttons |= namedButton(i);
+    box.defaultButton = defaultIndex >= 0 ? namedButton(defaultIndex) : QMessageBox::NoButton;
+    box.buttonTexts = buttonTexts;
+    const int index = namedIndex(show(box));
+    return index < buttonTexts.size() ? index : -1;
 }
 
 QMessageBox::StandardButton defaultAnswer(const Box &box)

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,8 @@ struct Box
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Text that quotes a server or a file is shown as plain text, never as markup.
     Qt::TextFormat textFormat = Qt::AutoText;
+    // Buttons named by their texts (see choose()); `buttons` then holds namedButton(i) for each.
+    QStringList buttonTexts;
 };
 
 using Handler = std::function<QMessageBox::StandardButton(const Box &)>;
@@ -53,6 +56,14 @@ QMessageBox::StandardButton show(const Box &box);
 // A warning whose text is shown as plain text.
 QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
                                          const QString &text);
+// The button that stands for the i-th named button of a box, and back (-1 for another).
+QMessageBox::StandardButton namedButton(int index);
+int namedIndex(QMessageBox::StandardButton button);
+
+// A box whose buttons carry the given texts, the default one at `defaultIndex`, and no Escape
+// button; returns the index of the button pressed, or -1.
+int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
+           const QStringList &buttonTexts, int defaultIndex);
 
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);

@@ -1,5 +1,6 @@
 #include "scene/ElevationView.h"
 
+#include "infills/Door.h"
 #include "infills/Glass.h"
 #include "members/HGridLine.h"
 #include "members/Mullion.h"
@@ -9,6 +10,7 @@
 #include "scene/Logging.h"
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -85,8 +87,21 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
     if (has("Glass") || has("Vent"))
         return Glass::createInOpening(m_window, type, detail, scenePos);
     if (has("Door")) {
-        // Doors ask for their size first; they come with their own class.
-        return nullptr;
+        if (!ItemFactory::hasKind(QStringLiteral("Door")))
+            return nullptr;
+        // Found first, asked second: a door that is not under a head between two jambs goes
+        // before its dialog opens.
+        auto *door = new Door(nullptr, m_window, scenePos, detail);
+        if (!door->hasDoorOpening()) {
+            delete door;
+            return nullptr;
+        }
+        door->place();
+        if (!door->hasDoorOpening()) {
+            delete door;
+            return nullptr;
+        }
+        return door;
     }
     if (type == QLatin1String("Extras")) {
         if (detail == QLatin1String("Horizontal Grid Line")) {
@@ -115,6 +130,18 @@ FrameItem *ElevationView::createNewItem(const QString &type, const QString &deta
 
 FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QPointF scenePos)
 {
+    if (isDoorType(type)) {
+        // A door moves members and adds a measurement as it is placed: one command takes the
+        // whole window back.
+        const QString before = m_window->toXml();
+        FrameItem *door = createNewItem(type, detail, scenePos);
+        if (door) {
+            m_window->pushUndo(false);
+            m_window->undoStack()->push(new WindowEdit_Command(
+                m_window, QStringLiteral("Add Door"), before, m_window->toXml()));
+        }
+        return door;
+    }
     // Panes record themselves: one whose detail sets the opening's height moved a member.
     const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
     if (!has("HMullion") && !has("Head") && !has("Sill") && !has("VMullion") && !has("Jamb") &&
@@ -158,6 +185,16 @@ void ElevationView::placeMember(FrameItem *item, const QString &detail, QPointF 
         }
     }
     member->createMeasurement();
+}
+
+bool ElevationView::isDoorType(const QString &type)
+{
+    // The branches of createNewItem that come before the door's.
+    for (const char *word : {"HMullion", "Head", "Sill", "VMullion", "Jamb", "Glass", "Vent"}) {
+        if (type.contains(QLatin1String(word)))
+            return false;
+    }
+    return type.contains(QLatin1String("Door"));
 }
 
 bool ElevationView::openingAt(Window *window, QPointF p, bool door)

@@ -24,6 +24,8 @@ public:
     // Records an item made from a palette or by "Add Row": a snapshot, then its "Add Item".
     static void recordAddition(Window *window, FrameItem *item, const QString &type,
                                const QString &detail, QPointF scenePos);
+    // True when createNewItem makes a door for the type.
+    static bool isDoorType(const QString &type);
     // createNewItem and, when it made an item, its record; the item or null.
     FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);
 

@@ -1,5 +1,6 @@
 #include "scene/ItemKinds.h"
 
+#include "infills/Door.h"
 #include "infills/Glass.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"
@@ -29,6 +30,7 @@ void registerProgramItemKinds()
     add<HMullion>("HMullion");
     add<VMullion>("VMullion");
     add<Glass>("Glass");
+    add<Door>("Door");
     add<MItem>("MItem");
     add<VMItem>("VMItem");
     add<Vent>("Vent");

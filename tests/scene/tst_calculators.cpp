@@ -368,7 +368,7 @@ private Q_SLOTS:
         QTest::newRow("registered") << TestItem::tag << true;
         QTest::newRow("unknown") << "Nothing" << false;
         QTest::newRow("letter case differs") << "testitem" << false;
-        QTest::newRow("program kind not built yet") << "Door" << false;
+        QTest::newRow("a program kind") << "Door" << true;
     }
     void createItemByTag()
     {

@@ -47,6 +47,30 @@ private Q_SLOTS:
         QCOMPARE(recorder.boxes().at(1).text, QString("Save the job?"));
     }
 
+    void namedButtons_data()
+    {
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("Enter takes the default") << QList<QMessageBox::StandardButton>{} << 1;
+        QTest::newRow("the other one") << QList{Messages::namedButton(0)} << 0;
+        QTest::newRow("a button the box does not have") << QList{Messages::namedButton(2)} << -1;
+        QTest::newRow("closed") << QList{QMessageBox::NoButton} << -1;
+    }
+    void namedButtons()
+    {
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(int, pressed);
+        MessageRecorder recorder;
+        recorder.queueAnswers(answers);
+        QCOMPARE(Messages::choose(Messages::Kind::Warning, nullptr, "Side", "Which one?",
+                                  {"Up", "Down"}, 1),
+                 pressed);
+        const Messages::Box box = recorder.last();
+        QCOMPARE(box.buttonTexts, (QStringList{"Up", "Down"}));
+        QCOMPARE(box.buttons, Messages::namedButton(0) | Messages::namedButton(1));
+        QCOMPARE(Messages::namedIndex(box.defaultButton), 1);
+    }
+
     void recordersNest()
     {
         MessageRecorder outer;

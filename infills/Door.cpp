@@ -1,0 +1,555 @@
+#include "infills/Door.h"
+
+#include "app/Dialogs.h"
+#include "app/Messages.h"
+#include "dxf/DXF_Item.h"
+#include "infills/DoorSize.h"
+#include "infills/DoubleDoor.h"
+#include "infills/VMItem.h"
+#include "scene/ItemFactory.h"
+#include "scene/Logging.h"
+#include "scene/Material.h"
+#include "scene/NumberFormat.h"
+#include "scene/Window.h"
+#include "scene/XmlText.h"
+#include "scene/commands/AlterItem_Command.h"
+
+#include <QAction>
+#include <QDomDocument>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString up = QStringLiteral("Up");
+const QString down = QStringLiteral("Down");
+const QString leftWord = QStringLiteral("Left");
+const QString rightWord = QStringLiteral("Right");
+
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        q.addBindValue(value.typeId() == QMetaType::QString ? QVariant(sqlText(value.toString()))
+                                                            : value);
+    return q.exec();
+}
+
+QString swingText(int swing)
+{
+    return swing == 0 ? QStringLiteral("Open In") : QStringLiteral("Open Out");
+}
+
+// The name at the index, or "" for an index without one (written so, read back as -1).
+QString nameAt(const QStringList &names, int index)
+{
+    return index >= 0 && index < names.size() ? names.at(index) : QString();
+}
+
+} // namespace
+
+Door::Door(QGraphicsItem *parent, Window *window)
+    : Glass(parent, window)
+{
+    initFields();
+}
+
+Door::Door(QGraphicsItem *parent, Window *window, QPointF scenePos, const QString &detail)
+    : Glass(parent, window)
+{
+    initFields();
+    setNAME(QString());
+    setDetail(detail);
+    setPos(scenePos);
+    connect();
+}
+
+void Door::initFields()
+{
+    setClassName(QStringLiteral("Door"));
+    m_hinge = 2;
+    m_swingDir = 1;
+    m_doorType = QStringLiteral("Generic");
+    m_doubleDoorSize = 0;
+    setComponentType(QStringLiteral("Door"));
+}
+
+const QStringList &Door::hingeNames()
+{
+    static const QStringList names{QStringLiteral("Left"), QStringLiteral("Right"),
+                                   QStringLiteral("Double")};
+    return names;
+}
+
+const QStringList &Door::swingNames()
+{
+    static const QStringList names{QStringLiteral("Open In"), QStringLiteral("Open Out")};
+    return names;
+}
+
+bool Door::hasDoorOpening() const
+{
+    return m_topItem && m_leftItem && m_rightItem && !m_bottomItem;
+}
+
+double Door::leftLeafWidth() const
+{
+    return m_doubleDoorSize == 0 ? width() / 2 : m_doubleDoorSize;
+}
+
+// --- placing ---------------------------------------------------------------------------------
+
+bool Door::place()
+{
+    Window *w = window();
+    if (!w || !hasDoorOpening())
+        return false;
+    DoorSize dialog;
+    if (Dialogs::exec(&dialog) != QDialog::Accepted)
+        return false;
+
+    const bool sized = !dialog.isFillIn();
+    const auto fitHead = [&] {
+        if (m_topItem && m_rightItem)
+            m_topItem->setB(m_rightItem->bottom() - dialog.doorHeight() -
+                            connectionWidth(m_topItem, up));
+    };
+    if (sized) {
+        m_rightItem->setL(m_leftItem->right() + dialog.doorWidth() +
+                          connectionWidth(m_leftItem, leftWord) +
+                          connectionWidth(m_rightItem, rightWord));
+        fitHead();
+    }
+    m_hinge = dialog.hinge();
+    if (m_hinge == 2 && m_doubleDoorSize == 0)
+        m_doubleDoorSize = width() / 2;
+    m_swingDir = dialog.swing();
+
+    if (m_leftItem && m_rightItem && m_leftItem->bottom() != m_rightItem->bottom()) {
+        const int answer = Messages::choose(
+            Messages::Kind::Warning, nullptr, QStringLiteral("Mullions"),
+            QStringLiteral("The Left and Right Jambs have different floor heights\n"
+                           "Which Mullion is Correct?"),
+            {leftWord, rightWord}, 0);
+        if (answer == 0) {
+            // A jamb keeps what it holds within its length, and the door stands on this one:
+            // the door steps up first.
+            const qreal floor = m_leftItem->bottom();
+            if (floor < bottom())
+                setRect(QRectF(0, 0, rect().width(), std::max<qreal>(0, floor - top())));
+            m_rightItem->setB(floor);
+        } else {
+            m_leftItem->setB(m_rightItem->bottom());
+        }
+        // The head was placed from the floor before it was levelled.
+        if (sized)
+            fitHead();
+    }
+
+    if (m_topItem && m_rightItem &&
+        !w->findVMeasurement(m_topItem, QStringLiteral("Bottom"), m_rightItem,
+                             QStringLiteral("Bottom"))) {
+        auto *measurement = new VMItem(nullptr, w);
+        if (!measurement->bind(m_topItem, QStringLiteral("Bottom"), m_rightItem,
+                               QStringLiteral("Bottom")))
+            delete measurement;
+    }
+    if (m_rightItem)
+        m_rightItem->emitAll();
+    if (m_topItem)
+        m_topItem->emitAll();
+    w->checkItems();
+    update();
+    return true;
+}
+
+bool Door::connect()
+{
+    const bool all = Glass::connect();
+    // The door stands on the right jamb's floor, so its height follows that jamb up and down.
+    if (m_rightItem)
+        QObject::connect(m_rightItem, &FrameItem::ymoved, this, &Door::calcPos,
+                         Qt::UniqueConnection);
+    return all;
+}
+
+void Door::calcPos()
+{
+    if (!m_topItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
+        return;
+    prepareGeometryChange();
+    const qreal w = m_rightItem->left() - m_leftItem->right();
+    const qreal h = m_rightItem->bottom() - m_topItem->bottom();
+    setRect(QRectF(0, 0, w, h));
+    setPos(m_leftItem->right(), m_topItem->bottom());
+
+    int size = int(m_fontSize);
+    QFont font(QStringLiteral("Helvetica"));
+    const auto apply = [&font](int points) { font.setPointSize(std::max(points, 1)); };
+    apply(size);
+    qreal advance = 0;
+    do {
+        advance = QFontMetricsF(font).horizontalAdvance(m_detail);
+        size -= 2;
+        apply(size);
+    } while (size >= 10 && advance > w);
+    m_labelFont = font;
+    const QFontMetricsF metrics(font);
+    m_labelHeight = metrics.ascent() + metrics.descent() + 1;
+}
+
+// --- sizes -----------------------------------------------------------------------------------
+
+double Door::connectionWidth(FrameItem *neighbour, const QString &direction) const
+{
+    Window *w = window();
+    if (!w || !neighbour)
+        return 0;
+    const QString set = const_cast<Door *>(this)->connectionSet(neighbour, direction, nullptr);
+    if (set.isEmpty())
+        return 0;
+    return ItemFactory::assemblySetWidth(w->supplier() + QLatin1Char('|') + set);
+}
+
+qreal Door::length() const
+{
+    return rect().height() - connectionWidth(m_topItem, up);
+}
+
+qreal Door::width() const
+{
+    return rect().width() - connectionWidth(m_leftItem, leftWord) -
+           connectionWidth(m_rightItem, rightWord);
+}
+
+// --- properties ------------------------------------------------------------------------------
+
+void Door::setHinge(const QString &name)
+{
+    m_hinge = int(hingeNames().indexOf(name));
+}
+
+void Door::setSwingDir(const QString &name)
+{
+    m_swingDir = int(swingNames().indexOf(name));
+}
+
+QStringList Door::doorTypes()
+{
+    m_doorTypeList.clear();
+    Window *w = window();
+    QSqlQuery q(materialDatabase());
+    if (w && run(q, QStringLiteral("select distinct name from DoorTypes where supplier = ?"),
+                 {w->supplier()})) {
+        while (q.next())
+            m_doorTypeList << q.value(0).toString();
+    }
+    return m_doorTypeList;
+}
+
+void Door::setType(QAction *action)
+{
+    Window *w = window();
+    if (!action || !w)
+        return;
+    w->undoStack()->push(new AlterItem_Command(w, this));
+    setParameter(QStringLiteral("DoorType"), action->text());
+    m_doorType = action->text();
+    update();
+}
+
+void Door::settings()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    // Made before the dialog: it records the door as it was.
+    auto command = std::make_unique<AlterItem_Command>(w, this);
+    DoorSize dialog;
+    dialog.checkHinge(m_hinge == 2 ? 2 : m_hinge == 1 ? 1 : 0);
+    dialog.checkSwing(m_swingDir);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        m_hinge = dialog.hinge();
+        if (m_hinge == 2 && m_doubleDoorSize == 0)
+            m_doubleDoorSize = width() / 2;
+        m_swingDir = dialog.swing();
+        w->undoStack()->push(command.release());
+        update();
+    }
+    w->pushUndo(true);
+}
+
+void Door::setDSize()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    auto command = std::make_unique<AlterItem_Command>(w, this);
+    auto dialog = std::make_unique<DoubleDoor>();
+    dialog->setDoor(this);
+    if (Dialogs::exec(dialog.get()) == QDialog::Accepted) {
+        m_doubleDoorSize = dialog->leftWidth();
+        w->undoStack()->push(command.release());
+        update();
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+void Door::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->save();
+    painter->setFont(m_labelFont);
+    painter->setPen(pen());
+    const QRectF r = rect();
+    const qreal x = r.x();
+    const qreal y = r.y();
+    const qreal w = r.width();
+    const qreal h = r.height();
+    painter->fillRect(QRectF(5, 5, w - 9, h - 9), QColor(245, 245, 245));
+
+    const QFontMetricsF metrics(m_labelFont);
+    const qreal step = metrics.height() + 3;
+    const QString lines[] = {m_detail, swingText(m_swingDir), m_doorType};
+    qreal baseline = h / 2 + m_labelHeight / 2;
+    for (const QString &text : lines) {
+        const int half = int(metrics.horizontalAdvance(text)) / 2;
+        painter->drawText(QPointF(w / 2 - half, baseline), text);
+        baseline += step;
+    }
+
+    switch (m_hinge) {
+    case 0:
+        painter->drawLine(QPointF(0, y + h / 2), QPointF(x + w, y));
+        painter->drawLine(QPointF(0, y + h / 2), QPointF(x + w, y + h));
+        break;
+    case 1:
+        painter->drawLine(QPointF(x + w, y + h / 2), QPointF(x, y));
+        painter->drawLine(QPointF(x + w, y + h / 2), QPointF(x, y + h));
+        break;
+    case 2: {
+        const qreal l = leftLeafWidth();
+        painter->drawLine(QPointF(l, 0), QPointF(l, y + h));
+        painter->drawLine(QPointF(0, y + h / 2), QPointF(l, y + h));
+        painter->drawLine(QPointF(0, y + h / 2), QPointF(l, 0));
+        painter->drawLine(QPointF(x + w, y + h / 2), QPointF(l, y + h));
+        painter->drawLine(QPointF(x + w, y + h / 2), QPointF(l, 0));
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_hinge >= 0 && m_hinge <= 2)
+        painter->drawLine(QPointF(x, y + h), QPointF(x + w, y + h));
+    painter->restore();
+}
+
+void Door::fillContextMenu(QMenu *menu)
+{
+    // The submenu of the previous opening goes with it.
+    for (QMenu *old :
+         menu->findChildren<QMenu *>(QStringLiteral("doorStyle"), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    QMenu *styles = menu->addMenu(QStringLiteral("Door Style"));
+    styles->setObjectName(QStringLiteral("doorStyle"));
+    QStringList names = doorTypes();
+    names << QStringLiteral("Generic");
+    for (const QString &name : std::as_const(names))
+        styles->addAction(name);
+    QObject::connect(styles, &QMenu::triggered, this, &Door::setType);
+    if (m_hinge == 2)
+        menu->addAction(QStringLiteral("Set DoubleDoor size"), this, &Door::setDSize);
+    menu->addAction(QStringLiteral("Properties"), this, &Door::settings);
+    // The item's own entries, not the pane's: a door fills no row.
+    FrameItem::fillContextMenu(menu);
+}
+
+// --- DXF -------------------------------------------------------------------------------------
+
+void Door::writeDxf(DXF_Section *section)
+{
+    auto *symbol = new DXF_Item(section);
+    symbol->doorSymbol(left(), -bottom(), right(), -top(), m_hinge);
+    // Without a detail the texts are sized as if it were as long as the swing text.
+    const qsizetype characters =
+        m_detail.isEmpty() ? swingText(m_swingDir).size() : m_detail.size();
+    const double u = (right() - left()) / characters * 0.75;
+    const double xc = left() + (right() - left()) / 2;
+    const double yc = -(top() + bottom()) / 2;
+    const QString texts[] = {m_detail, swingText(m_swingDir), m_doorType};
+    for (int i = 0; i < 3; ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        auto *text = new DXF_Item(section);
+        text->text(xc, yc - i * (u + 5), texts[i], u);
+    }
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+QStringList Door::dumpData(QXmlStreamWriter *writer)
+{
+    writer->writeTextElement(QStringLiteral("Hinge"), nameAt(hingeNames(), m_hinge));
+    writer->writeTextElement(QStringLiteral("SwingDir"), nameAt(swingNames(), m_swingDir));
+    writer->writeTextElement(QStringLiteral("DoorType"), xmlSafeText(m_doorType));
+    writer->writeTextElement(QStringLiteral("DoubleDoorSize"), formatShortest(m_doubleDoorSize));
+    return Glass::dumpData(writer);
+}
+
+void Door::dumpDataDom(QDomElement &element)
+{
+    QDomDocument document = element.ownerDocument();
+    const auto textElement = [&](const QString &name, const QString &text) {
+        QDomElement e = document.createElement(name);
+        e.appendChild(document.createTextNode(text));
+        element.appendChild(e);
+    };
+    textElement(QStringLiteral("Hinge"), nameAt(hingeNames(), m_hinge));
+    textElement(QStringLiteral("SwingDir"), nameAt(swingNames(), m_swingDir));
+    textElement(QStringLiteral("DoorType"), xmlSafeText(m_doorType));
+    textElement(QStringLiteral("DoubleDoorSize"), formatShortest(m_doubleDoorSize));
+    Glass::dumpDataDom(element);
+}
+
+bool Door::processXML(const QDomElement &element)
+{
+    const bool result = Glass::processXML(element);
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("Hinge")) {
+            setHinge(child.text());
+        } else if (tag == QLatin1String("SwingDir")) {
+            setSwingDir(child.text());
+        } else if (tag == QLatin1String("DoorType")) {
+            m_doorType = child.text();
+        } else if (tag == QLatin1String("DoubleDoorSize")) {
+            bool ok = false;
+            const double size = child.text().toDouble(&ok);
+            m_doubleDoorSize = ok ? size : 0;
+        }
+    }
+    update();
+    return result;
+}
+
+// --- parts -----------------------------------------------------------------------------------
+
+void Door::calcAssemblyParts(const QString &)
+{
+    Window *w = window();
+    if (!w)
+        return;
+    static const QString setSql = QStringLiteral(
+        "select assemblySet from assemblyconnections where series = ? and partType = ? "
+        "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'");
+    QSqlQuery set(materialDatabase());
+    if (!run(set, setSql, {w->series(), componentType(), m_detail})) {
+        qCDebug(lcParts) << setSql;
+        Messages::warning(nullptr, QStringLiteral("Database Error"),
+                          QStringLiteral("Unable to get parts for Glass"));
+        return;
+    }
+    QString assemblySet;
+    if (set.next()) {
+        assemblySet = set.value(0).toString();
+    } else {
+        qCDebug(lcParts) << setSql;
+        Messages::warning(nullptr, QStringLiteral("no assembly"),
+                          QStringLiteral("didnot return a value for assembly"));
+    }
+
+    static const QString memberSql = QStringLiteral(
+        "select s.partnum, s.supplier, p.catagory, p.description from assemblyset s "
+        "join products p on s.supplier = p.supplier and s.partnum = p.partnum "
+        "where s.refid = ?");
+    QSqlQuery members(materialDatabase());
+    if (!run(members, memberSql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
+        Messages::warning(nullptr, QStringLiteral("ERROR"), memberSql);
+        return;
+    }
+
+    static const QString insert = QStringLiteral(
+        "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
+        "supplier, category, description) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    double topOffset = 0;
+    double bottomOffset = 0;
+    double leftOffset = 0;
+    double rightOffset = 0;
+    while (members.next()) {
+        const QString partnum = members.value(0).toString();
+        const QString supplier = members.value(1).toString();
+        if (m_topItem)
+            topOffset = getOffset(m_topItem, up, partnum);
+        if (m_bottomItem)
+            bottomOffset = getOffset(m_bottomItem, down, partnum);
+        if (m_leftItem)
+            leftOffset = getOffset(m_leftItem, leftWord, partnum);
+        if (m_rightItem)
+            rightOffset = getOffset(m_rightItem, rightWord, partnum);
+        const QString number = m_doorType == QLatin1String("Door") ? partnum : m_doorType;
+        const double leafLength = length() + topOffset + bottomOffset;
+        const double sides = leftOffset + rightOffset;
+
+        QList<std::pair<double, QString>> leaves;
+        if (m_hinge == 2) {
+            const double leftLeaf = leftLeafWidth();
+            leaves = {{leftLeaf + sides, QStringLiteral("LeftHinge,Pair")},
+                      {width() - leftLeaf + sides, QStringLiteral("RightHinge,Pair")}};
+        } else {
+            leaves = {{width() + sides, m_hinge == 0 ? QStringLiteral("LeftHinge,Single")
+                                                     : QStringLiteral("RightHinge,Single")}};
+        }
+        for (const auto &leaf : leaves) {
+            insertDoorGlass(leafLength, leaf.first, m_doorType, supplier);
+            QSqlQuery q(materialDatabase());
+            if (!run(q, insert,
+                     {objectName(), number + QLatin1Char(':') + leaf.second, w->jobId(),
+                      w->windowID(), formatGeneral(leafLength), w->count(),
+                      formatGeneral(leaf.first), supplier, members.value(2).toString(),
+                      members.value(3).toString()})) {
+                qCDebug(lcParts) << insert;
+                Messages::warning(nullptr, QStringLiteral("Database Error"),
+                                  QStringLiteral("Unable to insert into parts table"));
+                return;
+            }
+        }
+    }
+}
+
+void Door::insertDoorGlass(double length, double width, const QString &doorType,
+                           const QString &supplier)
+{
+    Window *w = window();
+    QSqlQuery types(materialDatabase());
+    if (!w || !run(types,
+                   QStringLiteral("select heightOffset, widthOffset, mtype from DoorTypes "
+                                  "where supplier = ? and name = ?"),
+                   {supplier, doorType}))
+        return;
+    static const QString insert = QStringLiteral(
+        "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
+        "supplier, category) values (?, 'Door Glass', ?, ?, ?, ?, ?, 'Generic', 'Glass')");
+    while (types.next()) {
+        const double heightOffset = types.value(0).toDouble();
+        const double widthOffset = types.value(1).toDouble();
+        const QString type = types.value(2).toString();
+        const bool sizedWidth = type == QLatin1String("calc") || type == QLatin1String("VFixed");
+        const bool sizedHeight = type == QLatin1String("calc") || type == QLatin1String("HFixed");
+        const double glassWidth = sizedWidth ? width - widthOffset : widthOffset;
+        const double glassHeight = sizedHeight ? length - heightOffset : heightOffset;
+        QSqlQuery q(materialDatabase());
+        if (!run(q, insert,
+                 {objectName(), w->jobId(), w->windowID(), formatGeneral(glassHeight), w->count(),
+                  formatGeneral(glassWidth)}))
+            qCDebug(lcParts) << q.lastError().text();
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "infills/Glass.h"
+
+#include <QStringList>
+
+class QAction;
+
+// A door in an opening closed by two jambs and a head and open at its foot: a single leaf
+// hinged left or right, or a pair. It reaches from the head down to the floor of the right
+// jamb, draws its swing, and writes its leaves and their door glass as its parts.
+//
+// A new door comes in two steps: the constructor with a drop point finds the opening, and
+// place() then asks for size, hinge and swing and fits the opening to them, so that no dialog
+// runs inside a constructor.
+class Door : public Glass
+{
+    Q_OBJECT
+public:
+    Door(QGraphicsItem *parent, Window *window);
+    Door(QGraphicsItem *parent, Window *window, QPointF scenePos, const QString &detail);
+
+    static const QStringList &hingeNames();
+    static const QStringList &swingNames();
+
+    // Top, left and right neighbours and none below: the only opening a door goes into.
+    bool hasDoorOpening() const;
+    // Size dialog, opening sized to the door, jambs levelled, height measured. False when the
+    // dialog was cancelled (the door then stays as it was found).
+    bool place();
+
+    int hinge() const { return m_hinge; }
+    int swingDir() const { return m_swingDir; }
+    QString doorType() const { return m_doorType; }
+    double doubleDoorSize() const { return m_doubleDoorSize; }
+    // The left leaf width that painting and the parts use: half the door while none is set.
+    double leftLeafWidth() const;
+    QStringList doorTypeList() const { return m_doorTypeList; }
+    // The door style names of the window's supplier (empty when the lookup fails).
+    QStringList doorTypes();
+
+    void dumpDataDom(QDomElement &element) override;
+    QStringList dumpData(QXmlStreamWriter *writer) override;
+    bool processXML(const QDomElement &element) override;
+    // The leaf height and width: the opening less the connection sets' widths.
+    qreal length() const override;
+    qreal width() const override;
+    void writeDxf(DXF_Section *section) override;
+    void calcAssemblyParts(const QString &unused) override;
+    QString partsDetail() override { return m_doorType; }
+
+    using Glass::connect;
+
+public Q_SLOTS:
+    bool connect() override;
+    void calcPos() override;
+    virtual void settings();
+    virtual void setHinge(const QString &name);
+    virtual void setSwingDir(const QString &name);
+    void setType(QAction *action);
+    void setDSize();
+
+protected:
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    void fillContextMenu(QMenu *menu) override;
+
+private:
+    // Width of the connection set toward the neighbour (0 without neighbour or set).
+    double connectionWidth(FrameItem *neighbour, const QString &direction) const;
+    void insertDoorGlass(double length, double width, const QString &doorType,
+                         const QString &supplier);
+    void initFields();
+
+    QStringList m_doorTypeList;
+    int m_hinge = 2;
+    int m_swingDir = 1;
+    QString m_doorType = QStringLiteral("Generic");
+    double m_doubleDoorSize = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+namespace Ui {
+class DoubleDoorClass;
+}
+class Door;
+
+// Divides the leaf width of a double door between its two leaves with a slider in whole
+// millimetres (metric window) or 32nds of an inch.
+class DoubleDoor : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DoubleDoor(QWidget *parent = nullptr);
+    ~DoubleDoor() override;
+
+    // Takes the door's window units and leaf width, and starts at its left leaf (or at half).
+    void setDoor(Door *door);
+    // The left leaf width the slider gives, in millimetres.
+    double leftWidth() const;
+    bool isMetric() const { return m_metric; }
+    double fullWidth() const { return m_fullWidth; }
+
+private Q_SLOTS:
+    void sliderValueChanged(int value);
+    void okClicked();
+
+private:
+    Ui::DoubleDoorClass *ui;
+    QPointer<Door> m_door;
+    bool m_metric = false;
+    double m_fullWidth = 0;
+};
