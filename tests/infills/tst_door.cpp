@@ -2,6 +2,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
 
 #include "scene/ItemFactory.h"
@@ -23,20 +24,6 @@ using FramorTest::DialogAnswer;
 using Fields = QMap<QString, QString>;
 
 namespace {
-
-std::unique_ptr<Window> rebuild(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    const QDomElement root = document.documentElement();
-    window->readJobAttributes(root);
-    window->setJobID(root.attribute("JobID").toInt());
-    window->setMetric(root.attribute("Metric") == "Yes");
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
-}
 
 Door *doorNamed(Window *window, const QString &name)
 {
@@ -112,7 +99,7 @@ private Q_SLOTS:
         const QString xml = f.window.toXml();
         QVERIFY(xml.contains("<Hinge>Right</Hinge>"));
         QVERIFY(xml.contains("<DoubleDoorSize>457.99375</DoubleDoorSize>"));
-        std::unique_ptr<Window> copy = rebuild(xml);
+        std::unique_ptr<Window> copy = FramorTest::rebuildWindow(xml);
         Door *door = doorNamed(copy.get(), "D");
         QVERIFY(door);
         QCOMPARE(door->hinge(), 1);
@@ -126,7 +113,7 @@ private Q_SLOTS:
         const QString loaded = copy->toXml();
         QCOMPARE(loaded.section("<Door>", 1).section("</Door>", 0, 0),
                  xml.section("<Door>", 1).section("</Door>", 0, 0));
-        QCOMPARE(rebuild(loaded)->toXml(), loaded);
+        QCOMPARE(FramorTest::rebuildWindow(loaded)->toXml(), loaded);
     }
 
     void xmlReadings_data()
@@ -185,7 +172,7 @@ private Q_SLOTS:
                  QString("detail"));
 
         // What is written reads back as the same values.
-        std::unique_ptr<Window> copy = rebuild(f.window.toXml());
+        std::unique_ptr<Window> copy = FramorTest::rebuildWindow(f.window.toXml());
         Door *door = doorNamed(copy.get(), "D");
         QVERIFY(door);
         QCOMPARE(door->hinge(), hinge);

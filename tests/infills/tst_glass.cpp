@@ -1,6 +1,7 @@
 #include "tests/infills/GlassFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/MemberFixture.h"
+#include "tests/support/Rebuild.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
@@ -59,21 +60,6 @@ QList<Glass *> panes(Window *window)
 int listed(const FrameItem *member, const FrameItem *pane)
 {
     return member->connectedItems().count(const_cast<FrameItem *>(pane));
-}
-
-// Rebuilds a new window from the XML, as a job load does.
-std::unique_ptr<Window> rebuild(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    const QDomElement root = document.documentElement();
-    window->readJobAttributes(root);
-    window->setJobID(root.attribute("JobID").toInt());
-    window->setMetric(root.attribute("Metric") == "Yes");
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
 }
 
 void mouse(Window *window, QEvent::Type type, QPointF at, QPointF down, QPointF last)
@@ -498,13 +484,13 @@ private Q_SLOTS:
         GlassFixture f;
         const QString xml = f.window.toXml();
         QVERIFY(xml.contains("<detail>GL1</detail>"));
-        std::unique_ptr<Window> copy = rebuild(xml);
+        std::unique_ptr<Window> copy = FramorTest::rebuildWindow(xml);
         auto *pane = byName<Glass>(copy.get(), "P");
         QVERIFY(pane);
         QCOMPARE(itemXml(pane), itemXml(f.pane));
         // The members relink in the order the window visits them, which may list their
         // connected items in another order than they were made in; from then on it is stable.
-        QCOMPARE(rebuild(copy->toXml())->toXml(), copy->toXml());
+        QCOMPARE(FramorTest::rebuildWindow(copy->toXml())->toXml(), copy->toXml());
         for (const char *name : {"Head", "Sill", "JambL", "JambR"}) {
             QStringList before;
             for (FrameItem *item : byName<FrameItem>(&f.window, name)->connectedItems())
@@ -594,7 +580,7 @@ private Q_SLOTS:
         xml.replace("</Window>", "<ITEM><Glass><detail>GL1</detail>" + content +
                                      "<objectName>P</objectName><componenttype>Glass"
                                      "</componenttype></Glass></ITEM></Window>");
-        std::unique_ptr<Window> window = rebuild(xml);
+        std::unique_ptr<Window> window = FramorTest::rebuildWindow(xml);
         auto *pane = byName<Glass>(window.get(), "P");
         QVERIFY(pane);
         QCOMPARE(sceneRect(pane), rect);

@@ -2,6 +2,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MemberFixture.h"
+#include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/ViewDrag.h"
 
@@ -64,20 +65,6 @@ void setHinge(Vent *vent, int index)
     QVERIFY(QMetaObject::invokeMethod(vent, "setHinge", Q_ARG(int, index)));
 }
 
-std::unique_ptr<Window> rebuild(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    const QDomElement root = document.documentElement();
-    window->readJobAttributes(root);
-    window->setJobID(root.attribute("JobID").toInt());
-    window->setMetric(root.attribute("Metric") == "Yes");
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
-}
-
 // A window of the frame's series with the given items in its XML.
 std::unique_ptr<Window> windowWith(const QString &items)
 {
@@ -85,7 +72,7 @@ std::unique_ptr<Window> windowWith(const QString &items)
     buildFrame(&frame);
     QString xml = frame.toXml();
     xml.replace("</Window>", items + "</Window>");
-    return rebuild(xml);
+    return FramorTest::rebuildWindow(xml);
 }
 
 QString ventElement(const QString &name, const QString &content)
@@ -203,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(vent->label(), QString("VT-1(Left Hinge)"));
         std::unique_ptr<Window> reloaded;
         if (made == "reloaded") {
-            reloaded = rebuild(window->toXml());
+            reloaded = FramorTest::rebuildWindow(window->toXml());
             const QString name = vent->objectName();
             vent = qobject_cast<Vent *>(reloaded->findItem(name));
             QVERIFY(vent);
@@ -510,11 +497,11 @@ private Q_SLOTS:
                  QString("Hinge"));
 
         // What was written reads back as the same hinge.
-        std::unique_ptr<Window> again = rebuild(window->toXml());
+        std::unique_ptr<Window> again = FramorTest::rebuildWindow(window->toXml());
         auto *back = qobject_cast<Vent *>(again->findItem("V"));
         QVERIFY(back);
         QCOMPARE(back->hinge(), hinge);
-        QCOMPARE(again->toXml(), rebuild(again->toXml())->toXml());
+        QCOMPARE(again->toXml(), FramorTest::rebuildWindow(again->toXml())->toXml());
     }
 
     // --- row ---------------------------------------------------------------------------------

@@ -70,17 +70,6 @@ VMullion *freeVMullion(Window *window, QPointF at, qreal length, const QString &
     return m;
 }
 
-std::unique_ptr<Window> rebuiltWindow(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    window->readJobAttributes(document.documentElement());
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
-}
-
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -39,9 +39,6 @@ HMullion *freeHMullion(Window *window, QPointF at, qreal length,
 VMullion *freeVMullion(Window *window, QPointF at, qreal length,
                        const QString &detail = QStringLiteral("VM-1"));
 
-// Rebuilds a new window from the XML, as a job load does.
-std::unique_ptr<Window> rebuiltWindow(const QString &xml);
-
 // Runs the deferred deletes.
 void settle();
 

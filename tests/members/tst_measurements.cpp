@@ -1,6 +1,7 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/Rebuild.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
@@ -498,7 +499,7 @@ private Q_SLOTS:
         const QString xml = "<Window SeriesName=\"S100\" Metric=\"Yes\">" + member("H1", 0) +
                             member("H2", 1000) + measurement("MItem1") +
                             (twice ? measurement("MItem2") : QString()) + "</Window>";
-        std::unique_ptr<Window> w = rebuiltWindow(xml);
+        std::unique_ptr<Window> w = FramorTest::rebuildWindow(xml);
         settle();
         QCOMPARE(w->measurements().size(), kept);
         QCOMPARE(itemsOf<MItem>(w.get()).size(), kept);
@@ -535,7 +536,7 @@ private Q_SLOTS:
 
         const QString xml = w->toXml();
         const int count = w->measurements().size() + w->vMeasurements().size();
-        std::unique_ptr<Window> rebuilt = rebuiltWindow(xml);
+        std::unique_ptr<Window> rebuilt = FramorTest::rebuildWindow(xml);
         rebuilt->setJobID(w->jobId()); // the job's, not the window element's
         rebuilt->setStepSize(w->step());
         QCOMPARE(rebuilt->toXml(), xml);

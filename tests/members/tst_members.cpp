@@ -1,5 +1,6 @@
-#include "tests/support/MemberFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
+#include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
 
 #include "members/HGridLine.h"
@@ -16,18 +17,6 @@
 #include <cmath>
 
 namespace {
-
-// Rebuilds a new window from the XML, as a job load does.
-std::unique_ptr<Window> rebuild(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    QDomDocument document;
-    document.setContent(xml);
-    window->readJobAttributes(document.documentElement());
-    window->pushUndo(xml);
-    window->pullState();
-    return window;
-}
 
 template<typename T>
 T *byName(Window *window, const QString &name)
@@ -80,9 +69,9 @@ private Q_SLOTS:
         const QString written = f.window.toXml();
         QVERIFY(written.contains("<gap>9.525</gap>"));
 
-        std::unique_ptr<Window> once = rebuild(written);
+        std::unique_ptr<Window> once = FramorTest::rebuildWindow(written);
         const QString first = once->toXml();
-        std::unique_ptr<Window> twice = rebuild(first);
+        std::unique_ptr<Window> twice = FramorTest::rebuildWindow(first);
         QCOMPARE(twice->toXml(), first);
 
         auto *head = byName<HMullion>(once.get(), f.head->objectName());
@@ -133,7 +122,7 @@ private Q_SLOTS:
             "</UpperEnd><objectName>Head1</objectName><componenttype>Head</componenttype>"
             "<detail>HEAD-1</detail><Position X=\"10\" Y=\"0\" H=\"50\" W=\"300\"/>"
             "</HMullion></ITEM></Window>";
-        std::unique_ptr<Window> window = rebuild(xml);
+        std::unique_ptr<Window> window = FramorTest::rebuildWindow(xml);
         auto *head = byName<HMullion>(window.get(), "Head1");
         QVERIFY(head);
         QVERIFY(head->postProcessXML());
@@ -329,7 +318,7 @@ private Q_SLOTS:
         const QString xml = "<Window SeriesName=\"S100\"><ITEM><HGridLine><objectName>G1"
                             "</objectName><Position X=\"-200\" Y=\"1000\" H=\"25\" W=\"3400\"/>"
                             "</HGridLine></ITEM></Window>";
-        std::unique_ptr<Window> window = rebuild(xml);
+        std::unique_ptr<Window> window = FramorTest::rebuildWindow(xml);
         auto *line = byName<HGridLine>(window.get(), "G1");
         QVERIFY(line);
         QCOMPARE(line->yCenter(), 1012.5);
