@@ -7,10 +7,12 @@
 #include "app/Framor.h"
 #include "estimating/CalcParts.h"
 #include "estimating/ReportView.h"
+#include "infills/Door.h"
 #include "scene/Material.h"
 #include "scene/MeasureWidget.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -92,6 +94,39 @@ int tableRows(const QTextDocument *document)
     return -1;
 }
 
+// The door window W3 of the job, on the members' series: jambs at x 0 and 1000, 2160 long, the
+// head between them and the double door "D" of detail D-1 below it, standing on the floor.
+struct DoorWindow
+{
+    DoorWindow()
+    {
+        window.setSeriesName(QStringLiteral("S100"));
+        window.setMetric(true);
+        window.setCount(1);
+        window.setJobID(7);
+        window.setWindowID(QStringLiteral("W3"));
+        makeVMullion(&window, "Jamb", "JAMB-1", QPointF(0, 0), 2160);
+        makeVMullion(&window, "Jamb", "JAMB-1", QPointF(1000, 0), 2160);
+        makeHMullion(&window, "Head", "HEAD-1", QPointF(100, 0))->connect();
+        door = new Door(nullptr, &window, QPointF(500, 1000), QStringLiteral("D-1"));
+        door->setNAME(QStringLiteral("D"));
+    }
+
+    Window window;
+    Door *door = nullptr;
+};
+
+// Adds the door window's catalogue rows to the loaded members' catalogue.
+void loadDoorRows()
+{
+    QFile file(QStringLiteral(FRAMOR_FIXTURES_DIR "/wizard-doors.sql"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    const QList<Material::LineError> errors =
+        Material::runScript(QString::fromUtf8(file.readAll()));
+    for (const Material::LineError &e : errors)
+        QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(e.line).arg(e.error)));
+}
+
 } // namespace
 
 class TestWizard : public QObject
@@ -111,6 +146,7 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        loadDoorRows();
         exec("alter table products add column cutlist INTEGER");
         exec("update products set cutlist = 1, stocksize = 6400 where catagory = 'Aluminum' "
              "and partnum <> 'P-STOP'");
@@ -123,11 +159,13 @@ private Q_SLOTS:
         m_w1 = std::make_unique<MemberFixture>();
         m_w2 = std::make_unique<MemberFixture>(false, true, 2);
         m_w2->window.setWindowID("W2");
+        m_w3 = std::make_unique<DoorWindow>();
     }
     void cleanup()
     {
         m_w1.reset();
         m_w2.reset();
+        m_w3.reset();
     }
 
     void windowTable();
@@ -146,17 +184,20 @@ private:
     std::unique_ptr<FramorTest::TestServer> m_server;
     std::unique_ptr<MemberFixture> m_w1;
     std::unique_ptr<MemberFixture> m_w2;
+    std::unique_ptr<DoorWindow> m_w3;
 };
 
 void TestWizard::windowTable()
 {
     CalcParts wizard;
-    wizard.setWindows({&m_w1->window, &m_w2->window});
+    wizard.setWindows({&m_w1->window, &m_w2->window, &m_w3->window});
     QTableWidget *table = wizard.windowTable();
-    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(1, 0)->text(), QString("W2"));
     QCOMPARE(table->item(1, 1)->text(), QString("2"));
     QCOMPARE(table->item(1, 2)->text(), QString("S100"));
+    QCOMPARE(table->item(2, 0)->text(), QString("W3"));
+    QCOMPARE(table->item(2, 1)->text(), QString("1"));
     QVERIFY(!wizard.testAttribute(Qt::WA_QuitOnClose));
     QCOMPARE(wizard.windowTitle(), QString("Optimization / Reports"));
 }
@@ -165,15 +206,18 @@ void TestWizard::fullRun()
 {
     MessageRecorder boxes;
     CalcParts wizard;
-    wizard.setWindows({&m_w1->window, &m_w2->window});
-    choose(wizard, {"W2"});
+    wizard.setWindows({&m_w1->window, &m_w2->window, &m_w3->window});
+    choose(wizard, {"W1", "W3"});
     next(wizard, 3);
     QCOMPARE(wizard.steps()->currentIndex(), 3);
     QVERIFY(!wizard.nextButton()->isEnabled());
     const QStringList collected = partsRows();
-    QVERIFY(!collected.isEmpty());
     for (const QString &row : collected)
-        QCOMPARE(row.section('|', 1, 1), QString("W2"));
+        QVERIFY2(QStringList({"W1", "W3"}).contains(row.section('|', 1, 1)), qPrintable(row));
+    // The door window brings its leaves and the door's stops.
+    QCOMPARE(scalar("select count(*) from parts where windowID = 'W3' and category = 'Door'"), 2);
+    QVERIFY(scalar("select count(*) from parts where windowID = 'W3' and section_name = 'D' "
+                   "and partnum = 'P-STOP'") > 0);
 
     // Every cut-list piece is on one bar.
     int cuts = 0;
@@ -200,13 +244,17 @@ void TestWizard::fullRun()
         QVERIFY(view->document(ReportView::Tab(tab)));
     QCOMPARE(view->tabs()->currentIndex(), int(ReportView::DoorTab));
     const QString summary = view->document(ReportView::SummaryTab)->toPlainText();
-    QVERIFY(summary.contains("Windows included: W2"));
-    QVERIFY(!summary.contains("W1"));
-    QCOMPARE(view->windows(), QList<Window *>{&m_w2->window});
+    QVERIFY2(summary.contains("Windows included: W1, W3\n"), qPrintable(summary));
+    QVERIFY(!summary.contains("W2"));
+    QCOMPARE(view->windows(), (QList<Window *>{&m_w1->window, &m_w3->window}));
+    const QString doors = view->document(ReportView::DoorTab)->toPlainText();
+    QVERIFY2(doors.contains("Generic:LeftHinge,Pair"), qPrintable(doors));
+    QVERIFY(doors.contains("Generic:RightHinge,Pair"));
 
-    // parts holds exactly what the chosen window's parts list writes.
+    // parts holds exactly what the chosen windows' parts lists write.
     exec("delete from parts");
-    m_w2->window.partsList();
+    m_w1->window.partsList();
+    m_w3->window.partsList();
     QCOMPARE(partsRows(), collected);
 }
 
@@ -321,14 +369,14 @@ void TestWizard::deletedWindowSkipped()
 {
     MessageRecorder boxes;
     CalcParts wizard;
-    wizard.setWindows({&m_w1->window, &m_w2->window});
-    choose(wizard, {"W1", "W2"});
-    m_w2.reset();
+    wizard.setWindows({&m_w1->window, &m_w2->window, &m_w3->window});
+    choose(wizard, {"W1", "W3"});
+    m_w3.reset();
     next(wizard, 3);
     QVERIFY(wizard.reportView());
-    QCOMPARE(wizard.windowNames(), (QStringList{"W1", "W2"}));
+    QCOMPARE(wizard.windowNames(), (QStringList{"W1", "W3"}));
     QCOMPARE(wizard.reportView()->windows(), QList<Window *>{&m_w1->window});
-    QCOMPARE(scalar("select count(*) from parts where windowID = 'W2'"), 0);
+    QCOMPARE(scalar("select count(*) from parts where windowID = 'W3'"), 0);
     QVERIFY(scalar("select count(*) from parts where windowID = 'W1'") > 0);
 }
 

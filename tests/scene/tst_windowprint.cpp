@@ -5,7 +5,9 @@
 
 #include "app/Dialogs.h"
 #include "app/PrivateFiles.h"
+#include "infills/Door.h"
 #include "infills/Glass.h"
+#include "infills/Vent.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -413,6 +415,16 @@ private Q_SLOTS:
         MemberFixture f;
         Glass *pane = addPane(f);
         QVERIFY(pane);
+        // A vent in the upper left opening, and a door beside the window: a third jamb and a
+        // head from the right jamb make an opening open at the bottom.
+        auto *vent = qobject_cast<Vent *>(Glass::createInOpening(
+            &f.window, QStringLiteral("Vents"), QStringLiteral("VT-1"), QPointF(500, 500)));
+        QVERIFY(vent);
+        VMullion *doorJamb = makeVMullion(&f.window, "Jamb", "JAMB-1", QPointF(2950, 0), 2000);
+        HMullion *doorHead = makeHMullion(&f.window, "Head", "HEAD-1", QPointF(2400, 0));
+        doorHead->connect();
+        auto *door = new Door(nullptr, &f.window, QPointF(2450, 1000), QStringLiteral("D-1"));
+        QVERIFY(door->hasDoorOpening());
         const QString path = QDir::temp().filePath(QStringLiteral("export.dxf"));
         QFile::remove(path);
         FileNameAnswer answer(path);
@@ -428,8 +440,11 @@ private Q_SLOTS:
         QVERIFY2(doc.value("auditErrors").toInt(-1) == 0,
                  QJsonDocument(doc.value("auditMessages").toArray()).toJson().constData());
 
-        // Each item's outline as ezdxf reads it (y upwards), and the pane's caption.
+        // Each item's outline as ezdxf reads it (y upwards): the vent's and the door's symbols
+        // span their boxes with their swing lines, so more than four corners. Then the texts:
+        // the pane's caption, the vent's detail and the door's detail, swing and type.
         QList<QRectF> outlines;
+        QList<int> corners;
         QStringList texts;
         for (const QJsonValue &value : doc.value("entities").toArray()) {
             const QJsonObject entity = value.toObject();
@@ -448,8 +463,10 @@ private Q_SLOTS:
                 high = std::max(high, p.at(1).toDouble());
             }
             outlines << QRectF(QPointF(left, -high), QPointF(right, -low));
+            corners << int(entity.value("vertices").toArray().size());
         }
-        const QList<FrameItem *> items{f.jambL, f.jambR, f.head, f.sill, f.vm, f.transom, pane};
+        const QList<FrameItem *> items{f.jambL, f.jambR,  f.head,   f.sill, f.vm, f.transom,
+                                       pane,    doorJamb, doorHead, vent,   door};
         QCOMPARE(outlines.size(), items.size()); // the grid line writes nothing
         for (FrameItem *item : items) {
             const QRectF expected(QPointF(item->left(), item->top()),
@@ -460,10 +477,20 @@ private Q_SLOTS:
                        std::abs(r.top() - expected.top()) < 1e-6 &&
                        std::abs(r.bottom() - expected.bottom()) < 1e-6;
             };
-            QVERIFY2(std::find_if(outlines.begin(), outlines.end(), near) != outlines.end(),
-                     qPrintable(item->objectName()));
+            const auto found = std::find_if(outlines.begin(), outlines.end(), near);
+            QVERIFY2(found != outlines.end(), qPrintable(item->objectName()));
+            const int count = corners.at(int(found - outlines.begin()));
+            if (item == vent || item == door)
+                QVERIFY2(count > 4, qPrintable(item->objectName()));
+            else
+                QCOMPARE(count, 4);
         }
-        QCOMPARE(texts, pane->caption().isEmpty() ? QStringList() : QStringList{pane->caption()});
+        QStringList expectedTexts{"VT-1", "D-1", "Open Out", "Generic"};
+        if (!pane->caption().isEmpty())
+            expectedTexts.prepend(pane->caption());
+        texts.sort();
+        expectedTexts.sort();
+        QCOMPARE(texts, expectedTexts);
     }
 
     void dxfProposesASafeName()
