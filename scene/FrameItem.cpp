@@ -331,17 +331,28 @@ FrameItem *FrameItem::findConnected(const QString &direction, const FrameItem *r
 {
     if (!reference)
         return nullptr;
+    enum { Left, Right, Vertical, None } side = None;
+    if (direction == QLatin1String("Left"))
+        side = Left;
+    else if (direction == QLatin1String("Right"))
+        side = Right;
+    else if (direction == QLatin1String("Up") || direction == QLatin1String("Down"))
+        side = Vertical;
+    if (side == None)
+        return nullptr;
+    // A head or sill lists every pane and mullion of its row: the cheap test of where an item
+    // stands comes before the direction, which asks the item's class.
     for (FrameItem *c : connectedItems()) {
-        if (c == reference || directionTo(c) != direction)
+        if (c == reference)
             continue;
         bool fits = false;
-        if (direction == QLatin1String("Left"))
+        if (side == Left)
             fits = c->left() <= reference->left() && c->bottom() >= reference->bottom();
-        else if (direction == QLatin1String("Right"))
+        else if (side == Right)
             fits = c->right() >= reference->right() && c->bottom() >= reference->bottom();
-        else if (direction == QLatin1String("Up") || direction == QLatin1String("Down"))
+        else
             fits = c->left() == reference->left();
-        if (fits)
+        if (fits && directionTo(c) == direction)
             return c;
     }
     return nullptr;
