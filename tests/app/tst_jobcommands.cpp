@@ -77,6 +77,12 @@ private:
         return Program::start({QStringLiteral("framor"), path}, &code);
     }
 
+    // The sample job's windows, one tab each.
+    static int sampleWindows()
+    {
+        return int(sample(QStringLiteral("jobs/1001.xml")).count("<Window "));
+    }
+
     static bool waitLoaded(Framor *framor, int tabs)
     {
         return QTest::qWaitFor(
@@ -127,13 +133,14 @@ private Q_SLOTS:
         MessageRecorder boxes;
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
-        QVERIFY(waitLoaded(framor.get(), 3));
+        QVERIFY(sampleWindows() >= 3);
+        QVERIFY(waitLoaded(framor.get(), sampleWindows()));
         const QStringList loaded = tabTitles(*framor);
-        QCOMPARE(loaded.size(), 3);
+        QCOMPARE(loaded.size(), sampleWindows());
         QCOMPARE(framor->catalogueNames(), QStringList{"NorthlineSF200"});
         const QString a = loaded.at(0);
         const QString b = loaded.at(1);
-        const QString third = loaded.at(2);
+        const QStringList rest = loaded.mid(2);
 
         DialogAnswer answers({nameWindow(QStringLiteral("C"), QStringLiteral("north side"))});
         action(*framor, "actionNewWindow")->trigger();
@@ -158,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(sup, (QStringList{"NorthlineSF200", ""}));
         QCOMPARE(answers.titles(), (QStringList{"WindowName", "Copy Window", "JobInfo"}));
 
-        const QStringList expected{a, third, QStringLiteral("C"), QStringLiteral("A2")};
+        const QStringList expected =
+            QStringList{a} + rest + QStringList{QStringLiteral("C"), QStringLiteral("A2")};
         QCOMPARE(tabTitles(*framor), expected);
         QStringList xml;
         for (Window *window : framor->windowList())
@@ -172,7 +180,7 @@ private Q_SLOTS:
 
         framor = start();
         QVERIFY(framor);
-        QVERIFY(waitLoaded(framor.get(), 4));
+        QVERIFY(waitLoaded(framor.get(), int(expected.size())));
         QCOMPARE(tabTitles(*framor), expected);
         QStringList reread;
         for (Window *window : framor->windowList())
@@ -205,7 +213,7 @@ private Q_SLOTS:
         probe.start(50);
         framor = start();
         QVERIFY(framor);
-        QVERIFY(waitLoaded(framor.get(), 3));
+        QVERIFY(waitLoaded(framor.get(), sampleWindows()));
         QVERIFY(tried);
         QCOMPARE(tabsMeanwhile, 0);
         QVERIFY(answers.titles().isEmpty());

@@ -3,7 +3,12 @@
 #include "app/JobReader.h"
 #include "estimating/CostSheet.h"
 #include "estimating/CutListOptimiser.h"
+#include "infills/Door.h"
 #include "infills/Glass.h"
+#include "infills/Label.h"
+#include "infills/LineItem.h"
+#include "infills/VMItem.h"
+#include "infills/Vent.h"
 #include "members/GridLine.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
@@ -74,6 +79,58 @@ class SampleTest : public QObject
 
 private:
     CatalogueList m_list;
+    int m_doors = 0;
+    int m_vents = 0;
+    int m_lines = 0;
+
+    // The job's door stands under its head with its height measured, its vent fills its
+    // opening, its label points at the door; each writes its own rows after partsList().
+    void checkDoorsAndVents(Window *window)
+    {
+        for (Door *door : itemsOf<Door>(window)) {
+            ++m_doors;
+            const QString name = door->objectName();
+            QVERIFY(door->hasDoorOpening());
+            QVERIFY(!door->collisions());
+            QCOMPARE(door->hinge(), 1);
+            QCOMPARE(door->doorType(), QStringLiteral("Narrow Stile"));
+            QVERIFY(door->width() > 0 && door->length() > 0);
+            int heights = 0;
+            for (VMItem *m : itemsOf<VMItem>(window)) {
+                heights += m->firstItem() == door->topItem() &&
+                                   m->firstLocation() == QLatin1String("Bottom") &&
+                                   m->secondItem() == door->rightItem() &&
+                                   m->secondLocation() == QLatin1String("Bottom")
+                               ? 1
+                               : 0;
+            }
+            QCOMPARE(heights, 1);
+            QVERIFY(queryInt(QStringLiteral("select count(*) from parts where section_name = ? "
+                                            "and category = 'Door'"),
+                             {name}) > 0);
+            for (Label *label : itemsOf<Label>(window)) {
+                QCOMPARE(label->text(), QStringLiteral("Entrance door"));
+                for (LineItem *line : itemsOf<LineItem>(window)) {
+                    ++m_lines;
+                    QCOMPARE(line->startItem(), label);
+                    QCOMPARE(line->endItem(), door);
+                }
+            }
+        }
+        for (Vent *vent : itemsOf<Vent>(window)) {
+            ++m_vents;
+            QVERIFY(!vent->collisions());
+            QVERIFY(vent->topItem() && vent->bottomItem() && vent->leftItem() &&
+                    vent->rightItem());
+            QCOMPARE(vent->hinge(), 1);
+            for (const char *category : {"Vent", "Glass"}) {
+                QVERIFY2(queryInt(QStringLiteral("select count(*) from parts where "
+                                                 "section_name = ? and category = ?"),
+                                  {vent->objectName(), QLatin1String(category)}) == 1,
+                         category);
+            }
+        }
+    }
     std::unique_ptr<QTabWidget> m_tabs;
 
 private Q_SLOTS:
@@ -150,7 +207,7 @@ private Q_SLOTS:
         QVERIFY2(reader.read(bytes, job, m_tabs.get()), qPrintable(reader.errorString()));
         QVERIFY(job->jobname.contains(QStringLiteral("Caf\u00e9")));
         QCOMPARE(job->supplier, m_list.catalogues.value(0).name);
-        QCOMPARE(m_tabs->count(), 3);
+        QCOMPARE(m_tabs->count(), 4);
         int gridLines = 0;
         int panes = 0;
         int labelled = 0;
@@ -161,7 +218,7 @@ private Q_SLOTS:
             QCOMPARE(window->series(), QStringLiteral("SF-200"));
             QCOMPARE(window->supplier(), QStringLiteral("NORTHLINE"));
             const QList<Mullion *> members = itemsOf<Mullion>(window);
-            QVERIFY(members.size() >= 4);
+            QVERIFY(members.size() >= 3);
             for (Mullion *m : members) {
                 QCOMPARE(m->width(), 44.45);
                 // Only the jambs stand free; every other member runs between its two ends.
@@ -175,8 +232,11 @@ private Q_SLOTS:
                     linked = linked || line->isLinked(m);
                 QVERIFY(linked);
             }
-            const QList<Glass *> glass = itemsOf<Glass>(window);
-            QVERIFY(!glass.isEmpty());
+            QList<Glass *> glass;
+            for (Glass *pane : itemsOf<Glass>(window)) {
+                if (pane->metaObject() == &Glass::staticMetaObject)
+                    glass << pane;
+            }
             for (Glass *pane : glass) {
                 const QString name = pane->objectName();
                 ++panes;
@@ -202,6 +262,7 @@ private Q_SLOTS:
             }
             clear.exec(QStringLiteral("delete from parts"));
             QVERIFY(!window->partsList().isEmpty());
+            checkDoorsAndVents(window);
             for (Glass *pane : glass) {
                 const QVariantList section{pane->objectName()};
                 // Each pane's one main set gives one sized glass; a label names it.
@@ -232,7 +293,10 @@ private Q_SLOTS:
             QCOMPARE(queryInt(QStringLiteral("select count(*) from parts")), rows);
         }
         QCOMPARE(gridLines, 2);
-        QCOMPARE(panes, 9);
+        QCOMPARE(panes, 8);
+        QCOMPARE(m_doors, 1);
+        QCOMPARE(m_vents, 1);
+        QCOMPARE(m_lines, 1);
         QCOMPARE(labelled, 1);
         QCOMPARE(boxes.summary(), QStringList());
     }
