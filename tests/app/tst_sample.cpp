@@ -189,7 +189,10 @@ private Q_SLOTS:
             product.arg(QStringLiteral("s")) +
             QStringLiteral(" union all select 'no product: ' || partnum from assembly a "
                            "where not ") +
-            product.arg(QStringLiteral("a"));
+            product.arg(QStringLiteral("a")) +
+            // The material list counts what is sold by length in stock lengths.
+            QStringLiteral(" union all select 'no stock length: ' || partnum from products "
+                           "where catagory in ('Aluminum', 'Seals') and not stocksize > 0");
         QStringList found;
         QVERIFY2(q.exec(problems), qPrintable(q.lastError().text()));
         while (q.next())
