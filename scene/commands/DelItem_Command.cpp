@@ -1,5 +1,6 @@
 #include "scene/commands/DelItem_Command.h"
 
+#include "infills/LineItem.h"
 #include "infills/MItem.h"
 #include "members/GridLine.h"
 #include "members/Mullion.h"
@@ -17,6 +18,15 @@ DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
         QDomDocument document;
         measurement->dumpDom(document);
         m_measurements.append(document);
+    }
+    for (QGraphicsItem *graphicsItem : window->items()) {
+        auto *line = dynamic_cast<LineItem *>(graphicsItem);
+        if (!line || line->isScheduledForDeletion() ||
+            (line->startItem() != item && line->endItem() != item))
+            continue;
+        QDomDocument document;
+        line->dumpDom(document);
+        m_lines.append(document);
     }
 }
 
@@ -39,6 +49,18 @@ void DelItem_Command::undo()
             continue;
         if (FrameItem *measurement = ItemFactory::createItem(m_window, node.toElement()))
             measurement->postProcessXML();
+    }
+    // Lines find both their items by name; one whose other item has gone since goes too.
+    for (const QDomDocument &document : std::as_const(m_lines)) {
+        const QDomNode node = document.documentElement().firstChild();
+        if (!node.isElement())
+            continue;
+        auto *line = qobject_cast<LineItem *>(ItemFactory::createItem(m_window, node.toElement()));
+        if (!line)
+            continue;
+        line->postProcessXML();
+        if (!line->startItem() || !line->endItem())
+            line->deleteInternally();
     }
     if (auto *member = qobject_cast<Mullion *>(item))
         member->createMeasurement();

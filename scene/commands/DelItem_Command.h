@@ -8,8 +8,8 @@
 class FrameItem;
 class Window;
 
-// A deleted item, kept as its XML with the measurements that go along with it: undo builds
-// them again with their old names.
+// A deleted item, kept as its XML with the measurements and connector lines that go along with
+// it: undo builds them again with their old names.
 class DelItem_Command : public QUndoCommand
 {
 public:
@@ -24,6 +24,7 @@ private:
     QPointer<Window> m_window;
     QDomDocument m_snapshot;
     QList<QDomDocument> m_measurements;
+    QList<QDomDocument> m_lines;
     QString m_name;
     bool m_undone = false;
 };

@@ -491,6 +491,46 @@ private Q_SLOTS:
         delete view; // closing the tab
     }
 
+    void lineComesBackWithItsItem_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("end item") << "end";
+        QTest::newRow("label") << "label";
+    }
+    void lineComesBackWithItsItem()
+    {
+        QFETCH(QString, gone);
+        auto view = std::make_unique<ElevationView>();
+        Window *window = view->window();
+        buildFrame(window);
+        auto *vent = qobject_cast<Vent *>(
+            Glass::createInOpening(window, "Vents", "VT-1", QPointF(350, 525)));
+        QVERIFY(vent);
+        Label *label = ::newLabel(window, QPointF(1500, 100));
+        LineItem *line = drawLine(label, vent);
+        QVERIFY(line);
+        const QString lineName = line->objectName();
+        const QString ventName = vent->objectName();
+        const QString labelName = label->objectName();
+        const QString lineXml = domText(line);
+        (gone == "label" ? static_cast<FrameItem *>(label) : vent)->deleteIt();
+        settle();
+        QVERIFY(!window->findItem(lineName));
+
+        window->undoStack()->undo();
+        auto *back = qobject_cast<LineItem *>(window->findItem(lineName));
+        QVERIFY(back);
+        QCOMPARE(back->startItem(), window->findItem(labelName));
+        QCOMPARE(back->endItem(), window->findItem(ventName));
+        QCOMPARE(back->polygon(), (QPolygonF{centre(back->startItem()), centre(back->endItem())}));
+        QCOMPARE(domText(back), lineXml);
+
+        window->undoStack()->redo(); // the item goes again, and its line with it
+        settle();
+        QVERIFY(!window->findItem(lineName));
+        QVERIFY(!window->toXml().contains("<LineItem>"));
+    }
+
     void paneWithALineIsNotMarked()
     {
         Window window;
