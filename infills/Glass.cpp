@@ -523,6 +523,8 @@ bool Glass::postProcessXML()
             return true;
     }
     connect();
+    // Placed before its neighbours were known, it may have marked them as overlapping.
+    markCollisions();
     return true;
 }
 

@@ -244,6 +244,24 @@ private Q_SLOTS:
         QCOMPARE(f.window.toXml(), after);
     }
 
+    void deletedAndUndone()
+    {
+        DoorFixture f;
+        const QString before = f.window.toXml();
+        const QString name = f.door->objectName();
+        f.door->deleteIt();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!f.window.findItem(name));
+        f.window.undoStack()->undo();
+        auto *back = qobject_cast<Door *>(f.window.findItem(name));
+        QVERIFY(back);
+        QCOMPARE(f.window.toXml(), before);
+        // Back in its opening, it marks none of its own members as overlapping.
+        for (FrameItem *member : QList<FrameItem *>{f.jambL, f.jambR, f.head})
+            QVERIFY2(!member->collisions(), qPrintable(member->objectName()));
+        QVERIFY(!back->collisions());
+    }
+
     void propertiesPreCheck_data()
     {
         QTest::addColumn<QString>("hinge");
