@@ -480,24 +480,13 @@ void Door::calcAssemblyParts(const QString &)
     static const QString insert = QStringLiteral(
         "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
         "supplier, category, description) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    double topOffset = 0;
-    double bottomOffset = 0;
-    double leftOffset = 0;
-    double rightOffset = 0;
     while (members.next()) {
         const QString partnum = members.value(0).toString();
         const QString supplier = members.value(1).toString();
-        if (m_topItem)
-            topOffset = getOffset(m_topItem, up, partnum);
-        if (m_bottomItem)
-            bottomOffset = getOffset(m_bottomItem, down, partnum);
-        if (m_leftItem)
-            leftOffset = getOffset(m_leftItem, leftWord, partnum);
-        if (m_rightItem)
-            rightOffset = getOffset(m_rightItem, rightWord, partnum);
         const QString number = m_doorType == QLatin1String("Door") ? partnum : m_doorType;
-        const double leafLength = length() + topOffset + bottomOffset;
-        const double sides = leftOffset + rightOffset;
+        const SizingOffsets offsets = sizingOffsets(partnum);
+        const double leafLength = length() + offsets.top + offsets.bottom;
+        const double sides = offsets.left + offsets.right;
 
         QList<std::pair<double, QString>> leaves;
         if (m_hinge == 2) {

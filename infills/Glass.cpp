@@ -638,12 +638,7 @@ void Glass::calcAssemblyParts(const QString &)
     Window *w = window();
     if (!w)
         return;
-    QString extension;
-    for (FrameItem *n :
-         {m_topItem.data(), m_bottomItem.data(), m_rightItem.data(), m_leftItem.data()}) {
-        if (n)
-            extension += nameExtension(n);
-    }
+    const QString extension = sizedNameExtension();
 
     static const QString where =
         QStringLiteral("from assemblyconnections where series = ? and partType = ? and detail = ? "
@@ -688,12 +683,7 @@ void Glass::calcGlassParts(const QString &)
     Window *w = window();
     if (!w)
         return;
-    QString extension;
-    for (FrameItem *n :
-         {m_topItem.data(), m_bottomItem.data(), m_rightItem.data(), m_leftItem.data()}) {
-        if (n)
-            extension += nameExtension(n);
-    }
+    const QString extension = sizedNameExtension();
     static const QString sql =
         QStringLiteral("select a.partnum, a.supplier, p.catagory, p.description from assembly a "
                        "join products p on a.partnum = p.partnum and a.supplier = p.supplier "
@@ -710,31 +700,45 @@ void Glass::calcGlassParts(const QString &)
     writeSizedRows(parts, extension);
 }
 
+QString Glass::sizedNameExtension() const
+{
+    QString extension;
+    for (FrameItem *n :
+         {m_topItem.data(), m_bottomItem.data(), m_rightItem.data(), m_leftItem.data()}) {
+        if (n)
+            extension += nameExtension(n);
+    }
+    return extension;
+}
+
+Glass::SizingOffsets Glass::sizingOffsets(const QString &partnum)
+{
+    SizingOffsets offsets;
+    if (m_topItem)
+        offsets.top = getOffset(m_topItem, up, partnum);
+    if (m_bottomItem)
+        offsets.bottom = getOffset(m_bottomItem, down, partnum);
+    if (m_leftItem)
+        offsets.left = getOffset(m_leftItem, leftWord, partnum);
+    if (m_rightItem)
+        offsets.right = getOffset(m_rightItem, rightWord, partnum);
+    return offsets;
+}
+
 void Glass::writeSizedRows(QSqlQuery &members, const QString &extension)
 {
     Window *w = window();
     static const QString insert = QStringLiteral(
         "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
         "supplier, category, description) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    double topOffset = 0;
-    double bottomOffset = 0;
-    double leftOffset = 0;
-    double rightOffset = 0;
     while (members.next()) {
         const QString partnum = members.value(0).toString();
-        if (m_topItem)
-            topOffset = getOffset(m_topItem, up, partnum);
-        if (m_bottomItem)
-            bottomOffset = getOffset(m_bottomItem, down, partnum);
-        if (m_leftItem)
-            leftOffset = getOffset(m_leftItem, leftWord, partnum);
-        if (m_rightItem)
-            rightOffset = getOffset(m_rightItem, rightWord, partnum);
         QString name = m_label.isEmpty() ? partnum : m_label;
         if (!extension.isEmpty())
             name += QLatin1Char(':') + extension;
-        double length = this->length() + topOffset + bottomOffset;
-        double width = this->width() + leftOffset + rightOffset;
+        const SizingOffsets offsets = sizingOffsets(partnum);
+        double length = this->length() + offsets.top + offsets.bottom;
+        double width = this->width() + offsets.left + offsets.right;
         if (w->isMetric()) {
             // 914.4 + 0.3 + 0.3 is 914.9999999999999 in doubles: not a millimetre less.
             length = std::trunc(length + 1e-6);

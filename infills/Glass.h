@@ -108,6 +108,17 @@ protected Q_SLOTS:
     virtual void addRow();
 
 protected:
+    // What a sized row adds to the pane's size toward each of its four neighbours.
+    struct SizingOffsets
+    {
+        double top = 0;
+        double bottom = 0;
+        double left = 0;
+        double right = 0;
+    };
+    SizingOffsets sizingOffsets(const QString &partnum);
+    // The sized rows' name extension: top, bottom, right, then left.
+    QString sizedNameExtension() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     void fillContextMenu(QMenu *menu) override;
