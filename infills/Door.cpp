@@ -95,6 +95,19 @@ const QStringList &Door::swingNames()
     return names;
 }
 
+int Door::dxfSymbolType(int hinge)
+{
+    // The single-leaf types 0 and 1 meet at the right and the left edge.
+    switch (hinge) {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    default:
+        return hinge;
+    }
+}
+
 bool Door::hasDoorOpening() const
 {
     return m_topItem && m_leftItem && m_rightItem && !m_bottomItem;
@@ -377,7 +390,7 @@ void Door::fillContextMenu(QMenu *menu)
 void Door::writeDxf(DXF_Section *section)
 {
     auto *symbol = new DXF_Item(section);
-    symbol->doorSymbol(left(), -bottom(), right(), -top(), m_hinge);
+    symbol->doorSymbol(left(), -bottom(), right(), -top(), dxfSymbolType(m_hinge));
     // Without a detail the texts are sized as if it were as long as the swing text.
     const qsizetype characters =
         m_detail.isEmpty() ? swingText(m_swingDir).size() : m_detail.size();

@@ -22,6 +22,9 @@ public:
 
     static const QStringList &hingeNames();
     static const QStringList &swingNames();
+    // The DXF door symbol type of a hinge index: the one whose lines meet at the hinge, as
+    // painted.
+    static int dxfSymbolType(int hinge);
 
     // Top, left and right neighbours and none below: the only opening a door goes into.
     bool hasDoorOpening() const;

@@ -61,8 +61,9 @@ QStringList Vent::hingeNames()
 
 int Vent::dxfSymbolType(int hinge)
 {
+    // Types 0 and 1 meet at the right and the left edge.
     switch (hinge) {
-    case Left:
+    case Right:
         return 0;
     case Top:
         return 3;

@@ -18,7 +18,7 @@ public:
     int hinge() const { return m_hinge; }
     QString hingeName() const { return m_hingeNames.value(m_hinge); }
     static QStringList hingeNames();
-    // The DXF symbol type of a hinge index.
+    // The DXF symbol type of a hinge index: the one whose lines meet at the hinge, as painted.
     static int dxfSymbolType(int hinge);
 
     double getOffset(FrameItem *neighbour, const QString &direction,

@@ -365,8 +365,8 @@ private Q_SLOTS:
             int vertices;
             double meetX; // where the swing lines meet (double: the division)
         };
-        const Case cases[] = {{"Left", QRectF(0, 0, 900, 2100), 8, 900},
-                              {"Right", QRectF(1000, 0, 900, 2100), 8, 1000},
+        const Case cases[] = {{"Left", QRectF(0, 0, 900, 2100), 8, 0},
+                              {"Right", QRectF(1000, 0, 900, 2100), 8, 1900},
                               {"Double", QRectF(2000, 0, 1800, 2100), 11, 2900}};
         for (const Case &c : cases)
             QVERIFY(freeDoor(&window, c.hinge, c.rect, c.hinge, "D-1"));

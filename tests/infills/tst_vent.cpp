@@ -574,8 +574,8 @@ private Q_SLOTS:
         // Where each symbol's lines meet: the one vertex off the corners.
         enum Side { LeftEdge, RightEdge, UpperEdge, LowerEdge };
         const int vertexCounts[] = {8, 8, 8, 7, 7, 8, 8};
-        const Side meeting[] = {LeftEdge,  RightEdge, LeftEdge, UpperEdge,
-                                LowerEdge, LeftEdge,  LeftEdge};
+        const Side meeting[] = {LeftEdge,  LeftEdge, RightEdge, UpperEdge,
+                                LowerEdge, LeftEdge, LeftEdge};
         const QJsonArray entities = read.value("entities").toArray();
         for (int i = 0; i < names.size(); ++i) {
             const double x1 = 2000 + 500 * i;
