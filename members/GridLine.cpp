@@ -65,6 +65,7 @@ bool GridLine::isLinked(const Mullion *mullion) const
 void GridLine::forgetMullion(Mullion *mullion)
 {
     m_mullions.removeIf([mullion](const QPointer<Mullion> &m) { return !m || m == mullion; });
+    unlinked(mullion);
 }
 
 void GridLine::addFrameItem(Mullion *mullion)
@@ -73,6 +74,7 @@ void GridLine::addFrameItem(Mullion *mullion)
         return;
     mullion->addGridLine(this);
     m_mullions.append(mullion);
+    linked(mullion);
 }
 
 void GridLine::removeFrameItem(Mullion *mullion)

@@ -67,6 +67,9 @@ protected:
     void fillContextMenu(QMenu *menu) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Called once a member is linked, and once it is unlinked or going away.
+    virtual void linked(Mullion *) {}
+    virtual void unlinked(Mullion *) {}
     // The thickness of the line as a file stored it, to read its centre back.
     virtual qreal storedThickness(const QDomElement &position) const = 0;
     // Moves the item so its centre across the line is at `centre`.

@@ -2,17 +2,28 @@
 
 #include "members/GridLine.h"
 
+#include <QMetaObject>
+
 // A horizontal grid line across the frame's width; it may slope by its angle, running along
 // y = tan(angle) * x - lineOffset.
+//
+// A linked horizontal member that lies beside the line (above or below it, touching or not) is
+// joined to it: the two keep their distance, whichever of them moves. Where one of them cannot
+// follow (a member's ends, its lock, an overlap it would make; the line's lock or the members it
+// crosses), the other goes back to where it can. The join is told from the geometry of the link,
+// so the window XML holds it as the link it is.
 class HGridLine : public GridLine
 {
     Q_OBJECT
 public:
     HGridLine(QGraphicsItem *parent, Window *window);
+    ~HGridLine() override;
 
     qreal top() const override;
     qreal bottom() const override;
     void writeDxf(DXF_Section *) override {}
+    // True for a linked member that moves with the line.
+    bool isJoined(const Mullion *mullion) const;
 
 public Q_SLOTS:
     // Moves the line to `p` along its free axis; x stays 200 mm left of the frame.
@@ -29,4 +40,22 @@ protected:
                QWidget *widget) override;
     qreal storedThickness(const QDomElement &position) const override;
     void placeCentre(qreal x, qreal y, qreal storedThickness) override;
+    void linked(Mullion *mullion) override;
+    void unlinked(Mullion *mullion) override;
+
+private:
+    struct Join
+    {
+        QPointer<Mullion> member;
+        qreal offset; // the member's top less the line's centre
+        QMetaObject::Connection follow;
+    };
+
+    bool isBeside(const Mullion *mullion) const;
+    // The line takes the member's move; then every joined member is put at its distance again.
+    void followMember(Mullion *mullion);
+    void bringJoined();
+
+    QList<Join> m_joins;
+    bool m_bringing = false;
 };

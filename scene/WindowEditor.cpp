@@ -138,18 +138,15 @@ void WindowEditor::join(FrameItem *red, FrameItem *blue)
         return;
     }
     if (redGrid && blueH) {
+        // Linked beside the line, the member moves with it and keeps its distance.
         const bool along = blueH->left() >= redGrid->left() && blueH->right() <= redGrid->right();
-        if (along && blueH->bottom() <= redGrid->top()) {
-            QObject::connect(redGrid, &FrameItem::newTopPos, blueH, &FrameItem::setT,
-                             Qt::UniqueConnection);
-        } else if (along && blueH->top() >= redGrid->bottom()) {
-            QObject::connect(redGrid, &FrameItem::newBottomPos, blueH, &FrameItem::setB,
-                             Qt::UniqueConnection);
-        } else {
+        const bool beside = blueH->bottom() <= redGrid->top() || blueH->top() >= redGrid->bottom();
+        if (!along || !beside || redGrid->isLinked(blueH)) {
             cannotJoin();
             return;
         }
         redGrid->addFrameItem(blueH);
+        m_window->pushUndo(false);
         return;
     }
     warn(QStringLiteral("Connection Unsupported"), QStringLiteral("Cannot Complete connection!"));

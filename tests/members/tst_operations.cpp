@@ -5,10 +5,14 @@
 #include "tests/support/TestMain.h"
 
 #include "infills/VMItem.h"
+#include "members/HGridLine.h"
 #include "scene/MeasureWidget.h"
+#include "tests/support/Rebuild.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,6 +86,89 @@ QList<HMullion *> membersAtHeight(Window *window, qreal top)
             found.append(m);
     }
     return found;
+}
+
+// A transom 50 mm thick from x 500 to 1000, above (y 800) or below (y 1200) a horizontal grid
+// line centred at y 1015, in a window of their own; join() joins them as the user does.
+struct GridJoinFixture
+{
+    explicit GridJoinFixture(bool below)
+        : window(view.window())
+    {
+        window->setSeriesName("S100");
+        window->setMetric(true);
+        window->setSceneRect(-1000, -1000, 4000, 4000);
+        transom = freeHMullion(window, QPointF(500, below ? 1200 : 800), 500);
+        grid = new HGridLine(nullptr, window);
+        grid->setT(1015);
+    }
+    void join()
+    {
+        window->clearSelection();
+        select({grid, transom});
+        window->connect2Items();
+        window->clearSelection();
+    }
+
+    ElevationView view;
+    Window *window;
+    HMullion *transom = nullptr;
+    HGridLine *grid = nullptr;
+};
+
+enum JoinMove { GridByMouse, GridByKeys, GridByEdge, MemberByMouse, MemberByKeys, MemberByEdge };
+
+void sendMouse(QGraphicsScene *scene, QEvent::Type type, QPointF pos)
+{
+    QGraphicsSceneMouseEvent e(type);
+    e.setScenePos(pos);
+    e.setScreenPos(pos.toPoint());
+    e.setLastScenePos(pos);
+    e.setButton(Qt::LeftButton);
+    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    e.setButtonDownScenePos(Qt::LeftButton, pos);
+    e.setButtonDownScreenPos(Qt::LeftButton, pos.toPoint());
+    QCoreApplication::sendEvent(scene, &e);
+}
+
+// A press on the item at `at`, the move the drag makes while the button is down, the release.
+void dragBy(FrameItem *item, QPointF at, qreal dy)
+{
+    sendMouse(item->scene(), QEvent::GraphicsSceneMousePress, at);
+    item->setPos(item->pos() + QPointF(0, dy));
+    sendMouse(item->scene(), QEvent::GraphicsSceneMouseRelease, at + QPointF(0, dy));
+}
+
+// Moves `item` by `dy` (down when positive) the way `how` says.
+void moveBy(FrameItem *item, JoinMove how, qreal dy)
+{
+    switch (how) {
+    case GridByMouse:
+    case MemberByMouse:
+        item->setPos(item->pos() + QPointF(0, dy));
+        break;
+    case GridByKeys:
+    case MemberByKeys: {
+        Window *w = item->window();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        item->setSelected(true);
+        for (int i = 0; i < qRound(dy / w->step()); ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &key);
+        }
+        break;
+    }
+    case GridByEdge:
+    case MemberByEdge: // as the align operations and the distance dialog place an item
+        item->setT(item->top() + dy);
+        break;
+    }
+}
+
+bool near(qreal a, qreal b)
+{
+    return std::abs(a - b) < 1e-6;
 }
 
 } // namespace
@@ -429,6 +516,10 @@ private Q_SLOTS:
                                         << "Can't join." << cannot;
         QTest::newRow("end taken") << "end taken"
                                    << "Can't join." << cannot;
+        QTest::newRow("grid line across the member") << "grid across"
+                                                     << "Can't join." << cannot;
+        QTest::newRow("grid line joined already") << "grid joined"
+                                                  << "Can't join." << cannot;
         QTest::newRow("red glass") << "red glass"
                                    << "Connection Unsupported"
                                    << "Cannot Complete connection!";
@@ -469,6 +560,19 @@ private Q_SLOTS:
             select({f.jambR, blue});
             w->connect2Items();
             QVERIFY(overlap ? !blue->upperEnd() : blue->upperEnd() == f.vm2);
+        } else if (situation == "grid across" || situation == "grid joined") {
+            auto *line = new HGridLine(nullptr, w);
+            const bool across = situation == "grid across";
+            line->setT(across ? f.transom->yCenter() : f.transom->bottom());
+            if (!across) {
+                select({line, f.transom});
+                w->connect2Items();
+                QVERIFY(line->isJoined(f.transom));
+                w->clearSelection();
+            }
+            select({line, f.transom});
+            w->connect2Items();
+            QCOMPARE(line->isLinked(f.transom), !across);
         } else if (situation == "red glass") {
             select({f.glass, f.vm1});
             w->connect2Items();
@@ -485,7 +589,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.last().kind, Messages::Kind::Warning);
         QCOMPARE(recorder.last().title, title);
         QCOMPARE(recorder.last().text, text);
-        if (situation != "overlap" && situation != "end taken") {
+        if (situation != "overlap" && situation != "end taken" && !situation.startsWith("grid")) {
             QCOMPARE(w->toXml(), xmlBefore);
             QCOMPARE(w->undoStack()->count(), commands);
         }
@@ -537,6 +641,190 @@ private Q_SLOTS:
         f.window()->clearSelection();
         f.window()->allGlass();
         QCOMPARE(f.window()->selectedItems(), QList<QGraphicsItem *>{f.glass});
+    }
+
+    // A grid line joined to a horizontal member beside it: the two move together and keep their
+    // distance, whichever of them is moved and however.
+    void gridLineJoin_data()
+    {
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<qreal>("dy");
+        for (bool below : {false, true}) {
+            const char *side = below ? "member below" : "member above";
+            const auto row = [side](const char *what) -> QTestData & {
+                return QTest::addRow("%s, %s", side, what);
+            };
+            row("grid line by the mouse") << below << int(GridByMouse) << 100.0;
+            row("grid line by arrow keys") << below << int(GridByKeys) << 0.5;
+            row("grid line by its edge") << below << int(GridByEdge) << -100.0;
+            row("member by the mouse") << below << int(MemberByMouse) << 100.0;
+            row("member by arrow keys") << below << int(MemberByKeys) << 0.5;
+            row("member by its edge") << below << int(MemberByEdge) << -100.0;
+        }
+    }
+    void gridLineJoin()
+    {
+        QFETCH(bool, below);
+        QFETCH(int, how);
+        QFETCH(qreal, dy);
+        GridJoinFixture f(below);
+        const qreal top = f.transom->top();
+        QUndoStack *stack = f.window->undoStack();
+        const int commands = stack->count();
+        f.join();
+        QCOMPARE(stack->count(), commands + 1);
+        QCOMPARE(stack->text(stack->count() - 1), QString("Connect Items"));
+        QVERIFY(f.grid->isLinked(f.transom));
+        // Joining moves nothing.
+        QCOMPARE(f.grid->yCenter(), 1015.0);
+        QCOMPARE(f.transom->top(), top);
+
+        const bool moveGrid = how == GridByMouse || how == GridByKeys || how == GridByEdge;
+        moveBy(moveGrid ? static_cast<FrameItem *>(f.grid) : f.transom, JoinMove(how), dy);
+        QVERIFY2(near(f.grid->yCenter(), 1015 + dy),
+                 qPrintable(QString::number(f.grid->yCenter())));
+        QVERIFY2(near(f.transom->top(), top + dy), qPrintable(QString::number(f.transom->top())));
+        QVERIFY(near(f.transom->bottom(), top + 50 + dy));
+    }
+
+    // Members joined on both sides of one line move as one: moving either moves all three.
+    void gridLineJoinBothSides()
+    {
+        GridJoinFixture f(false);
+        f.join();
+        HMullion *above = f.transom;
+        f.transom = freeHMullion(f.window, QPointF(500, 1200), 500);
+        f.join();
+        HMullion *below = f.transom;
+        QVERIFY(f.grid->isJoined(above) && f.grid->isJoined(below));
+        above->setT(850);
+        QCOMPARE(f.grid->yCenter(), 1065.0);
+        QCOMPARE(below->top(), 1250.0);
+        below->setPos(below->pos() - QPointF(0, 100));
+        QCOMPARE(f.grid->yCenter(), 965.0);
+        QCOMPARE(above->top(), 750.0);
+    }
+
+    // Where one of the two cannot go, neither goes further than it can.
+    void gridLineJoinHeld_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("moveGrid");
+        QTest::addColumn<qreal>("moved");
+        QTest::newRow("member refused by an overlap") << "overlap" << true << 0.0;
+        QTest::newRow("member held by its ends") << "ends" << true << 70.0;
+        QTest::newRow("member locked") << "member locked" << true << 0.0;
+        QTest::newRow("grid line locked") << "grid locked" << false << 0.0;
+        QTest::newRow("grid line held by a member it crosses") << "crossing" << false << 40.0;
+    }
+    void gridLineJoinHeld()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, moveGrid);
+        QFETCH(qreal, moved);
+        GridJoinFixture f(false);
+        if (situation == "overlap") {
+            freeHMullion(f.window, QPointF(600, 930), 300);
+        } else if (situation == "ends") {
+            // Between two uprights that end at y 920.
+            freeVMullion(f.window, QPointF(450, 0), 920);
+            freeVMullion(f.window, QPointF(1000, 0), 920);
+            QVERIFY(f.transom->connect());
+        } else if (situation == "member locked") {
+            f.transom->setLock(true);
+        } else if (situation == "grid locked") {
+            f.grid->setLock();
+        } else if (situation == "crossing") {
+            // The grid line may go no lower than (its position) the upright's bottom, 1040.
+            VMullion *upright = freeVMullion(f.window, QPointF(1200, 0), 1040);
+            f.grid->addFrameItem(upright);
+        }
+        f.join();
+        QVERIFY(f.grid->isLinked(f.transom));
+        const qreal top = f.transom->top();
+        const qreal centre = f.grid->yCenter();
+        moveBy(moveGrid ? static_cast<FrameItem *>(f.grid) : f.transom, GridByMouse, 100);
+        QVERIFY2(near(f.grid->yCenter(), centre + moved),
+                 qPrintable(QString::number(f.grid->yCenter())));
+        QVERIFY2(near(f.transom->top(), top + moved),
+                 qPrintable(QString::number(f.transom->top())));
+    }
+
+    // The join and a move after it are steps of the undo stack; the join is kept in the window's
+    // XML as the grid line's link, so it comes back with the window.
+    void gridLineJoinUndo()
+    {
+        GridJoinFixture f(false);
+        QUndoStack *stack = f.window->undoStack();
+        const QString unjoined = f.window->toXml();
+        f.join();
+        const QString joined = f.window->toXml();
+        QVERIFY(joined != unjoined);
+        // Written as the grid line's link to the member, as files have always had it.
+        const qsizetype start = joined.indexOf("<HGridLine>");
+        const QString gridXml = joined.mid(start, joined.indexOf("</HGridLine>") - start);
+        QVERIFY(gridXml.contains("<ConnectedItems>"));
+        QVERIFY(gridXml.contains("<Item>" + f.transom->objectName() + "</Item>"));
+        const QString gridName = f.grid->objectName();
+        const QString transomName = f.transom->objectName();
+        const auto grid = [&f, gridName] {
+            return dynamic_cast<HGridLine *>(f.window->findItem(gridName));
+        };
+        const auto transom = [&f, transomName] {
+            return dynamic_cast<HMullion *>(f.window->findItem(transomName));
+        };
+
+        stack->undo();
+        QCOMPARE(f.window->toXml(), unjoined);
+        QVERIFY(!grid()->isLinked(transom()));
+        grid()->setPos(grid()->pos() + QPointF(0, 100));
+        QCOMPARE(transom()->top(), 800.0); // no longer joined
+        grid()->setPos(grid()->pos() - QPointF(0, 100));
+        QCOMPARE(f.window->toXml(), unjoined);
+
+        stack->redo();
+        QCOMPARE(f.window->toXml(), joined);
+        QVERIFY(grid()->isLinked(transom()));
+
+        // A drag of the grid line, then one of the member, each undone and redone.
+        const int commands = stack->count();
+        dragBy(grid(), QPointF(350, 1015), 100);
+        QCOMPARE(stack->count(), commands + 1);
+        QCOMPARE(grid()->yCenter(), 1115.0);
+        QCOMPARE(transom()->top(), 900.0);
+        const QString gridMoved = f.window->toXml();
+        dragBy(transom(), QPointF(700, 925), -300);
+        QCOMPARE(stack->count(), commands + 2);
+        QCOMPARE(grid()->yCenter(), 815.0);
+        QCOMPARE(transom()->top(), 600.0);
+        const QString memberMoved = f.window->toXml();
+
+        stack->undo();
+        QCOMPARE(f.window->toXml(), gridMoved);
+        stack->undo();
+        QCOMPARE(f.window->toXml(), joined);
+        QCOMPARE(grid()->yCenter(), 1015.0);
+        QCOMPARE(transom()->top(), 800.0);
+        stack->redo();
+        QCOMPARE(f.window->toXml(), gridMoved);
+        stack->redo();
+        QCOMPARE(f.window->toXml(), memberMoved);
+
+        // Back to the join, then out of the window's XML and into a new window, as a job
+        // stores it: still joined.
+        stack->undo();
+        stack->undo();
+        std::unique_ptr<Window> reloaded = FramorTest::rebuildWindow(joined);
+        QCOMPARE(reloaded->toXml(), joined);
+        auto *line = dynamic_cast<HGridLine *>(reloaded->findItem(gridName));
+        auto *member = dynamic_cast<HMullion *>(reloaded->findItem(transomName));
+        QVERIFY(line && member);
+        line->setPos(line->pos() + QPointF(0, 100));
+        QCOMPARE(line->yCenter(), 1115.0);
+        QCOMPARE(member->top(), 900.0);
+        member->setT(700);
+        QCOMPARE(line->yCenter(), 915.0);
     }
 };
 
