@@ -294,6 +294,50 @@ private Q_SLOTS:
         closeWithoutSaving(framor.get(), &recorder);
     }
 
+    void catalogueRequestLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::addColumn<QByteArrayList>("after"); // the lines after Host and Cookie
+        QTest::newRow("list") << listPath << QByteArray("GET /getCatalogs.php HTTP/1.1")
+                              << QByteArrayList();
+        QTest::newRow("catalogue")
+            << cataloguePath << QByteArray("GET /getCatalog.php?filename=S100 HTTP/1.1")
+            << QByteArrayList{"Accept-Encoding: gzip,deflate"};
+    }
+
+    void catalogueRequestLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, requestLine);
+        QFETCH(QByteArrayList, after);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        const QList<JobServer::Record> records = server().records(path);
+        QCOMPARE(records.size(), 1);
+        // The head as it came over the wire, every line in its place and nothing added.
+        QByteArrayList lines = records.first().request.head.split('\n');
+        for (QByteArray &line : lines) {
+            QVERIFY2(line.isEmpty() || line.endsWith('\r'), line.constData());
+            line.chop(1);
+        }
+        QCOMPARE(lines.takeLast(), QByteArray()); // after the empty line
+        QCOMPARE(lines.takeLast(), QByteArray()); // the empty line
+        const QByteArrayList expected = QByteArrayList{requestLine,
+                                                       "User-Agent: KVB Plugin",
+                                                       "Accept: */*;q=0.5",
+                                                       "Connection: keep-alive",
+                                                       "Keep-Alive: 300",
+                                                       "Cache-Control: no-cache",
+                                                       "Host: " + server().hostText().toUtf8(),
+                                                       "Cookie: " + m_server->cookie().toUtf8()} +
+                                        after;
+        QCOMPARE(lines, expected);
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
     void progressClimbs_data()
     {
         QTest::addColumn<int>("catalogues");
