@@ -902,7 +902,7 @@ bool Framor::windowNameFree(const QString &name) const
 {
     bool taken = name.isEmpty();
     for (int i = 0; !taken && i < m_ui->Windows->count(); ++i)
-        taken = m_ui->Windows->tabText(i) == name;
+        taken = m_ui->Windows->windowName(i) == name;
     if (taken)
         Messages::warning(nullptr, QStringLiteral("Cannot duplicate Frame Names"),
                           QStringLiteral("Please Pick a different Name"));
@@ -934,7 +934,7 @@ void Framor::newwindow()
     auto *view = new ElevationView;
     view->setSeriesName(m_currentSeries);
     view->setWindowID(name);
-    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, WindowSet::tabTitle(name)));
 
     Window *window = view->window();
     window->setCount(1);
@@ -967,7 +967,7 @@ void Framor::copyWindow()
     view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
     view->setWindowID(name);
     view->setSeriesName(source->series());
-    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, WindowSet::tabTitle(name)));
 
     Window *copy = view->window();
     copy->pushUndo(xml);

@@ -42,6 +42,7 @@ namespace {
 using FramorTest::field;
 using FramorTest::nameCopy;
 using FramorTest::nameWindow;
+using FramorTest::shownTabText;
 using FramorTest::tabTitles;
 
 QAction *action(const Framor &framor, const QString &name)
@@ -632,6 +633,35 @@ private Q_SLOTS:
         QCOMPARE(b->snapshots().size(), snapshots + 1);
         QCOMPARE(copy->snapshots().size(), 2);
         QCOMPARE(framor().frameCountBox()->value(), 3);
+    }
+
+    void ampersandShowsInTabs()
+    {
+        startWithTabs();
+        DialogAnswer answers({nameWindow(QStringLiteral("R&D")), nameCopy(QStringLiteral("&Co"))});
+        act("actionNewWindow")->trigger();
+        act("actionCopyWindow")->trigger();
+        WindowSet *tabs = framor().windowSet();
+        tabs->addNewWindow(QStringLiteral("A&&B"), QStringLiteral("S100"));
+        tabs->copyWindow(QStringLiteral("C&"));
+        const QStringList names{"A", "B", "R&D", "&Co", "A&&B", "C&"};
+        QCOMPARE(tabs->count(), names.size());
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(shownTabText(tabs->tabText(i)), names.at(i));
+            QVERIFY(QKeySequence::mnemonic(tabs->tabText(i)).isEmpty());
+            QCOMPARE(tabs->windowName(i), names.at(i));
+            QCOMPARE(tabs->view(i)->window()->windowID(), names.at(i));
+        }
+
+        // The names are still told apart as they are.
+        MessageRecorder boxes;
+        answers.queue(nameCopy(QStringLiteral("R&D")));
+        act("actionCopyWindow")->trigger();
+        QCOMPARE(boxes.summary(), QStringList{duplicateName});
+        answers.queue(nameCopy(QStringLiteral("RD")));
+        act("actionCopyWindow")->trigger();
+        QCOMPARE(tabs->count(), names.size() + 1);
+        QCOMPARE(boxes.count(), 1);
     }
 
     void refusedNames_data()
