@@ -28,6 +28,7 @@
 #include "scene/ElevationView.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 
 #include "ui_Framor.h"
@@ -1436,10 +1437,14 @@ void Framor::closeEvent(QCloseEvent *event)
 void Framor::acceptClose(QCloseEvent *event)
 {
     // Cost sheets and the stock editor have no parent (a modal job dialog must not block
-    // them): they go with us.
+    // them), nor have the parts viewers: they go with us.
     CostSheet::closeAll();
     if (m_inventoryWindow)
         m_inventoryWindow->close();
+    for (Window *window : windowList()) {
+        if (window->partsView())
+            window->partsView()->close();
+    }
     event->accept();
 }
 

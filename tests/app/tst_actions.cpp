@@ -7,6 +7,7 @@
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
@@ -29,6 +30,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -864,6 +866,31 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QPointer<Brushes> &brushes : std::as_const(windows))
             QVERIFY(brushes.isNull());
+    }
+
+    void exitWithPartsViewersOpen()
+    {
+        startWithTabs();
+        framor().show();
+        QList<QPointer<PartsView>> viewers;
+        for (int tab : {0, 1}) {
+            ElevationView *view = framor().windowSet()->view(tab);
+            FrameItem *mullion = view->createNewItem("VMullion", "VM-1", QPointF(300, 500));
+            QVERIFY(mullion);
+            mullion->showParts();
+            viewers << view->window()->partsView();
+            QVERIFY(viewers.last() && viewers.last()->isWindow() && viewers.last()->isVisible());
+        }
+        // Exit ends the event loop; with a viewer left the watchdog would.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        watchdog.start(20000);
+        QTimer::singleShot(0, act("actionExit"), &QAction::trigger);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!framor().isVisible());
+        for (const QPointer<PartsView> &viewer : std::as_const(viewers))
+            QVERIFY(!viewer || !viewer->isVisible());
     }
 };
 
