@@ -1,51 +1,39 @@
 #include "app/CatalogueClient.h"
 
+#include "app/HttpReply.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
-
-namespace {
-
-// The manager makes these itself; the URL names the host.
-bool managerOwns(const QString &key)
-{
-    for (const char *own : {"Host", "Connection", "Keep-Alive", "Content-Length"}) {
-        if (key.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
+#include <QSslSocket>
 
 CatalogueClient::CatalogueClient(const QString &host, QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
 {
     m_hostValid = splitHostPort(host, &m_host, &m_port);
-    connect(m_manager, &QNetworkAccessManager::sslErrors, this,
-            [this](QNetworkReply *, const QList<QSslError> &errors) { Q_EMIT sslErrors(errors); });
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("The server sent nothing for %1 seconds.")
+                 .arg(m_idle.interval() / 1000.0));
+    });
 }
 
 CatalogueClient::~CatalogueClient()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
+    // Torn down here, while we still are a CatalogueClient: a closing socket signals.
+    if (m_socket) {
+        m_socket->disconnect(this);
+        delete m_socket;
     }
 }
 
 int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
 {
     const int id = ++m_id;
+    dropSocket();
     m_status = 0;
     m_body.clear();
     m_error.clear();
+    m_received.clear();
     if (!m_hostValid || !header.isValid() || header.method() != QLatin1String("GET")) {
         // Reported from the event loop, as a network failure would be.
         const QString why = !header.isValid() ? header.errorString()
@@ -54,49 +42,76 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
         return id;
     }
 
-    const QString target = header.path();
-    const qsizetype question = target.indexOf(QLatin1Char('?'));
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(m_host);
-    if (m_port != 443)
-        url.setPort(m_port);
-    url.setPath(target.left(question < 0 ? target.size() : question), QUrl::StrictMode);
-    if (question >= 0)
-        url.setQuery(target.mid(question + 1), QUrl::StrictMode);
-
-    QNetworkRequest request(url);
-    for (const QPair<QString, QString> &line : header.values()) {
-        if (!managerOwns(line.first))
-            request.setRawHeader(line.first.toUtf8(), line.second.toUtf8());
-    }
-    // A redirect would carry the cookie elsewhere; it counts as a status other than 200.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(idleLimitMs);
-
-    m_reply = m_manager->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &CatalogueClient::finished);
+    // Our own socket rather than a network manager: a manager puts its own Host line first,
+    // adds lines of its own and may speak HTTP/2, where the connection lines do not exist.
+    m_requestBytes = header.toBytes();
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::encrypted, this, [this] {
+        m_idle.start();
+        m_socket->write(m_requestBytes);
+    });
+    connect(m_socket, &QSslSocket::sslErrors, this,
+            [this](const QList<QSslError> &errors) { Q_EMIT sslErrors(errors); });
+    connect(m_socket, &QIODevice::readyRead, this, &CatalogueClient::readReply);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &CatalogueClient::connectionEnded);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &CatalogueClient::socketError);
+    m_idle.setInterval(idleLimitMs);
+    m_idle.start();
+    m_socket->connectToHostEncrypted(m_host, m_port);
     return id;
 }
 
-void CatalogueClient::finished()
+void CatalogueClient::readReply()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
+    if (!m_socket)
         return;
-    m_reply = nullptr;
-    reply->deleteLater();
-    m_body = reply->readAll();
-    m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(reply->errorString());
+    m_idle.start();
+    m_received += m_socket->readAll();
+    const HttpReply reply = splitReply(m_received);
+    if (!reply.headerFound)
         return;
-    }
+    if (!reply.valid)
+        fail(QStringLiteral("The server's reply is not a valid HTTP reply."));
+    else if (reply.complete)
+        finish(reply);
+}
+
+void CatalogueClient::connectionEnded()
+{
+    if (!m_socket)
+        return;
+    m_received += m_socket->readAll();
+    const HttpReply reply = splitReply(m_received);
+    if (reply.valid && (reply.complete || reply.endsAtClose))
+        finish(reply);
+    else if (m_received.isEmpty())
+        fail(QStringLiteral("The server closed the connection without a reply."));
+    else
+        fail(QStringLiteral("The server closed the connection before the reply was whole."));
+}
+
+void CatalogueClient::socketError()
+{
+    if (!m_socket)
+        return;
+    // The server closes after each reply: whether that was too early, the reply tells.
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        connectionEnded();
+    else
+        fail(m_socket->errorString());
+}
+
+void CatalogueClient::finish(const HttpReply &reply)
+{
+    dropSocket();
+    m_status = reply.status;
+    m_body = reply.body;
     if (m_status != 200) {
-        const QString reason =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(QStringLiteral("The server answered %1 %2").arg(m_status).arg(reason).trimmed());
+        // A redirect too: it would carry the cookie elsewhere.
+        fail(QStringLiteral("The server answered %1 %2")
+                 .arg(m_status)
+                 .arg(QString::fromLatin1(reply.reason))
+                 .trimmed());
         return;
     }
     Q_EMIT requestFinished(m_id, false);
@@ -105,7 +120,19 @@ void CatalogueClient::finished()
 
 void CatalogueClient::fail(const QString &error)
 {
+    dropSocket();
     m_error = error;
     Q_EMIT requestFinished(m_id, true);
     Q_EMIT done(true);
+}
+
+void CatalogueClient::dropSocket()
+{
+    m_idle.stop();
+    if (!m_socket)
+        return;
+    // Often called from the socket's own signals: it goes once they have returned.
+    m_socket->disconnect(this);
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }

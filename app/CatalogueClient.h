@@ -3,18 +3,19 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSslError>
 #include <QString>
+#include <QTimer>
 
 class PostHeader;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QSslSocket;
+struct HttpReply;
 
 // An asynchronous GET client for the catalogue chain, one request at a time, over TLS to a
-// host (with an optional port). The request's header lines go out as raw headers, so a
-// request naming its accepted encodings gets the body exactly as the server sent it.
-// A reply whose status is not 200 counts as an error. Signals: requestFinished, then done.
+// host (with an optional port). The request goes out exactly as the header writes it, its
+// lines in their order and nothing added, so a request naming its accepted encodings gets the
+// body exactly as the server sent it. A reply whose status is not 200 counts as an error.
+// Signals: requestFinished, then done, always from the event loop.
 class CatalogueClient : public QObject
 {
     Q_OBJECT
@@ -38,11 +39,17 @@ Q_SIGNALS:
     void sslErrors(const QList<QSslError> &errors);
 
 private:
-    void finished();
+    void readReply();
+    void connectionEnded();
+    void socketError();
+    void finish(const HttpReply &reply);
     void fail(const QString &error);
+    void dropSocket();
 
-    QNetworkAccessManager *m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QSslSocket *m_socket = nullptr;
+    QTimer m_idle;
+    QByteArray m_requestBytes;
+    QByteArray m_received;
     QString m_host;
     quint16 m_port = 443;
     bool m_hostValid = false;

@@ -28,6 +28,7 @@
 #include "scene/ElevationView.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 
 #include "ui_Framor.h"
@@ -902,7 +903,7 @@ bool Framor::windowNameFree(const QString &name) const
 {
     bool taken = name.isEmpty();
     for (int i = 0; !taken && i < m_ui->Windows->count(); ++i)
-        taken = m_ui->Windows->tabText(i) == name;
+        taken = m_ui->Windows->windowName(i) == name;
     if (taken)
         Messages::warning(nullptr, QStringLiteral("Cannot duplicate Frame Names"),
                           QStringLiteral("Please Pick a different Name"));
@@ -934,7 +935,7 @@ void Framor::newwindow()
     auto *view = new ElevationView;
     view->setSeriesName(m_currentSeries);
     view->setWindowID(name);
-    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, WindowSet::tabTitle(name)));
 
     Window *window = view->window();
     window->setCount(1);
@@ -967,7 +968,7 @@ void Framor::copyWindow()
     view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
     view->setWindowID(name);
     view->setSeriesName(source->series());
-    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, name));
+    m_ui->Windows->setCurrentIndex(m_ui->Windows->addTab(view, WindowSet::tabTitle(name)));
 
     Window *copy = view->window();
     copy->pushUndo(xml);
@@ -1436,10 +1437,14 @@ void Framor::closeEvent(QCloseEvent *event)
 void Framor::acceptClose(QCloseEvent *event)
 {
     // Cost sheets and the stock editor have no parent (a modal job dialog must not block
-    // them): they go with us.
+    // them), nor have the parts viewers: they go with us.
     CostSheet::closeAll();
     if (m_inventoryWindow)
         m_inventoryWindow->close();
+    for (Window *window : windowList()) {
+        if (window->partsView())
+            window->partsView()->close();
+    }
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "app/JobReader.h"
 
 #include "app/Job.h"
+#include "app/WindowSet.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 
@@ -197,7 +198,7 @@ void JobReader::readWindow(const QDomElement &element)
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
     if (m_tabs)
-        m_tabs->addTab(view, window->windowID());
+        m_tabs->addTab(view, WindowSet::tabTitle(window->windowID()));
     else
         delete view;
     // The window shows while the rest is read.

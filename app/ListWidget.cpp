@@ -1,5 +1,6 @@
 #include "app/ListWidget.h"
 
+#include "app/Job.h"
 #include "app/ShellLogging.h"
 #include "scene/Material.h"
 
@@ -44,7 +45,26 @@ void ListWidget::getItems()
         auto *entry = new QListWidgetItem(detail, this);
         entry->setData(Qt::UserRole, detail);
     }
-    // The glass palette also shows the current job's glass labels; they come with the job.
+    if (m_component == QLatin1String("Glass"))
+        showGlassLabels();
+}
+
+void ListWidget::showGlassLabels()
+{
+    const Job *job = currentJob();
+    if (!job)
+        return;
+    for (const QString &glassType : job->glassTypes) {
+        const QStringList pair = glassType.split(QStringLiteral("::"));
+        const QString detail = pair.at(0);
+        for (int row = 0; row < count(); ++row) {
+            if (item(row)->text() == detail) {
+                // Only the text: the drag data stays the catalogue detail.
+                item(row)->setText(pair.value(1));
+                break;
+            }
+        }
+    }
 }
 
 void ListWidget::contextMenuEvent(QContextMenuEvent *event)
@@ -83,11 +103,27 @@ void ListWidget::newLabel()
 {
     if (!m_labelEditor)
         return;
-    if (m_labelEntry)
-        m_labelEntry->setText(m_labelEditor->text());
+    QListWidgetItem *entry = m_labelEntry;
+    const QString label = m_labelEditor->text();
     closeLabelEditor();
-    // Storing the label in the current job's glass types comes with the job; without a job
-    // nothing is stored.
+    if (!entry)
+        return;
+    entry->setText(label);
+    // The label lives in the job, so the next refresh and the job file have it.
+    if (Job *job = currentJob())
+        storeGlassLabel(job, entry->data(Qt::UserRole).toString(), label);
+}
+
+void ListWidget::storeGlassLabel(Job *job, const QString &detail, const QString &label)
+{
+    const QString glassType = detail + QStringLiteral("::") + label;
+    for (QString &existing : job->glassTypes) {
+        if (existing.split(QStringLiteral("::")).at(0) == detail) {
+            existing = glassType;
+            return;
+        }
+    }
+    job->glassTypes.append(glassType);
 }
 
 void ListWidget::closeLabelEditor()

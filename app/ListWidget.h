@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 
+class Job;
 class QLineEdit;
 
 // A component palette: the catalogue details of one part type in the current series. Dragging
@@ -22,11 +23,13 @@ public:
 public Q_SLOTS:
     void setSeriesName(const QString &series) { m_seriesName = series; }
     void setComponent(const QString &component) { m_component = component; }
-    // Refills the palette from assemblyconnections; a failing statement lists nothing.
+    // Refills the palette from assemblyconnections; a failing statement lists nothing. The
+    // glass palette shows the current job's labels in place of their details.
     void getItems();
     // Opens a one-line editor for the current entry's label at the context menu's place.
     void changeLabel();
-    // Takes the editor's text as the label of the entry the editor was opened for.
+    // Takes the editor's text as the label of the entry the editor was opened for, and keeps
+    // it in the current job's glass types (nothing is kept without a job).
     void newLabel();
 
 protected:
@@ -35,6 +38,9 @@ protected:
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
 
 private:
+    void showGlassLabels();
+    // Replaces the detail's glass type in place, or appends one.
+    static void storeGlassLabel(Job *job, const QString &detail, const QString &label);
     void closeLabelEditor();
 
     QString m_seriesName;

@@ -19,6 +19,17 @@ ElevationView *WindowSet::view(int index) const
     return qobject_cast<ElevationView *>(widget(index));
 }
 
+QString WindowSet::windowName(int index) const
+{
+    return tabText(index).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+QString WindowSet::tabTitle(const QString &windowName)
+{
+    QString title = windowName;
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void WindowSet::reconnectWindow(int index)
 {
     if (index == -1) {
@@ -56,7 +67,7 @@ void WindowSet::addView(ElevationView *view, const QString &name)
 {
     // The first tab of an empty set becomes current by itself; either way the change of
     // current tab connects the new window.
-    setCurrentIndex(addTab(view, name));
+    setCurrentIndex(addTab(view, tabTitle(name)));
 }
 
 void WindowSet::removeWindow()

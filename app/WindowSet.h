@@ -15,6 +15,11 @@ public:
 
     ElevationView *currentView() const;
     ElevationView *view(int index) const;
+    // The window name the tab shows.
+    QString windowName(int index) const;
+
+    // A window name as a tab title: a tab reads "&" as a mnemonic mark, a name means the "&".
+    static QString tabTitle(const QString &windowName);
 
 public Q_SLOTS:
     // A copy of the current tab's window under a new name, as a new current tab.

@@ -18,6 +18,8 @@ PartsView::PartsView(QWidget *parent)
     , ui(std::make_unique<Ui::PartsViewClass>())
 {
     ui->setupUi(this);
+    // Parentless, it must not keep the program running once the main window has gone.
+    setAttribute(Qt::WA_QuitOnClose, false);
     for (QTableWidget *table : {mainParts(), leftParts(), rightParts(), upParts(), downParts()}) {
         QHeaderView *header = table->horizontalHeader();
         header->setStretchLastSection(true);

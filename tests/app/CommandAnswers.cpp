@@ -28,6 +28,17 @@ QStringList tabTitles(const Framor &framor)
     return titles;
 }
 
+QString shownTabText(const QString &title)
+{
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == QLatin1Char('&') && ++i == title.size())
+            break;
+        shown += title.at(i);
+    }
+    return shown;
+}
+
 DialogAnswer::Answer nameWindow(const QString &name, const QString &notes, bool vapour)
 {
     return [=](QDialog *dialog) {

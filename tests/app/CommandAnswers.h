@@ -15,6 +15,9 @@ namespace FramorTest {
 QAction *mainAction(const Framor &framor, const char *name);
 
 QStringList tabTitles(const Framor &framor);
+// A tab title as the tab bar paints it: "&&" reads "&", a lone "&" marks a mnemonic and
+// is not painted.
+QString shownTabText(const QString &title);
 
 // A named child of a dialog; a missing one ends the test program.
 template<typename T>

@@ -7,6 +7,7 @@
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
@@ -29,6 +30,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -42,6 +44,7 @@ namespace {
 using FramorTest::field;
 using FramorTest::nameCopy;
 using FramorTest::nameWindow;
+using FramorTest::shownTabText;
 using FramorTest::tabTitles;
 
 QAction *action(const Framor &framor, const QString &name)
@@ -634,6 +637,35 @@ private Q_SLOTS:
         QCOMPARE(framor().frameCountBox()->value(), 3);
     }
 
+    void ampersandShowsInTabs()
+    {
+        startWithTabs();
+        DialogAnswer answers({nameWindow(QStringLiteral("R&D")), nameCopy(QStringLiteral("&Co"))});
+        act("actionNewWindow")->trigger();
+        act("actionCopyWindow")->trigger();
+        WindowSet *tabs = framor().windowSet();
+        tabs->addNewWindow(QStringLiteral("A&&B"), QStringLiteral("S100"));
+        tabs->copyWindow(QStringLiteral("C&"));
+        const QStringList names{"A", "B", "R&D", "&Co", "A&&B", "C&"};
+        QCOMPARE(tabs->count(), names.size());
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(shownTabText(tabs->tabText(i)), names.at(i));
+            QVERIFY(QKeySequence::mnemonic(tabs->tabText(i)).isEmpty());
+            QCOMPARE(tabs->windowName(i), names.at(i));
+            QCOMPARE(tabs->view(i)->window()->windowID(), names.at(i));
+        }
+
+        // The names are still told apart as they are.
+        MessageRecorder boxes;
+        answers.queue(nameCopy(QStringLiteral("R&D")));
+        act("actionCopyWindow")->trigger();
+        QCOMPARE(boxes.summary(), QStringList{duplicateName});
+        answers.queue(nameCopy(QStringLiteral("RD")));
+        act("actionCopyWindow")->trigger();
+        QCOMPARE(tabs->count(), names.size() + 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
     void refusedNames_data()
     {
         QTest::addColumn<bool>("copy");
@@ -834,6 +866,31 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QPointer<Brushes> &brushes : std::as_const(windows))
             QVERIFY(brushes.isNull());
+    }
+
+    void exitWithPartsViewersOpen()
+    {
+        startWithTabs();
+        framor().show();
+        QList<QPointer<PartsView>> viewers;
+        for (int tab : {0, 1}) {
+            ElevationView *view = framor().windowSet()->view(tab);
+            FrameItem *mullion = view->createNewItem("VMullion", "VM-1", QPointF(300, 500));
+            QVERIFY(mullion);
+            mullion->showParts();
+            viewers << view->window()->partsView();
+            QVERIFY(viewers.last() && viewers.last()->isWindow() && viewers.last()->isVisible());
+        }
+        // Exit ends the event loop; with a viewer left the watchdog would.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        watchdog.start(20000);
+        QTimer::singleShot(0, act("actionExit"), &QAction::trigger);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!framor().isVisible());
+        for (const QPointer<PartsView> &viewer : std::as_const(viewers))
+            QVERIFY(!viewer || !viewer->isVisible());
     }
 };
 

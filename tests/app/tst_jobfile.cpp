@@ -3,11 +3,13 @@
 #include "app/JobWriter.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
+#include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/TestMain.h"
 
-#include <QGraphicsItem>
 #include <QBuffer>
+#include <QGraphicsItem>
+#include <QKeySequence>
 #include <QLocale>
 #include <QTabWidget>
 
@@ -188,6 +190,18 @@ private Q_SLOTS:
         QCOMPARE(tabWidget.count(), tabs);
         QCOMPARE(job.jobname, QString());
         QVERIFY(job.glassTypes.isEmpty());
+    }
+
+    void ampersandInAWindowName()
+    {
+        QTabWidget tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(reader.read(jobFile(QByteArray(), "<Window WindowID=\"R&amp;D\"/>"), &job, &tabs));
+        QCOMPARE(tabs.count(), 1);
+        QCOMPARE(windowsOf(tabs).first()->windowID(), QStringLiteral("R&D"));
+        QCOMPARE(FramorTest::shownTabText(tabs.tabText(0)), QStringLiteral("R&D"));
+        QVERIFY(QKeySequence::mnemonic(tabs.tabText(0)).isEmpty());
     }
 
     void properties()

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -291,6 +292,95 @@ private Q_SLOTS:
         QCOMPARE(server().requestCount(listPath), 1);
         QCOMPARE(server().requestCount(cataloguePath), 0);
         QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void glassLabelsTravelWithTheJob()
+    {
+        // The fixture job labels G-CLEAR "Clear"; the catalogue lists it and one more.
+        QByteArray sql = readFixture(QStringLiteral("members.sql"));
+        for (const char *detail : {"G-CLEAR", "G-LOWE"})
+            sql += QByteArray("insert into assemblyconnections values ('S100', 'Glass', '") +
+                   detail + "', 'Main Part', 'Any Direction', 'GLASS-SET', 'SUP')\n";
+        seedCatalogue(sql);
+        const auto entries = [](const ListWidget *palette) {
+            QStringList texts;
+            for (int row = 0; row < palette->count(); ++row)
+                texts << palette->item(row)->text() + QLatin1Char('=') +
+                             palette->item(row)->data(Qt::UserRole).toString();
+            return texts;
+        };
+
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        ListWidget *glass = framor->palette(QStringLiteral("Glass"));
+        QCOMPARE(entries(glass), (QStringList{"Clear=G-CLEAR", "G-LOWE=G-LOWE"}));
+
+        glass->setCurrentRow(1);
+        glass->changeLabel();
+        QVERIFY(glass->labelEditor());
+        glass->labelEditor()->setText(QStringLiteral("Low-E"));
+        QTest::keyClick(glass->labelEditor(), Qt::Key_Return);
+        QCOMPARE(currentJob()->glassTypes, (QStringList{"G-CLEAR::Clear", "G-LOWE::Low-E"}));
+        QVERIFY(framor->saveJob());
+        QVERIFY(gunzip(server().storedJob(reference))
+                    .contains("<Type Detail=\"G-LOWE\" Label=\"Low-E\"/>"));
+        closeWithoutSaving(framor.get(), &recorder);
+        framor.reset();
+        clearCurrentJob();
+
+        // The next start shows it from the job it downloads.
+        framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        glass = framor->palette(QStringLiteral("Glass"));
+        QCOMPARE(entries(glass), (QStringList{"Clear=G-CLEAR", "Low-E=G-LOWE"}));
+        QVERIFY2(recorder.summary() == QStringList{closeAndSave},
+                 qPrintable(recorder.summary().join(u'\n')));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void catalogueRequestLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::addColumn<QByteArrayList>("after"); // the lines after Host and Cookie
+        QTest::newRow("list") << listPath << QByteArray("GET /getCatalogs.php HTTP/1.1")
+                              << QByteArrayList();
+        QTest::newRow("catalogue")
+            << cataloguePath << QByteArray("GET /getCatalog.php?filename=S100 HTTP/1.1")
+            << QByteArrayList{"Accept-Encoding: gzip,deflate"};
+    }
+
+    void catalogueRequestLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, requestLine);
+        QFETCH(QByteArrayList, after);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        const QList<JobServer::Record> records = server().records(path);
+        QCOMPARE(records.size(), 1);
+        // The head as it came over the wire, every line in its place and nothing added.
+        QByteArrayList lines = records.first().request.head.split('\n');
+        for (QByteArray &line : lines) {
+            QVERIFY2(line.isEmpty() || line.endsWith('\r'), line.constData());
+            line.chop(1);
+        }
+        QCOMPARE(lines.takeLast(), QByteArray()); // after the empty line
+        QCOMPARE(lines.takeLast(), QByteArray()); // the empty line
+        const QByteArrayList expected = QByteArrayList{requestLine,
+                                                       "User-Agent: KVB Plugin",
+                                                       "Accept: */*;q=0.5",
+                                                       "Connection: keep-alive",
+                                                       "Keep-Alive: 300",
+                                                       "Cache-Control: no-cache",
+                                                       "Host: " + server().hostText().toUtf8(),
+                                                       "Cookie: " + m_server->cookie().toUtf8()} +
+                                        after;
+        QCOMPARE(lines, expected);
         closeWithoutSaving(framor.get(), &recorder);
     }
 

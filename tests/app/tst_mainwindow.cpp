@@ -1,4 +1,6 @@
 #include "app/Framor.h"
+#include "app/Job.h"
+#include "app/JobReader.h"
 #include "app/ListWidget.h"
 #include "app/WindowSet.h"
 #include "scene/ElevationView.h"
@@ -56,6 +58,24 @@ bool pickChangeLabel(ListWidget *palette)
     return shown;
 }
 
+// Relabels the palette's entry of `detail` through its context menu and editor.
+bool relabel(ListWidget *palette, const QString &detail, const QString &label)
+{
+    const QListWidgetItem *entry = nullptr;
+    for (int row = 0; row < palette->count() && !entry; ++row) {
+        if (palette->item(row)->data(Qt::UserRole).toString() == detail)
+            entry = palette->item(row);
+    }
+    if (!entry)
+        return false;
+    palette->setCurrentItem(const_cast<QListWidgetItem *>(entry));
+    if (!pickChangeLabel(palette) || !palette->labelEditor())
+        return false;
+    palette->labelEditor()->setText(label);
+    QTest::keyClick(palette->labelEditor(), Qt::Key_Return);
+    return !palette->labelEditor();
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -84,9 +104,26 @@ private Q_SLOTS:
         QVERIFY2(FramorTest::loadFixtureCatalogue(QStringLiteral("catalogue.sql"), &error),
                  qPrintable(error));
         TestItem::registerKind();
+        // A series of its own for the glass labels.
+        for (const char *detail : {"G1", "G2", "G3"}) {
+            QVERIFY2(FramorTest::execMaterial(
+                         QStringLiteral("insert into assemblyconnections values ('SL', 'Glass', "
+                                        "'%1', 'Main Part', 'Any Direction', 'SET-L', 'PSUP')")
+                             .arg(QLatin1String(detail)),
+                         &error),
+                     qPrintable(error));
+        }
+        QVERIFY(FramorTest::execMaterial(
+            "insert into assemblyconnections values ('SL', 'VMullion', 'G1', 'Main Part', "
+            "'Any Direction', 'SET-L', 'PSUP')",
+            &error));
     }
 
-    void cleanup() { m_framor.reset(); }
+    void cleanup()
+    {
+        m_framor.reset();
+        clearCurrentJob();
+    }
 
     void palettesOfTheForm_data()
     {
@@ -426,6 +463,96 @@ private Q_SLOTS:
         QVERIFY(!glass->labelEditor());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(editor.isNull());
+    }
+
+    void glassPaletteShowsTheJobsLabels_data()
+    {
+        QTest::addColumn<bool>("job");
+        QTest::addColumn<QStringList>("glassTypes");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("label for its detail")
+            << true << QStringList{"G1::Clear"} << "Glass" << QStringList{"Clear", "G2", "G3"};
+        QTest::newRow("several, in any order") << true << QStringList{"G3::Tinted", "G1::Clear"}
+                                               << "Glass" << QStringList{"Clear", "G2", "Tinted"};
+        QTest::newRow("empty label")
+            << true << QStringList{"G2::"} << "Glass" << QStringList{"G1", "", "G3"};
+        QTest::newRow("first of a detail counts") << true << QStringList{"G1::Clear", "G1::Grey"}
+                                                  << "Glass" << QStringList{"Clear", "G2", "G3"};
+        QTest::newRow("detail not listed, case kept apart")
+            << true << QStringList{"G9::Other", "g1::Lower"} << "Glass"
+            << QStringList{"G1", "G2", "G3"};
+        QTest::newRow("no job") << false << QStringList() << "Glass"
+                                << QStringList{"G1", "G2", "G3"};
+        QTest::newRow("glass palette only")
+            << true << QStringList{"G1::Clear"} << "VMullions" << QStringList{"G1"};
+    }
+
+    void glassPaletteShowsTheJobsLabels()
+    {
+        QFETCH(bool, job);
+        QFETCH(QStringList, glassTypes);
+        QFETCH(QString, palette);
+        QFETCH(QStringList, entries);
+        if (job)
+            replaceCurrentJob()->glassTypes = glassTypes;
+        startFramor();
+        tabs()->addNewWindow(QStringLiteral("W1"), QStringLiteral("SL"));
+        ListWidget *list = m_framor->palette(palette);
+        QCOMPARE(entryTexts(list), entries);
+        // The labels are shown only: the drag data stays the detail.
+        const QStringList details =
+            palette == QLatin1String("Glass") ? QStringList{"G1", "G2", "G3"} : QStringList{"G1"};
+        for (int row = 0; row < details.size(); ++row)
+            QCOMPARE(dragText(list, row), palette + QLatin1Char(',') + details.at(row));
+        if (job)
+            QCOMPARE(currentJob()->glassTypes, glassTypes);
+    }
+
+    void changeLabelKeepsItInTheJob()
+    {
+        replaceCurrentJob()->glassTypes = QStringList{"G1::Clear"};
+        startFramor();
+        tabs()->addNewWindow(QStringLiteral("W1"), QStringLiteral("SL"));
+        ListWidget *glass = m_framor->palette("Glass");
+        QVERIFY(relabel(glass, QStringLiteral("G2"), QStringLiteral("Tinted")));
+        QCOMPARE(currentJob()->glassTypes, (QStringList{"G1::Clear", "G2::Tinted"}));
+        QVERIFY(relabel(glass, QStringLiteral("G1"), QStringLiteral("Low-E")));
+        const QStringList stored{"G1::Low-E", "G2::Tinted"};
+        QCOMPARE(currentJob()->glassTypes, stored);
+        QCOMPARE(entryTexts(glass), (QStringList{"Low-E", "Tinted", "G3"}));
+
+        // Written to the job file and read back from it.
+        const QString xml = m_framor->jobToXml();
+        QVERIFY2(xml.contains(QStringLiteral("<Type Detail=\"G1\" Label=\"Low-E\"/>")),
+                 qPrintable(xml));
+        Job readBack;
+        JobReader reader;
+        QVERIFY2(reader.read(xml.toLatin1(), &readBack, nullptr),
+                 qPrintable(reader.errorString()));
+        QCOMPARE(readBack.glassTypes, stored);
+
+        // Shown by the next refresh, the details still dragged.
+        Q_EMIT m_framor->refreshComponents();
+        QCOMPARE(entryTexts(glass), (QStringList{"Low-E", "Tinted", "G3"}));
+        QCOMPARE(dragText(glass, 0), QStringLiteral("Glass,G1"));
+        QCOMPARE(dragText(glass, 1), QStringLiteral("Glass,G2"));
+
+        // An empty label is a label too.
+        QVERIFY(relabel(glass, QStringLiteral("G2"), QString()));
+        QCOMPARE(currentJob()->glassTypes, (QStringList{"G1::Low-E", "G2::"}));
+    }
+
+    void noLabelKeptWithoutAJob()
+    {
+        startFramor();
+        tabs()->addNewWindow(QStringLiteral("W1"), QStringLiteral("SL"));
+        ListWidget *glass = m_framor->palette("Glass");
+        QVERIFY(relabel(glass, QStringLiteral("G1"), QStringLiteral("Clear")));
+        QCOMPARE(entryTexts(glass), (QStringList{"Clear", "G2", "G3"}));
+        QVERIFY(!currentJob());
+        Q_EMIT m_framor->refreshComponents();
+        QCOMPARE(entryTexts(glass), (QStringList{"G1", "G2", "G3"}));
     }
 
 private:

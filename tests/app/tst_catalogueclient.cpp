@@ -1,0 +1,164 @@
+#include "tests/support/TestMain.h"
+
+#include "app/CatalogueClient.h"
+#include "app/Gzip.h"
+#include "app/PostHeader.h"
+#include "app/Session.h"
+#include "server/JobServer.h"
+#include "tests/support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+const QString cataloguePath = QStringLiteral("/getCatalog.php");
+
+PostHeader catalogueRequest()
+{
+    const QString target = cataloguePath + QStringLiteral("?filename=S1");
+    PostHeader header(target);
+    header.setRequest(QStringLiteral("GET"), target);
+    header.addValue(QStringLiteral("Host"), sessionHost());
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    header.addValue(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip,deflate"));
+    return header;
+}
+
+// Big enough for several TLS records.
+QByteArray catalogueGzip()
+{
+    QByteArray sql;
+    for (int i = 0; i < 2000; ++i)
+        sql += "insert into parts values ('SF-" + QByteArray::number(i) + "', 1);\n";
+    return gzipCompress(sql);
+}
+
+} // namespace
+
+class CatalogueClientTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
+    JobServer &server() { return m_server->server(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        QVERIFY(server().storeCatalogue(QStringLiteral("S1"), catalogueGzip()));
+        server().setKeepOpenTime(20000);
+    }
+
+    void init()
+    {
+        QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
+    }
+
+    void cleanup()
+    {
+        server().clearFailures();
+        server().clearRecords();
+    }
+
+    void reply_data()
+    {
+        QTest::addColumn<QList<int>>("failures");
+        QTest::addColumn<int>("slowMs");
+        QTest::addColumn<int>("idleLimitMs");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("status");
+        QTest::newRow("with length") << QList<int>() << 0 << 30000 << false << 200;
+        QTest::newRow("chunked") << QList<int>{int(JobServer::Failure::Chunked)} << 0 << 30000
+                                 << false << 200;
+        // Whole by its length while the server still holds the connection.
+        QTest::newRow("kept open")
+            << QList<int>{int(JobServer::Failure::KeepOpen)} << 0 << 30000 << false << 200;
+        QTest::newRow("slow, inside the limit")
+            << QList<int>{int(JobServer::Failure::SlowReply)} << 600 << 30000 << false << 200;
+        QTest::newRow("silent past the limit")
+            << QList<int>{int(JobServer::Failure::SlowReply)} << 3000 << 500 << true << 0;
+        QTest::newRow("HTTP 500") << QList<int>{int(JobServer::Failure::ServerError)} << 0 << 30000
+                                  << true << 500;
+        QTest::newRow("dropped reply")
+            << QList<int>{int(JobServer::Failure::DropMidReply)} << 0 << 30000 << true << 0;
+    }
+
+    void reply()
+    {
+        QFETCH(QList<int>, failures);
+        QFETCH(int, slowMs);
+        QFETCH(int, idleLimitMs);
+        QFETCH(bool, error);
+        QFETCH(int, status);
+        for (int failure : failures)
+            server().setFailure(cataloguePath, static_cast<JobServer::Failure>(failure));
+        if (slowMs > 0)
+            server().setSlowReplyDelay(slowMs);
+
+        CatalogueClient client(sessionHost());
+        QSignalSpy finished(&client, &CatalogueClient::requestFinished);
+        QSignalSpy done(&client, &CatalogueClient::done);
+        QList<QString> order;
+        connect(&client, &CatalogueClient::requestFinished, this,
+                [&order] { order << QStringLiteral("finished"); });
+        connect(&client, &CatalogueClient::done, this,
+                [&order] { order << QStringLiteral("done"); });
+        const PostHeader header = catalogueRequest();
+        QElapsedTimer timer;
+        timer.start();
+        const int id = client.request(header, idleLimitMs);
+        QVERIFY(done.wait(15000));
+        QVERIFY(timer.elapsed() < 10000);
+        QTest::qWait(50); // nothing more comes
+        QCOMPARE(order, (QList<QString>{"finished", "done"}));
+        QCOMPARE(finished.first(), (QList<QVariant>{id, error}));
+        QCOMPARE(done.first(), QList<QVariant>{error});
+        QCOMPARE(client.errorString().isEmpty(), !error);
+        QCOMPARE(client.statusCode(), status);
+        if (!error)
+            QCOMPARE(client.readAll(), catalogueGzip());
+
+        // What went over the wire is the header's text, byte for byte.
+        const QList<JobServer::Record> records = server().records(cataloguePath);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().request.head, header.toBytes());
+    }
+
+    void refusedHeaderIsNotSent()
+    {
+        PostHeader header = catalogueRequest();
+        header.addValue(QStringLiteral("X-Note"), QStringLiteral("a\r\nCookie: PHPSESSID=x"));
+        const int handshakes = server().handshakeCount();
+        CatalogueClient client(sessionHost());
+        QSignalSpy done(&client, &CatalogueClient::done);
+        client.request(header);
+        QCOMPARE(done.size(), 0); // from the event loop, not inside request()
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.first(), QList<QVariant>{true});
+        QVERIFY(!client.errorString().isEmpty());
+        QCOMPARE(server().handshakeCount(), handshakes);
+    }
+
+    void releasedWhileWaiting()
+    {
+        server().setSlowReplyDelay(1000);
+        server().setFailure(cataloguePath, JobServer::Failure::SlowReply);
+        auto client = std::make_unique<CatalogueClient>(sessionHost());
+        QSignalSpy done(client.get(), &CatalogueClient::done);
+        client->request(catalogueRequest());
+        QTRY_COMPARE(server().requestCount(cataloguePath), 1);
+        client.reset(); // no signal, no crash when the reply comes
+        QTest::qWait(1500);
+        QCOMPARE(done.size(), 0);
+    }
+};
+
+FRAMOR_TEST_MAIN(CatalogueClientTest)
+#include "tst_catalogueclient.moc"
