@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,6 +37,55 @@ qreal steppedSize(qreal size, int step)
         return size;
     return qMax(TableFit::smallestPointSize, size - step);
 }
+
+} // namespace
+
+// The fonts of a document's character formats at each step down, and the widths of texts in
+// them, each measured once: a cut list repeats its formats and words thousands of times.
+class TextWidths
+{
+public:
+    struct Font
+    {
+        QFont font;
+        QHash<QString, qreal> widths;
+    };
+
+    explicit TextWidths(const QPaintDevice *device)
+        : m_device(device)
+    {
+    }
+
+    Font &fontOf(const QTextFragment &fragment, const QFont &base, int step);
+
+    qreal width(Font &font, const QString &text) const
+    {
+        const auto found = font.widths.constFind(text);
+        if (found != font.widths.cend())
+            return *found;
+        const qreal width = QFontMetricsF(font.font, m_device).horizontalAdvance(text);
+        font.widths.insert(text, width);
+        return width;
+    }
+
+private:
+    const QPaintDevice *m_device;
+    QHash<qint64, Font> m_fonts;
+};
+
+TextWidths::Font &TextWidths::fontOf(const QTextFragment &fragment, const QFont &base, int step)
+{
+    const qint64 key = (qint64(fragment.charFormatIndex()) << 16) | step;
+    auto found = m_fonts.find(key);
+    if (found == m_fonts.end()) {
+        QFont font = fragment.charFormat().font().resolve(base);
+        font.setPointSizeF(steppedSize(pointSizeOf(font), step));
+        found = m_fonts.insert(key, Font{font, {}});
+    }
+    return *found;
+}
+
+namespace {
 
 qreal lengthIn(const QTextLength &length, qreal available, qreal scale)
 {
@@ -91,7 +141,7 @@ struct Word
 class BlockText
 {
 public:
-    BlockText(const QTextBlock &block, const QPaintDevice *device, int step)
+    BlockText(const QTextBlock &block, TextWidths &widths, int step)
     {
         const QFont base = block.document()->defaultFont();
         bool inWord = false;
@@ -99,9 +149,8 @@ public:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QFont font = fragment.charFormat().font().resolve(base);
-            font.setPointSizeF(steppedSize(pointSizeOf(font), step));
-            const QFontMetricsF metrics(font, device);
+            TextWidths::Font &font = widths.fontOf(fragment, base, step);
+            m_shrinkable = m_shrinkable || font.font.pointSizeF() > TableFit::smallestPointSize;
             const QString text = fragment.text();
             int start = 0;
             while (start < text.size()) {
@@ -115,13 +164,13 @@ public:
                         m_words.append(Word{fragment.position() + start, 0, 0, -1, 0, false});
                         inWord = true;
                     }
-                    m_words.last().width += metrics.horizontalAdvance(piece);
-                    m_words.last().gap = metrics.horizontalAdvance(QLatin1Char(' '));
+                    m_words.last().width += widths.width(font, piece);
+                    m_words.last().gap = widths.width(font, QStringLiteral(" "));
                 } else if (!m_words.isEmpty()) {
                     Word &last = m_words.last();
                     if (last.blankPosition < 0)
                         last.blankPosition = fragment.position() + start;
-                    last.blankWidth += metrics.horizontalAdvance(piece);
+                    last.blankWidth += widths.width(font, piece);
                     last.lineBreakAfter = last.lineBreakAfter ||
                                           std::any_of(piece.cbegin(), piece.cend(), isLineBreak);
                     inWord = false;
@@ -132,6 +181,9 @@ public:
             }
         }
     }
+
+    // Some of its text is larger than the smallest size.
+    bool shrinkable() const { return m_shrinkable; }
 
     // The widest word, with the blank that keeps it off its neighbour.
     qreal longestWord() const
@@ -186,6 +238,7 @@ public:
 
 private:
     QList<Word> m_words;
+    bool m_shrinkable = false;
 };
 
 bool isUnbreakable(const QTextBlock &block)
@@ -213,8 +266,11 @@ struct TableFit::Layout
 TableFit::TableFit(const QPaintDevice *device, qreal scale)
     : m_device(device)
     , m_scale(scale)
+    , m_widths(std::make_unique<TextWidths>(device))
 {
 }
+
+TableFit::~TableFit() = default;
 
 void TableFit::fitDocument(QTextDocument *document, qreal textWidth) const
 {
@@ -353,16 +409,10 @@ bool TableFit::measure(const QTextTable *table, Layout &layout) const
     for (const QTextTableCell &cell : cellsOf(table)) {
         qreal need = 0;
         for (const QTextBlock &block : blocksOf(cell)) {
-            const BlockText text(block, m_device, layout.step);
+            const BlockText text(block, *m_widths, layout.step);
             const bool whole = layout.units == Units::Lines && isUnbreakable(block);
             need = qMax(need, whole ? text.longestLine() : text.longestWord());
-            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-                const QFont font =
-                    it.fragment().charFormat().font().resolve(block.document()->defaultFont());
-                layout.shrinkable =
-                    layout.shrinkable ||
-                    steppedSize(pointSizeOf(font), layout.step) > smallestPointSize;
-            }
+            layout.shrinkable = layout.shrinkable || text.shrinkable();
         }
         if (need <= 0)
             continue;
@@ -428,7 +478,7 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
         for (const QTextBlock &block : blocksOf(cell)) {
             // Broken at blanks here, the toolkit has no line to break, so it never breaks one
             // after a hyphen inside a part number or label.
-            breaks += BlockText(block, m_device, layout.step).breaksFor(cellWidth);
+            breaks += BlockText(block, *m_widths, layout.step).breaksFor(cellWidth);
             if (layout.step == 0)
                 continue;
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {

@@ -3,10 +3,13 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <memory>
+
 class QPaintDevice;
 class QTextDocument;
 class QTextFrame;
 class QTextTable;
+class TextWidths;
 
 // Fits the tables of a document into the width it is printed in, so that no table runs off
 // the page and no word is broken inside. A column whose share of the table cannot hold its
@@ -22,6 +25,9 @@ public:
     // `device` is what the document is laid out on; `scale` turns the document's own lengths
     // (fixed widths, padding, spacing) into the device's pixels.
     TableFit(const QPaintDevice *device, qreal scale);
+    ~TableFit();
+    TableFit(const TableFit &) = delete;
+    TableFit &operator=(const TableFit &) = delete;
 
     // Fits every table of `document`, whose body is `textWidth` device pixels wide.
     void fitDocument(QTextDocument *document, qreal textWidth) const;
@@ -42,4 +48,5 @@ private:
 
     const QPaintDevice *m_device;
     qreal m_scale;
+    std::unique_ptr<TextWidths> m_widths;
 };
