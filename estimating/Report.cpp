@@ -1,7 +1,36 @@
 #include "estimating/Report.h"
 
+#include "estimating/TableFit.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QScreen>
 #include <QTextDocument>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// The resolution the toolkit lays a document out for before it scales it to a printer.
+qreal layoutDpi()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return qRound(screen->logicalDotsPerInchY());
+    return 100;
+}
+
+bool isPaginated(const QTextDocument &document)
+{
+    const QSizeF page = document.pageSize();
+    return page.isValid() && !page.isNull() && page.height() != INT_MAX;
+}
+
+} // namespace
 
 Report::Report(const QTextDocument *document, QObject *parent)
     : QObject(parent)
@@ -13,8 +42,23 @@ Report::~Report() = default;
 
 void Report::print(QPagedPaintDevice *device) const
 {
-    if (device)
+    if (!device)
+        return;
+    if (isPaginated(*m_document)) {
         m_document->print(device);
+        return;
+    }
+    // The toolkit gives a page without margins 2 mm before it prints; given here already, the
+    // tables are fitted to the width it will lay the document out in: the page less 2 cm at
+    // either side.
+    if (device->pageLayout().margins(QPageLayout::Millimeter).isNull())
+        device->setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+    const qreal dpi = layoutDpi();
+    const qreal scale = device->logicalDpiY() / dpi;
+    const qreal margin = int(2 / 2.54 * dpi) * scale;
+    const std::unique_ptr<QTextDocument> fitted(m_document->clone());
+    TableFit(device, scale).fitDocument(fitted.get(), device->width() - 2 * margin);
+    fitted->print(device);
 }
 
 void Report::print(QPrinter &printer)

@@ -19,7 +19,7 @@ public:
 
     const QTextDocument *document() const { return m_document; }
 
-    // Prints onto a printer or a PDF writer.
+    // Prints onto a printer or a PDF writer, its tables fitted to the page's width (TableFit).
     void print(QPagedPaintDevice *device) const;
 
 public Q_SLOTS:

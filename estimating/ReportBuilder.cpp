@@ -118,6 +118,14 @@ Frame startDocument(const QString &title, const QString &jobName, const QStringL
     return frame;
 }
 
+// A summed count as the database gives it; a real one never in exponent form.
+QString countText(const QVariant &count)
+{
+    if (count.typeId() == QMetaType::Double)
+        return formatFixedShortest(count.toDouble());
+    return count.toString();
+}
+
 bool run(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))
@@ -150,7 +158,7 @@ QString ReportBuilder::lengthText(double mm) const
 
 QString ReportBuilder::areaText(double squareMetres) const
 {
-    return formatGeneral(metric ? squareMetres : squareMetres * squareFeetPerSquareMetre);
+    return formatSignificant(metric ? squareMetres : squareMetres * squareFeetPerSquareMetre);
 }
 
 QString ReportBuilder::windowsWithSize(double width, double length, const QString &partnum) const
@@ -260,7 +268,7 @@ QTextDocument *ReportBuilder::hardwareReport() const
     while (query.next()) {
         writer.write(query.value(0).toString(), &cell);
         writer.write(lengthText(query.value(1).toDouble()), &cell);
-        writer.write(query.value(2).toString(), &cell);
+        writer.write(countText(query.value(2)), &cell);
         writer.write(query.value(3).toString(), &cell);
         writer.write(query.value(4).toString(), &cell);
         writer.appendRows();
@@ -286,7 +294,7 @@ QTextDocument *ReportBuilder::overSizeReport() const
     while (query.next()) {
         writer.write(query.value(0).toString(), &cell);
         writer.write(lengthText(query.value(1).toDouble()), &cell);
-        writer.write(query.value(2).toString(), &cell);
+        writer.write(countText(query.value(2)), &cell);
         writer.write(query.value(3).toString(), &cell);
         writer.write(query.value(4).toString(), &cell);
         writer.appendRows();
@@ -318,7 +326,7 @@ QTextDocument *ReportBuilder::doorVentReport() const
         const double length = query.value(2).toDouble();
         writer.write(query.value(0).toString(), &cell);
         writer.write(lengthText(width) + " X " + lengthText(length), &cell);
-        writer.write(query.value(3).toString(), &cell);
+        writer.write(countText(query.value(3)), &cell);
         writer.write(windowsWithSize(width, length, query.value(0).toString()), &cell);
     }
     return frame.document;
@@ -462,7 +470,7 @@ QTextDocument *ReportBuilder::summaryReport(const QStringList &names) const
         writer.write(QString::number(window.count), &cell);
         writer.write(window.series, &cell);
         const double around = (2 * window.width + 2 * window.height) * window.count;
-        writer.write(metric ? formatGeneral(around) : mmToImperialText(around, 32), &cell);
+        writer.write(metric ? formatSignificant(around) : mmToImperialText(around, 32), &cell);
         writer.write(yesNo(window.inner), &cell);
         writer.write(yesNo(window.rain), &cell);
         writer.write(yesNo(window.vapour), &cell);
@@ -496,9 +504,9 @@ QTextDocument *ReportBuilder::summaryReport(const QStringList &names) const
     }
     writer.appendRows();
     writer.write(QStringLiteral("TOTALS"), &cell);
-    writer.write(formatGeneral(quantity), &cell);
+    writer.write(formatSignificant(quantity), &cell);
     writer.write(QString(), &cell);
-    writer.write(metric ? formatGeneral(perimeter) : mmToImperialText(perimeter, 32), &cell);
+    writer.write(metric ? formatSignificant(perimeter) : mmToImperialText(perimeter, 32), &cell);
     for (int i = 0; i < 4; ++i)
         writer.write(QStringLiteral("--"), &cell);
     writer.write(areaText(glassArea), &cell);
@@ -562,7 +570,7 @@ QTextDocument *ReportBuilder::materialListReport() const
     QMap<QString, int> barCounts;
     for (const StockBar &bar : stockBars) {
         const QString stock =
-            metric ? formatGeneral(bar.stockLength) : mmToImperialText(bar.stockLength, 32);
+            metric ? formatSignificant(bar.stockLength) : mmToImperialText(bar.stockLength, 32);
         ++barCounts[QStringList{bar.supplier, bar.partnum, bar.description, stock}.join("||")];
     }
     for (auto it = barCounts.cbegin(); it != barCounts.cend(); ++it) {

@@ -57,6 +57,6 @@ public:
     // A length as the documents write it: whole millimetres (halves away from zero) or
     // imperial text.
     QString lengthText(double mm) const;
-    // Square metres, or square feet when imperial, six digits.
+    // Square metres, or square feet when imperial, six digits and never in exponent form.
     QString areaText(double squareMetres) const;
 };

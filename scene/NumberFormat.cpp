@@ -42,3 +42,27 @@ QString formatFixed(double value, int decimals)
     }
     return text;
 }
+
+QString formatSignificant(double value, int significant)
+{
+    const QString general = formatGeneral(value, significant);
+    const int e = int(general.indexOf(QLatin1Char('e')));
+    if (e < 0)
+        return general;
+    const int exponent = general.mid(e + 1).toInt();
+    QString text = formatFixed(value, qMax(0, significant - 1 - exponent));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString formatFixedShortest(double value)
+{
+    return convert([value](char *first, char *last) {
+        return std::to_chars(first, last, value, std::chars_format::fixed);
+    });
+}

@@ -14,3 +14,11 @@ QString formatGeneral(double value, int significant = 6);
 // Fixed notation with `decimals` digits after the point; a value that shows as zero has no
 // minus sign.
 QString formatFixed(double value, int decimals);
+
+// "%g" with `significant` digits, but never in exponent form: a value too large for them is
+// written whole, a very small one with as many decimals as its digits need. For figures that
+// people read (report areas and totals).
+QString formatSignificant(double value, int significant = 6);
+
+// Fixed notation with the decimals the shortest text that reads back needs.
+QString formatFixedShortest(double value);

@@ -105,6 +105,50 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(formatFixed(value, decimals), text);
     }
+
+    // Report figures: "%g"'s digits while it writes none in exponent form, whole otherwise.
+    void significantNeverExponent_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("6705.6") << 6705.6 << "6705.6";
+        QTest::newRow("7315.2") << 7315.2 << "7315.2";
+        QTest::newRow("16.84534") << 16.84534 << "16.8453";
+        QTest::newRow("0") << 0.0 << "0";
+        QTest::newRow("100000.5") << 100000.5 << "100000";
+        QTest::newRow("999999.4") << 999999.4 << "999999";
+        QTest::newRow("999999.5") << 999999.5 << "1000000";
+        QTest::newRow("1e6") << 1e6 << "1000000";
+        QTest::newRow("1234567.4") << 1234567.4 << "1234567";
+        QTest::newRow("-2e7") << -2e7 << "-20000000";
+        QTest::newRow("1e21") << 1e21 << "1000000000000000000000";
+        QTest::newRow("2.5e-05") << 2.5e-05 << "0.000025";
+        QTest::newRow("1.234567e-07") << 1.234567e-07 << "0.000000123457";
+        QTest::newRow("-0.0001") << -0.0001 << "-0.0001";
+    }
+    void significantNeverExponent()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatSignificant(value), text);
+    }
+
+    void fixedShortest_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("36") << 36.0 << "36";
+        QTest::newRow("12.5") << 12.5 << "12.5";
+        QTest::newRow("1e6") << 1e6 << "1000000";
+        QTest::newRow("0.1") << 0.1 << "0.1";
+        QTest::newRow("1e-7") << 1e-7 << "0.0000001";
+    }
+    void fixedShortest()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatFixedShortest(value), text);
+    }
 };
 
 FRAMOR_TEST_MAIN(NumberFormatTest)

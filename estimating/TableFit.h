@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <memory>
+
+class QPaintDevice;
+class QTextDocument;
+class QTextFrame;
+class QTextTable;
+class TextWidths;
+
+// Fits the tables of a document into the width it is printed in, so that no table runs off
+// the page and no word is broken inside. A column whose share of the table cannot hold its
+// longest word gets the width that word needs and the other columns share the rest in their
+// proportions; when even that is too wide, the table's text steps down a point at a time, to
+// no less than 7 points. Paragraphs that may not wrap keep their lines whole while that can
+// fit; otherwise they are broken between words.
+class TableFit
+{
+public:
+    static constexpr qreal smallestPointSize = 7;
+
+    // `device` is what the document is laid out on; `scale` turns the document's own lengths
+    // (fixed widths, padding, spacing) into the device's pixels.
+    TableFit(const QPaintDevice *device, qreal scale);
+    ~TableFit();
+    TableFit(const TableFit &) = delete;
+    TableFit &operator=(const TableFit &) = delete;
+
+    // Fits every table of `document`, whose body is `textWidth` device pixels wide.
+    void fitDocument(QTextDocument *document, qreal textWidth) const;
+
+    // Widths for columns that share `room` in the proportions `shares`, none narrower than
+    // its need; empty when the needs add up to more than `room`.
+    static QList<qreal> columnWidths(const QList<qreal> &shares, const QList<qreal> &needs,
+                                     qreal room);
+
+private:
+    enum class Units { Lines, Words };
+    struct Layout;
+
+    void fitFrame(QTextFrame *frame, qreal width) const;
+    void fitTable(QTextTable *table, qreal width) const;
+    bool measure(const QTextTable *table, Layout &layout) const;
+    void apply(QTextTable *table, const Layout &layout) const;
+
+    const QPaintDevice *m_device;
+    qreal m_scale;
+    std::unique_ptr<TextWidths> m_widths;
+};

@@ -1,0 +1,336 @@
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
+
+#include "app/CatalogueList.h"
+#include "app/Job.h"
+#include "app/JobReader.h"
+#include "estimating/CalcParts.h"
+#include "estimating/ReportBuilder.h"
+#include "estimating/ReportView.h"
+#include "scene/ElevationView.h"
+#include "scene/LengthText.h"
+#include "scene/Material.h"
+#include "scene/Window.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+using FramorTest::DialogAnswer;
+using FramorTest::MessageRecorder;
+
+// The sample job's seven reports as the estimator prints them: through the wizard, into PDF
+// files, read back with poppler's pdftotext.
+namespace {
+
+QByteArray readSample(const QString &name)
+{
+    QFile file(QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Word
+{
+    QString text;
+    double xMin = 0;
+    double xMax = 0;
+};
+
+struct PdfPage
+{
+    double width = 0;
+    QList<Word> words;
+};
+
+// Every page of the PDF with its words and their boxes, as `pdftotext -bbox` finds them.
+QList<PdfPage> pdfWords(const QString &path, QString *error)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(process.readAllStandardError());
+        return {};
+    }
+    QList<PdfPage> pages;
+    QXmlStreamReader xml(process.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            pages.append(PdfPage{xml.attributes().value("width").toDouble(), {}});
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            Word word;
+            word.xMin = xml.attributes().value("xMin").toDouble();
+            word.xMax = xml.attributes().value("xMax").toDouble();
+            // Ligatures ("fl") read back as one character.
+            word.text = xml.readElementText().normalized(QString::NormalizationForm_KC);
+            pages.last().words.append(word);
+        }
+    }
+    if (xml.hasError())
+        *error = xml.errorString();
+    return pages;
+}
+
+QStringList textsOf(const QList<PdfPage> &pages)
+{
+    QStringList texts;
+    for (const PdfPage &page : pages) {
+        for (const Word &word : page.words)
+            texts.append(word.text);
+    }
+    return texts;
+}
+
+// The words of `expected` that the PDF does not hold as often as the document, each once.
+QStringList missingWords(const QStringList &expected, QStringList found)
+{
+    QStringList missing;
+    for (const QString &word : expected) {
+        const int at = int(found.indexOf(word));
+        if (at >= 0)
+            found.removeAt(at);
+        else if (!missing.contains(word))
+            missing.append(word);
+    }
+    return missing;
+}
+
+QStringList documentWords(const QTextDocument *document)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return document->toPlainText().split(blanks, Qt::SkipEmptyParts);
+}
+
+const char *const pdfNames[ReportView::TabCount] = {
+    "GlassList.pdf", "DoorVent.pdf", "Hardware.pdf",     "Summary.pdf",
+    "CutList.pdf",   "Material.pdf", "OverSizeStock.pdf"};
+
+} // namespace
+
+class SampleReportsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
+    std::unique_ptr<QTabWidget> m_tabs;
+    QList<Window *> m_windows;
+    std::unique_ptr<CalcParts> m_wizard[2];
+
+    // The wizard's reports of the whole job, imperial or metric, made once.
+    ReportView *reports(bool metric)
+    {
+        std::unique_ptr<CalcParts> &wizard = m_wizard[metric ? 1 : 0];
+        if (!wizard) {
+            MessageRecorder boxes;
+            wizard = std::make_unique<CalcParts>();
+            wizard->setWindows(m_windows);
+            wizard->windowTable()->selectAll();
+            wizard->nextButton()->click();
+            wizard->metricBox()->setChecked(metric);
+            wizard->nextButton()->click();
+            wizard->nextButton()->click();
+            if (!boxes.summary().isEmpty())
+                qWarning() << boxes.summary();
+        }
+        return wizard->reportView();
+    }
+
+    // The tab's report as the report set writes it (Letter landscape), or printed with its
+    // Print button on Letter portrait, read back.
+    QList<PdfPage> printed(ReportView *view, ReportView::Tab tab, bool portrait = false)
+    {
+        const QString name = QString::fromLatin1(pdfNames[tab]);
+        QString file;
+        QString error;
+        if (portrait) {
+            file = FramorTest::freshTempDir() + "/printed-" + name;
+            DialogAnswer answer({[file](QDialog *dialog) {
+                auto *print = qobject_cast<QPrintDialog *>(dialog);
+                if (!print)
+                    return int(QDialog::Rejected);
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(file);
+                print->printer()->setPageOrientation(QPageLayout::Portrait);
+                return int(QDialog::Accepted);
+            }});
+            view->printButton(tab)->click();
+        } else if (view->createPdf(view->document(tab), name, &error)) {
+            file = view->pdfQueue().last()->fileName();
+        }
+        if (!error.isEmpty())
+            qWarning() << error;
+        const QList<PdfPage> pages = pdfWords(file, &error);
+        if (!error.isEmpty())
+            qWarning() << error;
+        return pages;
+    }
+
+    void unitsAndTabs()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("portrait");
+        for (bool metric : {false, true}) {
+            for (int tab = 0; tab < ReportView::TabCount; ++tab) {
+                for (bool portrait : {false, true}) {
+                    QTest::addRow("%s %s %s", metric ? "metric" : "imperial", pdfNames[tab],
+                                  portrait ? "printed portrait" : "in the report set")
+                        << metric << tab << portrait;
+                }
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+        QVERIFY(Material::open());
+        const CatalogueList list = parseCatalogueList(readSample("catalogs/list.txt"));
+        for (const CatalogueEntry &entry : list.catalogues) {
+            const QByteArray sql = readSample(QStringLiteral("catalogs/%1.sql").arg(entry.name));
+            const QList<Material::LineError> errors = Material::runScript(decodeServerText(sql));
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).error));
+        }
+        m_tabs = std::make_unique<QTabWidget>();
+        JobReader reader;
+        QVERIFY2(reader.read(readSample("jobs/1001.xml"), replaceCurrentJob(), m_tabs.get()),
+                 qPrintable(reader.errorString()));
+        for (int i = 0; i < m_tabs->count(); ++i)
+            m_windows.append(qobject_cast<ElevationView *>(m_tabs->widget(i))->window());
+        QCOMPARE(m_windows.size(), 4);
+    }
+
+    void cleanupTestCase()
+    {
+        for (std::unique_ptr<CalcParts> &wizard : m_wizard)
+            wizard.reset();
+        m_tabs.reset();
+        clearCurrentJob();
+        m_server.reset();
+    }
+
+    // Nothing printed runs past the right margin, which mirrors the left one.
+    void wordsInsideMargins_data() { unitsAndTabs(); }
+    void wordsInsideMargins()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, tab);
+        QFETCH(bool, portrait);
+        ReportView *view = reports(metric);
+        QVERIFY(view);
+        const QList<PdfPage> pages = printed(view, ReportView::Tab(tab), portrait);
+        QVERIFY(!pages.isEmpty());
+        double left = pages.first().width;
+        for (const PdfPage &page : pages) {
+            for (const Word &word : page.words)
+                left = qMin(left, word.xMin);
+        }
+        QVERIFY(left > 20);
+        QStringList outside;
+        for (const PdfPage &page : pages) {
+            for (const Word &word : page.words) {
+                if (word.xMax > page.width - left + 0.5)
+                    outside.append(QStringLiteral("%1 (%2)").arg(word.text).arg(word.xMax));
+            }
+        }
+        QVERIFY2(outside.isEmpty(),
+                 qPrintable(QStringLiteral("right edge %1: ").arg(pages.first().width - left) +
+                            outside.join(", ")));
+        // And every word of the document is printed whole.
+        const QStringList missing =
+            missingWords(documentWords(view->document(ReportView::Tab(tab))), textsOf(pages));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(" | ")));
+    }
+
+    // Each group's part number, stock length and headings, and each bar's yield, whole.
+    void cutListShowsEveryBar_data()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<bool>("portrait");
+        for (bool metric : {false, true}) {
+            for (bool portrait : {false, true}) {
+                QTest::addRow("%s %s", metric ? "metric" : "imperial",
+                              portrait ? "printed portrait" : "in the report set")
+                    << metric << portrait;
+            }
+        }
+    }
+    void cutListShowsEveryBar()
+    {
+        QFETCH(bool, metric);
+        QFETCH(bool, portrait);
+        ReportView *view = reports(metric);
+        QVERIFY(view);
+        const QList<StockBar> &bars = m_wizard[metric ? 1 : 0]->stockBars();
+        QVERIFY(bars.size() > 10);
+        QStringList expected;
+        for (int i = 0; i < bars.size(); ++i) {
+            const StockBar &bar = bars.at(i);
+            if (i == 0 || bar.partnum != bars.at(i - 1).partnum ||
+                bar.stockLength != bars.at(i - 1).stockLength) {
+                expected += QStringList{bar.partnum, "Stock", "#", "Cuts", "Yield"};
+                expected << (metric ? QString::number(qRound(bar.stockLength)) + "mm"
+                                    : mmToImperialText(bar.stockLength, 32));
+            }
+            expected << QString::number(bar.yield * 100, 'f', 2);
+        }
+        QVERIFY(expected.contains("NL-1005"));
+        const QStringList words = textsOf(printed(view, ReportView::CutListTab, portrait));
+        QCOMPARE(missingWords(expected, words), QStringList());
+    }
+
+    // A thousand frames of each window: perimeters of millions of millimetres, still written
+    // out in full.
+    void metricSummaryHasNoExponent()
+    {
+        QVERIFY(reports(true));
+        ReportBuilder builder;
+        builder.jobName = currentJob()->jobname;
+        builder.metric = true;
+        double total = 0;
+        QStringList perimeters;
+        for (Window *window : std::as_const(m_windows)) {
+            ReportBuilder::WindowFacts facts = ReportBuilder::factsOf(*window);
+            facts.count = 1000;
+            builder.windows.append(facts);
+            builder.windowNames.append(facts.id);
+            const double perimeter = (2 * facts.width + 2 * facts.height) * facts.count;
+            QVERIFY(perimeter > 1000000);
+            perimeters.append(QString::number(qRound64(perimeter)));
+            total += perimeter;
+        }
+        perimeters.append(QString::number(qRound64(total)));
+        ReportView view;
+        view.setSummary(builder.summaryReport(builder.windowNames));
+        const QStringList words = textsOf(printed(&view, ReportView::SummaryTab));
+        QVERIFY(words.contains("TOTALS"));
+        QCOMPARE(missingWords(perimeters, words), QStringList());
+        static const QRegularExpression exponent(QStringLiteral("\\d[eE][-+]?\\d"));
+        QCOMPARE(words.filter(exponent), QStringList());
+    }
+};
+
+FRAMOR_TEST_MAIN(SampleReportsTest)
+#include "tst_samplereports.moc"
