@@ -4,18 +4,38 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
-std::atomic<qint64> writeLimit{-1};
-
-// The bytes the next write may take, as far as the test limit allows; -1 when none may.
-qint64 allowedChunk(qint64 done, qint64 wanted)
+struct TestLimit
 {
-    const qint64 limit = writeLimit.load();
+    std::mutex mutex;
+    qint64 bytes = -1;
+    QString folder;
+};
+
+TestLimit &testLimit()
+{
+    static TestLimit limit;
+    return limit;
+}
+
+// The test limit for this file; -1 when there is none.
+qint64 limitFor(const QString &path)
+{
+    TestLimit &limit = testLimit();
+    const std::lock_guard<std::mutex> lock(limit.mutex);
+    if (limit.bytes < 0 || (!limit.folder.isEmpty() && !path.startsWith(limit.folder + '/')))
+        return -1;
+    return limit.bytes;
+}
+
+// The bytes the next write may take, as far as the limit allows; -1 when none may.
+qint64 allowedChunk(qint64 limit, qint64 done, qint64 wanted)
+{
     if (limit < 0)
         return wanted;
     const qint64 left = limit - done;
@@ -49,8 +69,9 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *err
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return cancel(file.errorString());
 
+    const qint64 limit = limitFor(path);
     for (qint64 done = 0; done < bytes.size();) {
-        const qint64 chunk = allowedChunk(done, bytes.size() - done);
+        const qint64 chunk = allowedChunk(limit, done, bytes.size() - done);
         if (chunk < 0)
             return cancel(qt_error_string(ENOSPC));
         const qint64 written = file.write(bytes.constData() + done, chunk);
@@ -69,7 +90,10 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *err
     return true;
 }
 
-void setFileWriteLimitForTests(qint64 bytes)
+void setFileWriteLimitForTests(qint64 bytes, const QString &folder)
 {
-    writeLimit.store(bytes);
+    TestLimit &limit = testLimit();
+    const std::lock_guard<std::mutex> lock(limit.mutex);
+    limit.bytes = bytes;
+    limit.folder = folder;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 class QByteArray;
-class QString;
 
 // Who may read a file once it is written.
 enum class FileAccess {
@@ -18,6 +17,7 @@ enum class FileAccess {
 bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *error,
                       FileAccess access = FileAccess::Kept);
 
-// Tests only: from now on each file takes at most `bytes` bytes, and a write past that fails
-// as on a full disk. A negative value lifts the limit. Any thread.
-void setFileWriteLimitForTests(qint64 bytes);
+// Tests only: from now on each file (each file under `folder`, when one is given) takes at
+// most `bytes` bytes, and a write past that fails as on a full disk. A negative value lifts
+// the limit. Any thread.
+void setFileWriteLimitForTests(qint64 bytes, const QString &folder = QString());

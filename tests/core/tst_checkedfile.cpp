@@ -183,6 +183,20 @@ private Q_SLOTS:
         QCOMPARE(contents(target()), pattern(size));
     }
 
+    void seamKeepsToItsFolder()
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("full"));
+        for (const char *name : {"full", "fuller"})
+            QVERIFY(QDir(m_dir->path()).mkdir(QString::fromLatin1(name)));
+        setFileWriteLimitForTests(0, folder);
+        QString error;
+        QVERIFY(!writeFileChecked(folder + "/a", "bytes", &error));
+        QVERIFY(!QFile::exists(folder + "/a"));
+        QVERIFY2(writeFileChecked(m_dir->filePath("fuller/a"), "bytes", &error),
+                 qPrintable(error));
+        QVERIFY2(writeFileChecked(target(), "bytes", &error), qPrintable(error));
+    }
+
     void cannotOpen_data()
     {
         QTest::addColumn<QString>("path");
