@@ -115,8 +115,7 @@ QString encodedFileName(const QString &name)
 
 bool makeUserSettingsPrivate(QString *error)
 {
-    const QString path =
-        QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName();
+    const QString path = QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName();
     if (!QDir().mkpath(QFileInfo(path).path())) {
         setError(error, QStringLiteral("Cannot create the directory of %1.").arg(path));
         return false;

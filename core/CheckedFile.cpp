@@ -60,7 +60,8 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *err
     // file in place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file.errorString()));
+        return fail(
+            QStringLiteral("Cannot open %1 for writing: %2").arg(path, file.errorString()));
     const auto cancel = [&](const QString &reason) {
         file.cancelWriting();
         return fail(QStringLiteral("Cannot write %1: %2").arg(path, reason));

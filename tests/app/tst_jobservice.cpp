@@ -523,10 +523,9 @@ private Q_SLOTS:
             if (found) {
                 QVERIFY(QDir().mkpath(QFileInfo(path).path()));
                 QVERIFY(writeFile(path, QByteArray()));
-                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner |
-                                                        QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadGroup |
-                                                        QFileDevice::ReadOther));
+                QVERIFY(QFile::setPermissions(
+                    path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther));
             }
         }
         MessageRecorder recorder;
@@ -537,8 +536,8 @@ private Q_SLOTS:
         // Written since: the date of the catalogue the start fetched.
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
         for (const QString &path : stores)
-            QVERIFY2(modeOf(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(
-                                               modeOf(path), 0, 8)));
+            QVERIFY2(modeOf(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(modeOf(path), 0, 8)));
         closeWithoutSaving(framor.get(), &recorder);
         Inventory::close();
     }
@@ -706,6 +705,9 @@ private Q_SLOTS:
         QTest::newRow("corrupt gzip")
             << int(Failure::CorruptGzip)
             << QStringLiteral("Catalogue S100: the download is not valid gzip data");
+        QTest::newRow("empty body")
+            << int(Failure::GivenAnswer)
+            << QStringLiteral("Catalogue S100: the download is not valid gzip data");
     }
 
     void catalogueDownloadFails()
@@ -718,7 +720,10 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
         CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
-        server().setFailure(cataloguePath, static_cast<Failure>(failure));
+        if (failure == int(Failure::GivenAnswer))
+            server().setAnswer(cataloguePath, QByteArray());
+        else
+            server().setFailure(cataloguePath, static_cast<Failure>(failure));
 
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();

@@ -66,8 +66,8 @@ private:
     // Only the target may be there: no half-written neighbour is left behind.
     QStringList entries() const
     {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                             QDir::NoDotAndDotDot);
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 private Q_SLOTS:
@@ -169,8 +169,8 @@ private Q_SLOTS:
         setFileWriteLimitForTests(limit);
         QString error;
         QVERIFY(!writeFileChecked(target(), pattern(size), &error, FileAccess::OwnerOnly));
-        QCOMPARE(error, QStringLiteral("Cannot write %1: %2")
-                            .arg(target(), qt_error_string(ENOSPC)));
+        QCOMPARE(error,
+                 QStringLiteral("Cannot write %1: %2").arg(target(), qt_error_string(ENOSPC)));
         QCOMPARE(contents(target()), old);
         QCOMPARE(modeOf(target()), 0644);
         QCOMPARE(entries(), QStringList{"target"});
