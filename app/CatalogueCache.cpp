@@ -1,10 +1,12 @@
 #include "app/CatalogueCache.h"
 
 #include "app/CatalogueList.h"
+#include "app/Gzip.h"
 #include "app/PrivateFiles.h"
+#include "core/CheckedFile.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -51,14 +53,23 @@ bool CatalogueCache::write(const QString &name, const QByteArray &gzip, QString 
         *error = QStringLiteral("There is no private directory for the cache.");
         return false;
     }
-    QSaveFile file(path);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
-        file.write(gzip) != gzip.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileChecked(path, gzip, error, FileAccess::OwnerOnly);
+}
+
+CatalogueCache::Copy CatalogueCache::read(const QString &name, QByteArray *sql)
+{
+    sql->clear();
+    const QString path = filePath(name);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Copy::Unreadable;
+    const QByteArray gzip = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Copy::Unreadable;
+    QString gzipError;
+    if (gzip.isEmpty() || !gzipDecompress(gzip, sql, &gzipError))
+        return Copy::Broken;
+    return Copy::Whole;
 }
 
 QString CatalogueCache::sqlText(const QByteArray &sql)

@@ -18,8 +18,13 @@ public:
     static void storeDate(const QString &name, const QString &date);
     static void forgetDate(const QString &name);
 
-    // Atomic: a failed write leaves the old copy as it was.
+    // Whole or not at all: a failed write leaves the old copy as it was.
     static bool write(const QString &name, const QByteArray &gzip, QString *error);
+
+    enum class Copy { Whole, Unreadable, Broken };
+    // The decompressed SQL of the cached copy. Broken when the file is empty or does not
+    // decompress: such a copy is not to be trusted.
+    static Copy read(const QString &name, QByteArray *sql);
 
     // The SQL text of a decompressed catalogue (UTF-8 when valid, else Latin-1), each line
     // ending at a NUL it holds.

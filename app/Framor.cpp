@@ -21,6 +21,7 @@
 #include "app/WindowCopyUI.h"
 #include "app/WindowName.h"
 #include "app/WindowSet.h"
+#include "core/CheckedFile.h"
 #include "estimating/CalcParts.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
@@ -52,7 +53,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -86,19 +86,17 @@ struct ReplyDeleter
 };
 using ReplyHolder = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-// Atomic, and for the user alone: the recovery file is their work. Any thread.
+// Whole or not at all, and for the user alone: the recovery file is their work, and a failed
+// write must leave the last good copy. Any thread.
 bool writePrivateFile(const QString &path, const QByteArray &text)
 {
     if (path.isEmpty() || text.isEmpty())
         return false;
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(ownerOnly);
-    if (file.write(text) != text.size() || !file.commit())
-        return false;
-    return QFile::setPermissions(path, ownerOnly);
+    QString error;
+    if (writeFileChecked(path, text, &error, FileAccess::OwnerOnly))
+        return true;
+    qCDebug(lcShell).noquote() << error;
+    return false;
 }
 
 // A GET of the catalogue chain, with the fixed request lines every request carries.
@@ -493,9 +491,12 @@ void Framor::runCatalogueSteps()
         if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date &&
             !m_catalogueFile.isEmpty() && QFile::exists(m_catalogueFile)) {
             // Unchanged: no request, and on to the next at once.
-            readTempSqlFile();
-            advanceProgress(3);
-            continue;
+            if (readTempSqlFile()) {
+                advanceProgress(3);
+                continue;
+            }
+            // Empty or damaged: not trusted, whatever its date says, and fetched again.
+            CatalogueCache::forgetDate(m_catalogue.name);
         }
         m_catalogueClient = new CatalogueClient(sessionHost(), this);
         connect(m_catalogueClient, &CatalogueClient::requestFinished, this, &Framor::readSQL);
@@ -528,7 +529,7 @@ void Framor::readSQL(int, bool error)
     const QByteArray body = m_catalogueClient->readAll();
     QByteArray sql;
     QString gzipError;
-    if (!gzipDecompress(body, &sql, &gzipError)) {
+    if (body.isEmpty() || !gzipDecompress(body, &sql, &gzipError)) {
         Messages::warning(nullptr, QStringLiteral("Yikes"),
                           QStringLiteral("Catalogue %1: the download is not valid gzip data")
                               .arg(m_catalogue.name));
@@ -546,26 +547,20 @@ void Framor::readSQL(int, bool error)
     runCatalogue(sql);
 }
 
-void Framor::readTempSqlFile()
+bool Framor::readTempSqlFile()
 {
-    QFile file(m_catalogueFile);
-    if (m_catalogueFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        Messages::warning(nullptr, QStringLiteral("DB Cache file"), QStringLiteral("Not Opened"));
-        return;
-    }
-    const QByteArray gzip = file.readAll();
-    file.close();
     QByteArray sql;
-    QString gzipError;
-    if (!gzipDecompress(gzip, &sql, &gzipError)) {
-        // Downloaded again at the next start.
-        CatalogueCache::forgetDate(m_catalogue.name);
-        Messages::warning(nullptr, QStringLiteral("DB Cache file"),
-                          QStringLiteral("Catalogue %1: the cached copy is not valid gzip data")
-                              .arg(m_catalogue.name));
-        return;
+    switch (CatalogueCache::read(m_catalogue.name, &sql)) {
+    case CatalogueCache::Copy::Unreadable:
+        Messages::warning(nullptr, QStringLiteral("DB Cache file"), QStringLiteral("Not Opened"));
+        return true;
+    case CatalogueCache::Copy::Broken:
+        return false;
+    case CatalogueCache::Copy::Whole:
+        break;
     }
     runCatalogue(sql);
+    return true;
 }
 
 void Framor::runCatalogue(const QByteArray &sql)

@@ -162,7 +162,8 @@ private Q_SLOTS:
     void loadDatabase();
     void readCatalogs(bool error);
     void readSQL(int id, bool error);
-    void readTempSqlFile();
+    // False when the cached copy is empty or damaged: then nothing of it has run.
+    bool readTempSqlFile();
     void nextCat(bool error);
     void ignoreSslErrors(const QList<QSslError> &errors);
     void currentTabChanged(Window *window);

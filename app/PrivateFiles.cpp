@@ -1,8 +1,11 @@
 #include "app/PrivateFiles.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -108,4 +111,14 @@ QString encodedFileName(const QString &name)
             out += c;
     }
     return out;
+}
+
+bool makeUserSettingsPrivate(QString *error)
+{
+    const QString path = QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName();
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        setError(error, QStringLiteral("Cannot create the directory of %1.").arg(path));
+        return false;
+    }
+    return makeOwnerOnlyFile(path, error);
 }

@@ -19,3 +19,8 @@ QString safeFileName(const QString &name);
 // characters, a leading dot and runs of dots are percent-encoded, so two names never share a
 // file (cached catalogues, crash files). Ordinary names come back unchanged.
 QString encodedFileName(const QString &name);
+
+// Makes the user settings file (user.conf) the user's alone (0600), creating it empty when
+// missing. The settings keep the mode of the file they rewrite, so once at start-up, before
+// the first write, is enough.
+bool makeUserSettingsPrivate(QString *error = nullptr);

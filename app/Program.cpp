@@ -2,6 +2,7 @@
 
 #include "app/Framor.h"
 #include "app/Messages.h"
+#include "app/PrivateFiles.h"
 #include "app/Session.h"
 #include "app/TrustedCertificates.h"
 
@@ -40,6 +41,9 @@ std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode)
     if (!addEnvironmentCaCertificates(&certificateProblem))
         qWarning("%s", qPrintable(certificateProblem));
     clearSession();
+    QString settingsProblem;
+    if (!makeUserSettingsPrivate(&settingsProblem))
+        qWarning("%s", qPrintable(settingsProblem));
     auto framor = std::make_unique<Framor>();
     framor->loadFile(arguments.at(1));
     if (const std::optional<int> code = framor->pendingExitCode()) {

@@ -1,9 +1,8 @@
 #include "dxf/MvDxf.h"
 
+#include "core/CheckedFile.h"
 #include "dxf/DXF_Section.h"
 #include "dxf/DXF_Table.h"
-
-#include <QSaveFile>
 
 MvDxf::MvDxf()
     : QObject(nullptr)
@@ -56,30 +55,12 @@ QByteArray MvDxf::toBytes() const
 
 bool MvDxf::write(const QString &fileName, QString *errorMessage) const
 {
-    auto fail = [errorMessage](const QString &message) {
+    if (fileName.isEmpty()) {
         if (errorMessage)
-            *errorMessage = message;
+            *errorMessage = tr("No file name given for the DXF drawing.");
         return false;
-    };
-    if (fileName.isEmpty())
-        return fail(tr("No file name given for the DXF drawing."));
-
-    // Unbuffered: through the write buffer, a write that the system takes only in part (a full
-    // disk, a size limit) goes unnoticed and commit() would put a truncated file in place.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(tr("Cannot open %1 for writing: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = toBytes();
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(tr("Cannot write %1: %2").arg(fileName, reason));
-        }
-        done += written;
     }
-    if (!file.commit())
-        return fail(tr("Cannot write %1: %2").arg(fileName, file.errorString()));
-    return true;
+
+    // Whole or not at all: a full disk leaves an older drawing as it was.
+    return writeFileChecked(fileName, toBytes(), errorMessage);
 }

@@ -1,5 +1,7 @@
 #include "estimating/Inventory.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,6 +23,10 @@ QString Inventory::defaultPath()
 bool Inventory::open(const QString &path, QString *error)
 {
     close();
+    // Made for the user alone before SQLite would make it open to all; its journals then take
+    // the file's mode.
+    if (!makeOwnerOnlyFile(path, error))
+        return false;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

@@ -8,11 +8,13 @@
 #include "app/PostHeader.h"
 #include "app/PrivateFiles.h"
 #include "app/Session.h"
+#include "core/CheckedFile.h"
 #include "estimating/Report.h"
 #include "scene/Window.h"
 #include "ui_ReportView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +26,6 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextDocument>
 
@@ -231,12 +232,13 @@ bool ReportView::writePdf(const QTextDocument *document, const QString &path, QS
     // QSaveFile writes through a link to its target; a link under the name goes first.
     if (QFileInfo(path).isSymLink() && !QFile::remove(path))
         return failed(tr("Cannot replace the link %1.").arg(path));
-    // Written beside the target and renamed over it, so a failed write leaves no half file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    // Made in memory and written whole: the PDF writer does not say when the disk fails it,
+    // and a cut-short report must not be sent.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("framor"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
                                          QMarginsF(0, 0, 0, 0)));
@@ -245,12 +247,11 @@ bool ReportView::writePdf(const QTextDocument *document, const QString &path, QS
         Report report(document);
         report.print(&writer);
     }
-    if (file.pos() == 0) {
-        file.cancelWriting();
+    if (pdf.isEmpty())
         return failed(tr("Nothing was written to %1.").arg(path));
-    }
-    if (!file.commit())
-        return failed(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    QString writeError;
+    if (!writeFileChecked(path, pdf, &writeError, FileAccess::OwnerOnly))
+        return failed(writeError);
     return true;
 }
 

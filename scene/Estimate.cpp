@@ -1,5 +1,7 @@
 #include "scene/Estimate.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +13,10 @@ const QString connectionName = QStringLiteral("Estimate");
 bool Estimate::open(const QString &path, QString *error)
 {
     close();
+    // Made for the user alone before SQLite would make it open to all; its journals then take
+    // the file's mode.
+    if (!makeOwnerOnlyFile(path, error))
+        return false;
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

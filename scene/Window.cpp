@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "app/PrivateFiles.h"
 #include "app/WindowName.h"
+#include "core/CheckedFile.h"
 #include "dxf/MvDxf.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
@@ -18,6 +19,7 @@
 #include "scene/XmlText.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
@@ -29,7 +31,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSet>
 #include <QSqlQuery>
@@ -1053,12 +1054,13 @@ std::unique_ptr<QFile> Window::printToPdf(const QPageSize &pageSize,
     if (folder.isEmpty())
         return nullptr;
     const QString path = folder + QLatin1Char('/') + safeFileName(m_windowID) + ".pdf";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return nullptr;
+    // Made in memory and written whole: the PDF writer does not say when the disk fails it.
+    QByteArray pdf;
     bool painted = false;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         // As a printer at screen resolution: the writer's own 1200 dpi would make the picture
         // an image of hundreds of megabytes.
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -1067,8 +1069,11 @@ std::unique_ptr<QFile> Window::printToPdf(const QPageSize &pageSize,
         writer.setPageOrientation(orientation);
         painted = paintPage(&writer);
     }
-    if (!painted || !file.commit())
+    QString error;
+    if (!painted || pdf.isEmpty() || !writeFileChecked(path, pdf, &error, FileAccess::OwnerOnly)) {
+        qCDebug(lcScene).noquote() << "no drawing of" << m_windowID << error;
         return nullptr;
+    }
     return std::make_unique<QFile>(path);
 }
 

@@ -9,6 +9,8 @@
 #include "app/Program.h"
 #include "app/Session.h"
 #include "app/WindowSet.h"
+#include "core/CheckedFile.h"
+#include "estimating/Inventory.h"
 #include "scene/ElevationView.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
@@ -28,6 +30,8 @@
 #include <QTimerEvent>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using FramorTest::MessageRecorder;
 using Failure = JobServer::Failure;
@@ -57,6 +61,8 @@ const QString notLoaded = QStringLiteral("warning: ERROR / The job was not loade
 const QString foundTempFile =
     QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
                    "file can be from a crash or saving problems (internet down)");
+const QString noCrashProtection =
+    QStringLiteral("warning: Warning / Could not create a temp file for crash protection");
 const QString closeAndSave =
     QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 
@@ -73,6 +79,14 @@ QByteArray readFile(const QString &path, bool *found = nullptr)
     if (found)
         *found = ok;
     return ok ? file.readAll() : QByteArray();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
@@ -207,6 +221,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        setFileWriteLimitForTests(-1);
         server().clearFailures();
         server().clearRecords();
         QVERIFY(server().useDefaultIdentity());
@@ -511,6 +526,112 @@ private Q_SLOTS:
         closeWithoutSaving(framor.get(), &recorder);
     }
 
+    // A disk that fills up while the recovery file is rewritten leaves the last good one, and
+    // that is what the next start recovers.
+    void recoveryWriteFails_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("tick") << "tick" << QStringList{noCrashProtection};
+        QTest::newRow("save, upload fails")
+            << "failed save"
+            << QStringList{noCrashProtection, "warning: ERROR / An error occured Saving the "
+                                              "job\nHolding Temp file!!"};
+        QTest::newRow("save, verified") << "save" << QStringList{noCrashProtection};
+    }
+
+    void recoveryWriteFails()
+    {
+        QFETCH(QString, when);
+        QFETCH(QStringList, boxes);
+        QByteArray lastGood;
+        {
+            MessageRecorder recorder;
+            std::unique_ptr<Framor> framor = start();
+            QVERIFY(waitLoaded(framor.get()));
+            currentJob()->jobname = QStringLiteral("Ticked work");
+            tick(framor.get());
+            lastGood = readFile(framor->crashFilePath());
+            QVERIFY(lastGood.contains("Ticked work"));
+
+            currentJob()->jobname = QStringLiteral("Later work");
+            setFileWriteLimitForTests(100);
+            if (when == QLatin1String("tick")) {
+                tick(framor.get());
+            } else if (when == QLatin1String("failed save")) {
+                server().setFailure(putJobPath, Failure::DropMidReply, 2);
+                QVERIFY(!framor->saveJob());
+            } else {
+                QVERIFY(framor->saveJob());
+                QVERIFY(gunzip(server().storedJob(reference)).contains("Later work"));
+            }
+            QCOMPARE(recorder.summary(), boxes);
+            setFileWriteLimitForTests(-1);
+            if (when == QLatin1String("save")) {
+                // The server holds the work now: nothing left to recover.
+                QVERIFY(!QFile::exists(framor->crashFilePath()));
+                closeWithoutSaving(framor.get(), &recorder);
+                return;
+            }
+            QCOMPARE(readFile(framor->crashFilePath()), lastGood);
+            QCOMPARE(QDir(privateDirectory()).entryList({"frm-*"}, QDir::Files),
+                     (QStringList{"frm-6001.tmp", "frm-S100"}));
+            // Killed: no close, no release.
+            Material::close();
+        }
+        server().clearFailures();
+        MessageRecorder recorder;
+        recorder.queueAnswers({QMessageBox::Yes});
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QCOMPARE(recorder.summary(), QStringList{foundTempFile});
+        QCOMPARE(currentJob()->jobname, QStringLiteral("Ticked work"));
+        recorder.clear();
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    // The stores that SQLite and the settings write are the user's alone, like the other
+    // private files; ones found open to others are tightened.
+    void storesAreOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("made at the start") << false;
+        QTest::newRow("found open to others") << true;
+    }
+
+    void storesAreOwnerOnly()
+    {
+        QFETCH(bool, found);
+        Inventory::close();
+        const QStringList stores = {
+            QDir(privateDirectory()).filePath(Framor::estimateFileName()),
+            Inventory::defaultPath(),
+            QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName(),
+        };
+        for (const QString &path : stores) {
+            QFile::remove(path);
+            if (found) {
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+                QVERIFY(writeFile(path, QByteArray()));
+                QVERIFY(QFile::setPermissions(
+                    path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            }
+        }
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY(Estimate::isOpen());
+        QVERIFY(Inventory::isOpen());
+        // Written since: the date of the catalogue the start fetched.
+        QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+        for (const QString &path : stores)
+            QVERIFY2(modeOf(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(modeOf(path), 0, 8)));
+        closeWithoutSaving(framor.get(), &recorder);
+        Inventory::close();
+    }
+
     void nothingBeforeTheLock()
     {
         Framor framor;
@@ -674,6 +795,9 @@ private Q_SLOTS:
         QTest::newRow("corrupt gzip")
             << int(Failure::CorruptGzip)
             << QStringLiteral("Catalogue S100: the download is not valid gzip data");
+        QTest::newRow("empty body")
+            << int(Failure::GivenAnswer)
+            << QStringLiteral("Catalogue S100: the download is not valid gzip data");
     }
 
     void catalogueDownloadFails()
@@ -686,7 +810,10 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
         CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
-        server().setFailure(cataloguePath, static_cast<Failure>(failure));
+        if (failure == int(Failure::GivenAnswer))
+            server().setAnswer(cataloguePath, QByteArray());
+        else
+            server().setFailure(cataloguePath, static_cast<Failure>(failure));
 
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
@@ -701,6 +828,96 @@ private Q_SLOTS:
         QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), older);
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2009-01-01"));
         QVERIFY(tableExists(QStringLiteral("older")));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    // The disk fills while the new catalogue is cached: the older copy and its date stay, so
+    // the next start fetches it again.
+    void cacheWriteFails()
+    {
+        const QByteArray older =
+            gzipCompress(readFixture(QStringLiteral("members.sql")) + "create table older (x)\n");
+        QString error;
+        QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
+        CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
+        setFileWriteLimitForTests(100);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QCOMPARE(recorder.summary(),
+                 QStringList{"warning: ERROR / could not write cached db file"});
+        QCOMPARE(server().requestCount(cataloguePath), 1);
+        QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), older);
+        QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2009-01-01"));
+        QCOMPARE(QDir(privateDirectory()).entryList({"frm-S100*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"frm-S100"});
+        setFileWriteLimitForTests(-1);
+        recorder.clear();
+        closeWithoutSaving(framor.get(), &recorder);
+        framor.reset();
+
+        server().clearRecords();
+        recorder.clear();
+        framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        QCOMPARE(server().requestCount(cataloguePath), 1);
+        QCOMPARE(readFile(CatalogueCache::filePath(catalogue)),
+                 gzipCompress(readFixture(QStringLiteral("members.sql"))));
+        QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    // A cached copy that is empty or damaged is not trusted, whatever its date says.
+    void brokenCacheIsFetchedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("cached");
+        QTest::addColumn<bool>("serverGives");
+        const QByteArray good = gzipCompress(readFixture(QStringLiteral("members.sql")));
+        const struct
+        {
+            const char *name;
+            QByteArray bytes;
+        } copies[] = {
+            {"empty", QByteArray()},
+            {"not gzip", "create table plain (x)\n"},
+            {"cut short", good.left(good.size() / 2)},
+        };
+        for (const auto &copy : copies) {
+            QTest::newRow(copy.name) << copy.bytes << true;
+            QTest::addRow("%s, server fails", copy.name) << copy.bytes << false;
+        }
+    }
+
+    void brokenCacheIsFetchedAgain()
+    {
+        QFETCH(QByteArray, cached);
+        QFETCH(bool, serverGives);
+        QVERIFY(QDir().mkpath(privateDirectory()));
+        QVERIFY(writeFile(CatalogueCache::filePath(catalogue), cached));
+        CatalogueCache::storeDate(catalogue, QStringLiteral("2010-11-05"));
+        if (!serverGives)
+            server().setFailure(cataloguePath, Failure::ServerError);
+
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(waitLoaded(framor.get()));
+        QCOMPARE(server().requestCount(cataloguePath), 1);
+        if (serverGives) {
+            QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+            QCOMPARE(readFile(CatalogueCache::filePath(catalogue)),
+                     gzipCompress(readFixture(QStringLiteral("members.sql"))));
+            QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+            QVERIFY(tableExists(QStringLiteral("assemblyconnections")));
+        } else {
+            // The download's own failure, and nothing of the broken copy is run.
+            QCOMPARE(recorder.count(), 1);
+            QCOMPARE(recorder.last().title, QStringLiteral("Yikes"));
+            QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), cached);
+            QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("0"));
+            QVERIFY(!tableExists(QStringLiteral("plain")));
+        }
+        recorder.clear();
         closeWithoutSaving(framor.get(), &recorder);
     }
 

@@ -264,6 +264,8 @@ private Q_SLOTS:
         struct stat status;
         QCOMPARE(::stat(QFile::encodeName(directory).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
         QVERIFY(!QFile::exists(QDir::tempPath() + "/" + name));
 
         const PdfText pdf = readPdf(path);

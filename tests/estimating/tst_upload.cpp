@@ -6,6 +6,7 @@
 #include "app/PostHeader.h"
 #include "app/PrivateFiles.h"
 #include "app/Session.h"
+#include "core/CheckedFile.h"
 #include "estimating/ReportView.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
@@ -489,6 +490,35 @@ private Q_SLOTS:
         QVERIFY(!m_view->progressDialog());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(QFile::remove(folder));
+        verifyHealthySend({"W1"});
+    }
+
+    // The disk fills while a report or a drawing is written: nothing of the set is sent.
+    void fullDiskWhileMaking_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the private directory
+        QTest::addColumn<QString>("box");
+        QTest::newRow("report") << "reportset/Reports"
+                                << "warning: Creating Pdf Files / Cannot write GlassList.pdf";
+        QTest::newRow("drawing") << "drawings"
+                                 << "warning: Creating Pdf Files / Cannot write W1.pdf";
+    }
+
+    void fullDiskWhileMaking()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, box);
+        makeView({"W1"});
+        QCOMPARE(ReportView::sendFolder(), privateDirectory() + QStringLiteral("/reportset"));
+        setFileWriteLimitForTests(200, privateDirectory() + '/' + folder);
+        {
+            MessageRecorder boxes;
+            m_view->sendButton()->click();
+            setFileWriteLimitForTests(-1);
+            QCOMPARE(boxes.summary(), QStringList{box});
+        }
+        QCOMPARE(server().records().size(), 0);
+        verifyEnded();
         verifyHealthySend({"W1"});
     }
 

@@ -5,6 +5,7 @@
 
 #include "app/Dialogs.h"
 #include "app/PrivateFiles.h"
+#include "core/CheckedFile.h"
 #include "infills/Door.h"
 #include "infills/Glass.h"
 #include "infills/Vent.h"
@@ -277,6 +278,32 @@ private Q_SLOTS:
         QVERIFY(pdfInfo(file->fileName(), QStringLiteral("Page size")).contains("(A4)"));
         QVERIFY(pdfLines(file->fileName()).last().contains(QLatin1String("Job: Second")));
         QCOMPARE(QDir(drawingsDir()).entryList(QDir::Files), QStringList{"W2.pdf"});
+    }
+
+    // A drawing the disk cannot take whole is no drawing: none is handed back, and the older
+    // one stays as it was.
+    void pdfThatCannotBeWrittenIsNotHandedBack()
+    {
+        Window window;
+        window.setWindowID(QStringLiteral("W3"));
+        std::unique_ptr<QFile> older =
+            window.printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
+        QVERIFY(older);
+        QVERIFY(older->open(QIODevice::ReadOnly));
+        const QByteArray before = older->readAll();
+        older->close();
+        QVERIFY(before.size() > 1000);
+
+        window.setJobName(QStringLiteral("Later"));
+        setFileWriteLimitForTests(before.size() / 2);
+        const std::unique_ptr<QFile> file =
+            window.printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
+        setFileWriteLimitForTests(-1);
+        QVERIFY(!file);
+        QVERIFY(older->open(QIODevice::ReadOnly));
+        QCOMPARE(older->readAll(), before);
+        QCOMPARE(QDir(drawingsDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"W3.pdf"});
+        QCOMPARE(fileMode(older->fileName()), 0600);
     }
 
     void unsafeIds_data()
