@@ -4,11 +4,13 @@
 #include "app/Session.h"
 #include "app/WindowSet.h"
 #include "server/JobServer.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QProcess>
@@ -391,6 +393,66 @@ private Q_SLOTS:
         verifyBare(framor.get());
     }
 
+    void bootstrapLimits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray values =
+            "<host>h.invalid</host><encryptionCode>k</encryptionCode><reference>R</reference>";
+        // The root and `levels` more below it.
+        const auto nested = [&](int levels, const QByteArray &before = QByteArray()) {
+            return "<b>" + values + before + FramorTest::nestedElements(levels) + "</b>";
+        };
+        QTest::newRow("255 deep") << nested(254) << true;
+        QTest::newRow("256 deep") << nested(255) << true;
+        QTest::newRow("257 deep") << nested(256) << false;
+        QTest::newRow("100000 deep") << nested(99999) << false;
+        // Without namespace processing the file parses; the check must not stop at the prefix.
+        QTest::newRow("100000 deep after an undeclared prefix")
+            << nested(99999, "<p:q/>") << false;
+        const auto padded = [&](qint64 size) {
+            const QByteArray head = "<b>" + values + "<!--";
+            const QByteArray tail = "--></b>";
+            return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+        };
+        QTest::newRow("1 MB") << padded(1024 * 1024) << true;
+        QTest::newRow("2 MB") << padded(2 * 1024 * 1024) << false;
+    }
+
+    void bootstrapLimits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, accepted);
+        const QString path = writeFile(m_dir->path(), content);
+        QVERIFY(!path.isEmpty());
+        MessageRecorder recorder;
+        const std::unique_ptr<Framor> framor = std::make_unique<Framor>();
+        QElapsedTimer timer;
+        timer.start();
+        framor->loadFile(path);
+        const qint64 elapsed = timer.elapsed();
+        framor->show();
+        // Refused or not, start-up goes on to the lock, which no server grants here.
+        QCOMPARE(recorder.summary(), unreachable);
+        QCOMPARE(framor->pendingExitCode(), std::optional<int>(0));
+        QCOMPARE(overrideCursorDepth(), 0);
+        if (accepted) {
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=k"));
+            QCOMPARE(sessionHost(), QStringLiteral("h.invalid"));
+            QCOMPARE(framor->jobID(), QStringLiteral("R"));
+        } else {
+            QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+            // Not read as a start-up file: every value empty, the file left as it was.
+            QVERIFY(sessionCookie().isEmpty());
+            QVERIFY(sessionHost().isEmpty());
+            QVERIFY(framor->jobID().isEmpty());
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+    }
+
     void missingFile()
     {
         MessageRecorder recorder;
@@ -502,6 +564,7 @@ private Q_SLOTS:
         QVERIFY(!output.contains(secretCode));
         m_server->server().clearFailures();
     }
+
 };
 
 FRAMOR_TEST_MAIN(StartupTest)
