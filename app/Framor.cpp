@@ -8,6 +8,7 @@
 #include "app/Gzip.h"
 #include "app/HttpsSender.h"
 #include "app/Job.h"
+#include "app/JobFileLock.h"
 #include "app/JobInfo.h"
 #include "app/JobReader.h"
 #include "app/JobWriter.h"
@@ -305,6 +306,17 @@ void Framor::loadFile(const QString &path)
         return;
     }
     setJobID(bootstrap.reference());
+
+    // Before the server is asked for anything: a second copy must not touch the job's lock
+    // there, nor the first copy's recovery file.
+    if (!takeJobFileLock()) {
+        Messages::critical(
+            nullptr, QStringLiteral("Cannot get access"),
+            QStringLiteral("Job %1 is already open in Framor on this computer.").arg(m_jobID));
+        QGuiApplication::restoreOverrideCursor();
+        exitProgram(0);
+        return;
+    }
 
     // One wait cursor and the progress window stay until the job has been read.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1113,6 +1125,37 @@ QString Framor::crashFilePath() const
                               QStringLiteral(".tmp"));
 }
 
+QString Framor::jobLockPath() const
+{
+    const QString dir = privateDirectory();
+    if (dir.isEmpty())
+        return QString();
+    return QDir(dir).filePath(QStringLiteral("frm-") + encodedFileName(m_jobID) +
+                              QStringLiteral(".lock"));
+}
+
+bool Framor::takeJobFileLock()
+{
+    const QString path = jobLockPath();
+    if (path.isEmpty())
+        return true; // no private directory: no recovery file either
+    if (m_jobFileLock && m_jobFileLock->path() == path)
+        return true; // this window's own, from an earlier start
+    auto lock = std::make_unique<JobFileLock>(path);
+    switch (lock->tryLock()) {
+    case JobFileLock::Result::Taken:
+        m_jobFileLock = std::move(lock);
+        return true;
+    case JobFileLock::Result::HeldByAnother:
+        return false;
+    case JobFileLock::Result::Failed:
+        // As with a recovery file that cannot be written: the session goes on unguarded.
+        qCWarning(lcShell) << "cannot create the job's lock file" << path;
+        return true;
+    }
+    return true;
+}
+
 bool Framor::writeCrashFile(const QByteArray &text)
 {
     return writePrivateFile(crashFilePath(), text);
@@ -1448,4 +1491,6 @@ void Framor::closeApp(int mode)
     }
     if (released && !saveFailed && m_loadCounts)
         removeCrashFile();
+    // The job is closed here: another copy may open it now.
+    m_jobFileLock.reset();
 }

@@ -1,4 +1,5 @@
 #include "app/Framor.h"
+#include "app/Gzip.h"
 #include "app/ListWidget.h"
 #include "app/Program.h"
 #include "app/Session.h"
@@ -11,11 +12,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -58,6 +61,12 @@ public:
 private:
     QtMessageHandler m_previous = nullptr;
 };
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString writeFile(const QString &dir, const QByteArray &content)
 {
@@ -106,6 +115,9 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TMPDIR"), dir);
+        // The program's settings, stores and recovery files stay in the test's directory.
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("framor.*.debug=true"));
         if (unattended)
@@ -565,6 +577,85 @@ private Q_SLOTS:
         m_server->server().clearFailures();
     }
 
+    void oneCopyPerJob()
+    {
+        // This run's server has the catalogue and the job, so that a copy loads the job and
+        // keeps its recovery file.
+        JobServer &server = m_server->server();
+        const QString list =
+            QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt"));
+        const auto withoutCatalogues = qScopeGuard([&] { QFile::remove(list); });
+        const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
+        QVERIFY(server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
+        QVERIFY(server.storeCatalogue(
+            QStringLiteral("S100"),
+            gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))));
+        QVERIFY(server.storeJob(QStringLiteral("6001"), gzipCompress(job)));
+        QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
+        QVERIFY(tmp.isValid());
+        const QByteArray bootstrap = "<bootstrap><host>" + server.hostText().toUtf8() +
+                                     "</host><encryptionCode>" + secretCode.toUtf8() +
+                                     "</encryptionCode><reference>6001</reference></bootstrap>";
+        const QString files = tmp.filePath(QStringLiteral("data/framor/"));
+        const QString recoveryFile = files + QStringLiteral("frm-6001.tmp");
+        const QString lockFile = files + QStringLiteral("frm-6001.lock");
+
+        QProcess first;
+        startProgram(&first, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
+        const qint64 firstPid = first.processId();
+        const auto killFirst = qScopeGuard([&] {
+            first.kill();
+            first.waitForFinished(10000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(recoveryFile), job, 30000);
+        const QDateTime written = QFileInfo(recoveryFile).lastModified();
+        const auto lockOwner = [&] {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            QLockFile(lockFile).getLockInfo(&pid, &host, &application);
+            return pid;
+        };
+        QCOMPARE(lockOwner(), firstPid);
+
+        // The second copy on the job: refused before it asks the server for anything.
+        server.clearRecords();
+        QProcess second;
+        startProgram(&second, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+        QVERIFY(second.waitForFinished(30000));
+        const QString output = QString::fromUtf8(second.readAll());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(output.contains(QStringLiteral("framor: critical: Cannot get access / Job 6001 "
+                                                "is already open in Framor on this computer.")),
+                 qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Found Temp File")), qPrintable(output));
+        QCOMPARE(server.records().size(), 0);
+        QCOMPARE(server.lockHolder(QStringLiteral("6001")), secretCode);
+        QCOMPARE(readFile(recoveryFile), job);
+        QCOMPARE(QFileInfo(recoveryFile).lastModified(), written);
+        QCOMPARE(lockOwner(), firstPid);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Killed, the first copy leaves its lock behind; the next copy takes it over and is
+        // offered the recovery file.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(lockOwner(), firstPid);
+        QProcess third;
+        startProgram(&third, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(third.waitForStarted(), qPrintable(third.errorString()));
+        const auto killThird = qScopeGuard([&] {
+            third.kill();
+            third.waitForFinished(10000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), third.processId(), 30000);
+        QByteArray thirdOutput;
+        QTRY_VERIFY_WITH_TIMEOUT((thirdOutput += third.readAll()).contains("Found Temp File"),
+                                 30000);
+    }
 };
 
 FRAMOR_TEST_MAIN(StartupTest)
