@@ -1,5 +1,6 @@
 #include "app/Framor.h"
 
+#include "app/BootstrapFile.h"
 #include "app/Brushes.h"
 #include "app/CatalogueCache.h"
 #include "app/CatalogueClient.h"
@@ -7,6 +8,7 @@
 #include "app/Gzip.h"
 #include "app/HttpsSender.h"
 #include "app/Job.h"
+#include "app/JobFileLock.h"
 #include "app/JobInfo.h"
 #include "app/JobReader.h"
 #include "app/JobWriter.h"
@@ -37,7 +39,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -267,49 +268,33 @@ void Framor::exitProgram(int code)
 void Framor::loadFile(const QString &path)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const BootstrapFile bootstrap = BootstrapFile::read(path);
+    switch (bootstrap.status()) {
+    case BootstrapFile::Status::CannotOpen:
         Messages::critical(this, errorTitle, cannotImport);
         QGuiApplication::restoreOverrideCursor();
         return;
-    }
-    const QByteArray content = file.readAll();
-    file.close();
-
-    QDomDocument document(QStringLiteral("bootstrap"));
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(content, nullptr, &line, &column)) {
+    case BootstrapFile::Status::NotXml:
         // Not ours, as far as we can tell: it stays where it is.
         Messages::critical(this, errorTitle,
                            cannotImport + QStringLiteral("\n\nThe start-up file is not valid XML "
                                                          "(line %1, column %2).")
-                                              .arg(line)
-                                              .arg(column));
+                                              .arg(bootstrap.line())
+                                              .arg(bootstrap.column()));
         QGuiApplication::restoreOverrideCursor();
         return;
+    case BootstrapFile::Status::Refused:
+        // Too big or too deep to be ours: left alone, and start-up goes on without a session.
+        qCWarning(lcShell) << "the start-up file is not read:" << bootstrap.errorString();
+        break;
+    case BootstrapFile::Status::Read:
+        // It holds a credential: gone as soon as it has been read, whatever its values are.
+        if (!QFile::remove(path))
+            qCWarning(lcShell) << "cannot remove the start-up file" << path;
+        break;
     }
-    // It holds a credential: gone as soon as it has been read, whatever its values are.
-    if (!file.remove())
-        qCWarning(lcShell) << "cannot remove the start-up file" << path << file.errorString();
 
-    QString code;
-    bool hasCode = false;
-    QString host;
-    QString reference;
-    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull();
-         e = e.nextSiblingElement()) {
-        if (e.tagName() == QLatin1String("encryptionCode")) {
-            code = e.text();
-            hasCode = true;
-        } else if (e.tagName() == QLatin1String("reference")) {
-            reference = e.text();
-        } else if (e.tagName() == QLatin1String("host")) {
-            host = e.text();
-        }
-    }
-    const QString cookie = hasCode ? QStringLiteral("PHPSESSID=") + code : QString();
-    const SessionProblem problem = setSession(cookie, host);
+    const SessionProblem problem = setSession(bootstrap.cookie(), bootstrap.host());
     if (problem != SessionProblem::None) {
         const QString why =
             problem == SessionProblem::InvalidCookie
@@ -319,7 +304,18 @@ void Framor::loadFile(const QString &path)
         QGuiApplication::restoreOverrideCursor();
         return;
     }
-    setJobID(reference);
+    setJobID(bootstrap.reference());
+
+    // Before the server is asked for anything: a second copy must not touch the job's lock
+    // there, nor the first copy's recovery file.
+    if (!takeJobFileLock()) {
+        Messages::critical(
+            nullptr, QStringLiteral("Cannot get access"),
+            QStringLiteral("Job %1 is already open in Framor on this computer.").arg(m_jobID));
+        QGuiApplication::restoreOverrideCursor();
+        exitProgram(0);
+        return;
+    }
 
     // One wait cursor and the progress window stay until the job has been read.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1125,6 +1121,37 @@ QString Framor::crashFilePath() const
                               QStringLiteral(".tmp"));
 }
 
+QString Framor::jobLockPath() const
+{
+    const QString dir = privateDirectory();
+    if (dir.isEmpty())
+        return QString();
+    return QDir(dir).filePath(QStringLiteral("frm-") + encodedFileName(m_jobID) +
+                              QStringLiteral(".lock"));
+}
+
+bool Framor::takeJobFileLock()
+{
+    const QString path = jobLockPath();
+    if (path.isEmpty())
+        return true; // no private directory: no recovery file either
+    if (m_jobFileLock && m_jobFileLock->path() == path)
+        return true; // this window's own, from an earlier start
+    auto lock = std::make_unique<JobFileLock>(path);
+    switch (lock->tryLock()) {
+    case JobFileLock::Result::Taken:
+        m_jobFileLock = std::move(lock);
+        return true;
+    case JobFileLock::Result::HeldByAnother:
+        return false;
+    case JobFileLock::Result::Failed:
+        // As with a recovery file that cannot be written: the session goes on unguarded.
+        qCWarning(lcShell) << "cannot create the job's lock file" << path;
+        return true;
+    }
+    return true;
+}
+
 bool Framor::writeCrashFile(const QByteArray &text)
 {
     return writePrivateFile(crashFilePath(), text);
@@ -1464,4 +1491,6 @@ void Framor::closeApp(int mode)
     }
     if (released && !saveFailed && m_loadCounts)
         removeCrashFile();
+    // The job is closed here: another copy may open it now.
+    m_jobFileLock.reset();
 }

@@ -18,6 +18,7 @@ class ElevationView;
 class QAction;
 class QKeySequence;
 class InventoryAdmin;
+class JobFileLock;
 class ListWidget;
 class QLabel;
 class QMessageBox;
@@ -77,6 +78,8 @@ public:
     bool loadCounts() const { return m_loadCounts; }
     // The crash-recovery file of the job reference (empty without a private directory).
     QString crashFilePath() const;
+    // The lock file beside it that keeps a second copy of the program off the job.
+    QString jobLockPath() const;
     // The Estimate store (costs, cost template, item parameters) in the private directory,
     // opened when the catalogues load.
     static QString estimateFileName() { return QStringLiteral("Estimate.sqlite"); }
@@ -122,8 +125,9 @@ public Q_SLOTS:
     // Takes a session from a caller that already holds one, then starts the catalogue chain;
     // false (and nothing changed) when a value fails the session checks.
     bool setSessionID(const QString &cookie, const QString &host);
-    // Reads and deletes the bootstrap file, keeps its session, shows the progress window and
-    // starts the catalogue chain.
+    // Reads and deletes the bootstrap file, keeps its session, takes the job's lock file on
+    // this computer (or ends start-up when another copy holds it), shows the progress window
+    // and starts the catalogue chain.
     void loadFile(const QString &path);
     // The palettes' part types, the fixed extras and the default series, then the job load
     // when start-up holds the job lock; the catalogue chain runs it after the last catalogue.
@@ -209,6 +213,8 @@ private:
     void runCatalogueSteps();
     void runCatalogue(const QByteArray &sql);
 
+    // False when another copy of the program on this computer has the job open.
+    bool takeJobFileLock();
     void loadAtStartup();
     QByteArray downloadJob();
     bool readJobInto(const QByteArray &text, bool refreshPalettes);
@@ -235,6 +241,7 @@ private:
     std::unique_ptr<RequestWait> m_lockWait;
     int m_lockTimerId = 0;
     bool m_lockGranted = false;
+    std::unique_ptr<JobFileLock> m_jobFileLock;
 
     QPointer<CatalogueClient> m_catalogueClient;
     QList<CatalogueEntry> m_catalogueList;

@@ -2,6 +2,7 @@
 
 #include "app/Job.h"
 #include "app/WindowSet.h"
+#include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 
@@ -51,20 +52,27 @@ JobReader::JobReader(QObject *parent)
 
 bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
 {
-    QString message;
-    int line = 0;
-    int column = 0;
-    const bool parsed =
-        declaredEncoding(bytes).isEmpty()
-            ? document->setContent(QString::fromLatin1(bytes), true, &message, &line, &column)
-            : document->setContent(bytes, true, &message, &line, &column);
-    if (!parsed) {
+    const auto parseError = [error](qint64 line, qint64 column, const QString &message) {
         *error = QStringLiteral("Parse error at line %1, column %2:\n%3")
                      .arg(line)
                      .arg(column)
                      .arg(message);
         return false;
-    }
+    };
+    // The check sees the text the parser will: Latin-1 unless the file says otherwise.
+    const bool latin1 = declaredEncoding(bytes).isEmpty();
+    const QString text = latin1 ? QString::fromLatin1(bytes) : QString();
+    XmlLimits limits;
+    if (!(latin1 ? limits.check(text) : limits.check(bytes)))
+        return parseError(limits.lineNumber(), limits.columnNumber(), limits.errorString());
+
+    QString message;
+    int line = 0;
+    int column = 0;
+    const bool parsed = latin1 ? document->setContent(text, true, &message, &line, &column)
+                               : document->setContent(bytes, true, &message, &line, &column);
+    if (!parsed)
+        return parseError(line, column, message);
     const QDomElement root = document->documentElement();
     if (root.tagName() != QLatin1String("Framor")) {
         *error = QStringLiteral("The file is not an Framor Job file.");

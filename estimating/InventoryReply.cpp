@@ -1,5 +1,7 @@
 #include "estimating/InventoryReply.h"
 
+#include "core/XmlLimits.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 
@@ -17,6 +19,14 @@ QString refusal(int number, const QString &partnum, const QString &field, const 
 InventoryReply InventoryReply::parse(const QByteArray &body)
 {
     InventoryReply reply;
+    XmlLimits limits;
+    if (!limits.check(body)) {
+        reply.m_reason = QStringLiteral("the reply is refused: %1 (line %2, column %3)")
+                             .arg(limits.errorString())
+                             .arg(limits.lineNumber())
+                             .arg(limits.columnNumber());
+        return reply;
+    }
     QDomDocument document;
     QString message;
     int line = 0;

@@ -5,12 +5,15 @@
 #include "scene/Window.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QKeySequence>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 namespace {
@@ -202,6 +205,51 @@ private Q_SLOTS:
         QCOMPARE(windowsOf(tabs).first()->windowID(), QStringLiteral("R&D"));
         QCOMPARE(FramorTest::shownTabText(tabs.tabText(0)), QStringLiteral("R&D"));
         QVERIFY(QKeySequence::mnemonic(tabs.tabText(0)).isEmpty());
+    }
+
+    void nesting_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        // Framor, Job, Windows, Window and `levels` more inside the window.
+        const auto job = [](int levels, const QByteArray &name = "W1") {
+            return jobFile("<jobname>" + name + "</jobname>",
+                           "<Window WindowID=\"W1\">" + FramorTest::nestedElements(levels) +
+                               "</Window>");
+        };
+        QTest::newRow("255 deep") << job(251) << true;
+        QTest::newRow("256 deep") << job(252) << true;
+        QTest::newRow("257 deep") << job(253) << false;
+        QTest::newRow("100000 deep") << job(99996) << false;
+        // Read as Latin-1: the check must see the same text the parser does.
+        QTest::newRow("100000 deep after Latin-1 text") << job(99996, "Caf\xe9") << false;
+    }
+
+    void nesting()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QTabWidget tabs;
+        tabs.addTab(new QWidget, QStringLiteral("kept"));
+        Job job;
+        JobReader reader;
+        QElapsedTimer timer;
+        timer.start();
+        const bool read = reader.read(bytes, &job, &tabs);
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(read, accepted);
+        QCOMPARE(JobReader::check(bytes, nullptr), accepted);
+        if (accepted) {
+            QCOMPARE(tabs.count(), 2);
+            QCOMPARE(tabs.tabText(1), QStringLiteral("W1"));
+            return;
+        }
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        static const QRegularExpression message(QStringLiteral(
+            "^Parse error at line 1, column \\d+:\nElements are nested more than 256 deep\\.$"));
+        QVERIFY2(message.match(reader.errorString()).hasMatch(), qPrintable(reader.errorString()));
+        QCOMPARE(tabs.count(), 1);
+        QVERIFY(job.jobname.isNull());
     }
 
     void properties()

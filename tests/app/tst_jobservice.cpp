@@ -16,6 +16,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -574,8 +576,9 @@ private Q_SLOTS:
                 return;
             }
             QCOMPARE(readFile(framor->crashFilePath()), lastGood);
+            // Nothing half-written beside the job's lock, recovery file and cache.
             QCOMPARE(QDir(privateDirectory()).entryList({"frm-*"}, QDir::Files),
-                     (QStringList{"frm-6001.tmp", "frm-S100"}));
+                     (QStringList{"frm-6001.lock", "frm-6001.tmp", "frm-S100"}));
             // Killed: no close, no release.
             Material::close();
         }
@@ -1280,6 +1283,58 @@ private Q_SLOTS:
         QCOMPARE(framor->windowList().last()->jobId(), 6001);
         QVERIFY(framor->saveJob());
         QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Imported</jobname>"));
+        closeWithoutSaving(framor.get(), &recorder);
+    }
+
+    void deepJobFile_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("download") << "download";
+        QTest::newRow("recovery file") << "recovery";
+        QTest::newRow("import") << "import";
+    }
+
+    void deepJobFile()
+    {
+        QFETCH(QString, source);
+        const QByteArray deep = "<Framor version=\"3.0\"><Job><Windows><Window WindowID=\"D\">" +
+                                FramorTest::nestedElements(100000) +
+                                "</Window></Windows></Job></Framor>";
+        const QString crashFile =
+            QDir(privateDirectory()).filePath(QStringLiteral("frm-6001.tmp"));
+        if (source == QLatin1String("download"))
+            QVERIFY(server().storeJob(reference, gzipCompress(deep)));
+        MessageRecorder recorder;
+        if (source == QLatin1String("recovery")) {
+            QVERIFY(writeFile(crashFile, deep));
+            recorder.queueAnswers({QMessageBox::Yes});
+        }
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        const bool imported = source == QLatin1String("import");
+        QVERIFY(waitLoaded(framor.get(), imported ? 2 : 0));
+        int before = recorder.count();
+        if (source == QLatin1String("recovery"))
+            QCOMPARE(recorder.summary().value(0), foundTempFile);
+        if (imported) {
+            const QString path = m_dir->filePath(QStringLiteral("import.xml"));
+            QVERIFY(writeFile(path, deep));
+            framor->importJob(path);
+            QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
+            QCOMPARE(currentJob()->jobname, QStringLiteral("Fixture job"));
+        } else {
+            --before;
+            QVERIFY(!framor->loadCounts());
+        }
+        QCOMPARE(recorder.count(), before + 1);
+        QCOMPARE(recorder.last().title, QStringLiteral("Framor Job Import"));
+        static const QRegularExpression refused(QStringLiteral(
+            "^Parse error at line 1, column \\d+:\nElements are nested more than 256 deep\\.$"));
+        QVERIFY2(refused.match(recorder.last().text).hasMatch(), qPrintable(recorder.last().text));
+        // A recovery file that does not read stays for whoever can read it.
+        if (source == QLatin1String("recovery"))
+            QCOMPARE(readFile(crashFile), deep);
+        recorder.clear();
         closeWithoutSaving(framor.get(), &recorder);
     }
 

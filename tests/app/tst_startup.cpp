@@ -1,19 +1,24 @@
 #include "app/Framor.h"
+#include "app/Gzip.h"
 #include "app/ListWidget.h"
 #include "app/Program.h"
 #include "app/Session.h"
 #include "app/WindowSet.h"
 #include "server/JobServer.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -56,6 +61,12 @@ public:
 private:
     QtMessageHandler m_previous = nullptr;
 };
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString writeFile(const QString &dir, const QByteArray &content)
 {
@@ -104,6 +115,9 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TMPDIR"), dir);
+        // The program's settings, stores and recovery files stay in the test's directory.
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("framor.*.debug=true"));
         if (unattended)
@@ -391,6 +405,66 @@ private Q_SLOTS:
         verifyBare(framor.get());
     }
 
+    void bootstrapLimits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray values =
+            "<host>h.invalid</host><encryptionCode>k</encryptionCode><reference>R</reference>";
+        // The root and `levels` more below it.
+        const auto nested = [&](int levels, const QByteArray &before = QByteArray()) {
+            return "<b>" + values + before + FramorTest::nestedElements(levels) + "</b>";
+        };
+        QTest::newRow("255 deep") << nested(254) << true;
+        QTest::newRow("256 deep") << nested(255) << true;
+        QTest::newRow("257 deep") << nested(256) << false;
+        QTest::newRow("100000 deep") << nested(99999) << false;
+        // Without namespace processing the file parses; the check must not stop at the prefix.
+        QTest::newRow("100000 deep after an undeclared prefix")
+            << nested(99999, "<p:q/>") << false;
+        const auto padded = [&](qint64 size) {
+            const QByteArray head = "<b>" + values + "<!--";
+            const QByteArray tail = "--></b>";
+            return head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+        };
+        QTest::newRow("1 MB") << padded(1024 * 1024) << true;
+        QTest::newRow("2 MB") << padded(2 * 1024 * 1024) << false;
+    }
+
+    void bootstrapLimits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, accepted);
+        const QString path = writeFile(m_dir->path(), content);
+        QVERIFY(!path.isEmpty());
+        MessageRecorder recorder;
+        const std::unique_ptr<Framor> framor = std::make_unique<Framor>();
+        QElapsedTimer timer;
+        timer.start();
+        framor->loadFile(path);
+        const qint64 elapsed = timer.elapsed();
+        framor->show();
+        // Refused or not, start-up goes on to the lock, which no server grants here.
+        QCOMPARE(recorder.summary(), unreachable);
+        QCOMPARE(framor->pendingExitCode(), std::optional<int>(0));
+        QCOMPARE(overrideCursorDepth(), 0);
+        if (accepted) {
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=k"));
+            QCOMPARE(sessionHost(), QStringLiteral("h.invalid"));
+            QCOMPARE(framor->jobID(), QStringLiteral("R"));
+        } else {
+            QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+            // Not read as a start-up file: every value empty, the file left as it was.
+            QVERIFY(sessionCookie().isEmpty());
+            QVERIFY(sessionHost().isEmpty());
+            QVERIFY(framor->jobID().isEmpty());
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+    }
+
     void missingFile()
     {
         MessageRecorder recorder;
@@ -501,6 +575,86 @@ private Q_SLOTS:
         QCOMPARE(m_server->server().requestCount(QStringLiteral("/getCatalogs.php")), 0);
         QVERIFY(!output.contains(secretCode));
         m_server->server().clearFailures();
+    }
+
+    void oneCopyPerJob()
+    {
+        // This run's server has the catalogue and the job, so that a copy loads the job and
+        // keeps its recovery file.
+        JobServer &server = m_server->server();
+        const QString list =
+            QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt"));
+        const auto withoutCatalogues = qScopeGuard([&] { QFile::remove(list); });
+        const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
+        QVERIFY(server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
+        QVERIFY(server.storeCatalogue(
+            QStringLiteral("S100"),
+            gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))));
+        QVERIFY(server.storeJob(QStringLiteral("6001"), gzipCompress(job)));
+        QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
+        QVERIFY(tmp.isValid());
+        const QByteArray bootstrap = "<bootstrap><host>" + server.hostText().toUtf8() +
+                                     "</host><encryptionCode>" + secretCode.toUtf8() +
+                                     "</encryptionCode><reference>6001</reference></bootstrap>";
+        const QString files = tmp.filePath(QStringLiteral("data/framor/"));
+        const QString recoveryFile = files + QStringLiteral("frm-6001.tmp");
+        const QString lockFile = files + QStringLiteral("frm-6001.lock");
+
+        QProcess first;
+        startProgram(&first, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
+        const qint64 firstPid = first.processId();
+        const auto killFirst = qScopeGuard([&] {
+            first.kill();
+            first.waitForFinished(10000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(recoveryFile), job, 30000);
+        const QDateTime written = QFileInfo(recoveryFile).lastModified();
+        const auto lockOwner = [&] {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            QLockFile(lockFile).getLockInfo(&pid, &host, &application);
+            return pid;
+        };
+        QCOMPARE(lockOwner(), firstPid);
+
+        // The second copy on the job: refused before it asks the server for anything.
+        server.clearRecords();
+        QProcess second;
+        startProgram(&second, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+        QVERIFY(second.waitForFinished(30000));
+        const QString output = QString::fromUtf8(second.readAll());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(output.contains(QStringLiteral("framor: critical: Cannot get access / Job 6001 "
+                                                "is already open in Framor on this computer.")),
+                 qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Found Temp File")), qPrintable(output));
+        QCOMPARE(server.records().size(), 0);
+        QCOMPARE(server.lockHolder(QStringLiteral("6001")), secretCode);
+        QCOMPARE(readFile(recoveryFile), job);
+        QCOMPARE(QFileInfo(recoveryFile).lastModified(), written);
+        QCOMPARE(lockOwner(), firstPid);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Killed, the first copy leaves its lock behind; the next copy takes it over and is
+        // offered the recovery file.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(lockOwner(), firstPid);
+        QProcess third;
+        startProgram(&third, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(third.waitForStarted(), qPrintable(third.errorString()));
+        const auto killThird = qScopeGuard([&] {
+            third.kill();
+            third.waitForFinished(10000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), third.processId(), 30000);
+        QByteArray thirdOutput;
+        QTRY_VERIFY_WITH_TIMEOUT((thirdOutput += third.readAll()).contains("Found Temp File"),
+                                 30000);
     }
 };
 

@@ -1,16 +1,20 @@
 #include "tests/estimating/PieceWindow.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
 #include "estimating/CalcParts.h"
+#include "estimating/InventoryReply.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
 #include "server/JobServer.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -123,6 +127,8 @@ private Q_SLOTS:
     void refusedReplies();
     void storedReplies_data();
     void storedReplies();
+    void nestedReplies_data();
+    void nestedReplies();
     void failingInsert();
 
 private:
@@ -416,6 +422,56 @@ void TestInventoryPage::storedReplies()
     QCOMPARE(stockRows(), stock);
     QCOMPARE(wizard.steps()->currentIndex(), 1);
     QCOMPARE(wizard.inventoryModel()->rowCount(), 0);
+}
+
+void TestInventoryPage::nestedReplies_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("255 deep") << 255 << true;
+    QTest::newRow("256 deep") << 256 << true;
+    QTest::newRow("257 deep") << 257 << false;
+    QTest::newRow("100000 deep") << 100000 << false;
+}
+
+void TestInventoryPage::nestedReplies()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, accepted);
+    // inventory, stock, a record and what is nested in the record.
+    const QByteArray body = "<?xml version=\"1.0\"?>\n<inventory><stock><piece supplier=\"SUP\" "
+                            "partnum=\"AL-100\" count=\"2\" color=\"Clear\" length=\"5000\">" +
+                            FramorTest::nestedElements(depth - 3) + "</piece></stock></inventory>";
+    QElapsedTimer timer;
+    timer.start();
+    const InventoryReply reply = InventoryReply::parse(body);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(reply.isValid(), accepted);
+    if (!accepted)
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+
+    QVERIFY(server().storeInventory(PieceFixture::inventoryXml({"SUP|AL-200|1|Clear|3000"})));
+    PieceWindow w1("W1", {{"AL-200", 1500}, {"AL-100", 2000}});
+    MessageRecorder boxes;
+    CalcParts wizard;
+    toInventoryPage(wizard, {&w1});
+    QVERIFY(server().storeInventory(body));
+    wizard.backButton()->click();
+    wizard.nextButton()->click();
+    if (accepted) {
+        QCOMPARE(boxes.summary(), QStringList());
+        QCOMPARE(stockRows(), QStringList{"SUP|AL-100|2|5000|Clear"});
+        return;
+    }
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().title, QString("ERROR"));
+    static const QRegularExpression refused(
+        "^The inventory from the server was not used:\nthe reply is refused: Elements are nested "
+        "more than 256 deep\\. \\(line 2, column \\d+\\)$");
+    QVERIFY2(refused.match(boxes.last().text).hasMatch(), qPrintable(boxes.last().text));
+    // The earlier download stands and the run goes on with it.
+    QCOMPARE(stockRows(), QStringList{"SUP|AL-200|1|3000|Clear"});
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
 }
 
 void TestInventoryPage::failingInsert()
