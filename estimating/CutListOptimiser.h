@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class PartPieces;
 class QProgressDialog;
 class QSqlQuery;
 class QWidget;
@@ -87,7 +88,9 @@ private:
     };
 
     bool copyParts(const QString &partnum, bool deleteAll);
-    bool candidates(const StockBar &bar, QList<Candidate> &rows, double &stock);
+    bool fillBar(StockBar &bar, PartPieces &pieces);
+    bool commit(StockBar &bar, PartPieces &pieces, QSqlQuery &query);
+    bool candidates(const PartPieces &pieces, QList<Candidate> &rows, double &stock);
     void biggestFirst(StockBar &bar, const QList<Candidate> &rows, double stock) const;
     bool bestFit(StockBar &bar, const QList<Candidate> &rows, double stock) const;
     void fail(const QString &error);
