@@ -101,10 +101,13 @@ void BestFitSearch::buildBounds()
         const int units = std::max(0, int(std::floor((width - m_margin) / m_unit)));
         const double *before = m_bounds + size_t(j) * m_cells;
         double *row = m_bounds + size_t(j + 1) * m_cells;
-        std::fill(row, row + m_cells, -1.0);
         // Count by count over the whole row: the same maxima as cell by cell, in straight
-        // loops.
-        for (int count = j == 0 ? 1 : 0; count <= d.maxCount; ++count) {
+        // loops. None of this digit leaves the row before as it is.
+        if (j == 0)
+            std::fill(row, row + m_cells, -1.0);
+        else
+            std::copy(before, before + m_cells, row);
+        for (int count = 1; count <= d.maxCount; ++count) {
             const long long used = (long long)count * units;
             if (used >= m_cells)
                 break;
