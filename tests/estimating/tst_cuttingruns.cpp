@@ -16,7 +16,7 @@ using Method = CutListOptimiser::Method;
 
 namespace {
 
-enum class Runs { Bench, Sources, Hard };
+enum class Runs { Bench, Sources, Quirks, Hard };
 
 void exec(const QString &sql)
 {
@@ -149,6 +149,28 @@ private:
         }
     }
 
+    // A catalogue that lists products twice, with the same stock length and with two, and
+    // one without a stock length; pieces with a width, of 1 mm and less.
+    void quirkRuns(CutListOptimiser &optimiser)
+    {
+        exec("insert into products values ('SUP', 'HEAD', 'Aluminum', 'HEAD', 0, 6400, '0', 1)");
+        exec("insert into products values ('SUP', 'SILL', 'Aluminum', 'SILL', 0, 5000, '0', 1)");
+        exec("update products set stocksize = null where partnum = 'TRAN'");
+        for (quint32 run = 0; run < 3; ++run) {
+            insert(FramorTest::cuttingRun(3000 + run, 100));
+            exec("update parts set width = 3 where rowid % 13 = 0");
+            exec("update parts set length = 1 where rowid % 17 = 0");
+            exec("update parts set length = 0.5 where rowid % 19 = 0");
+            exec("update parts set length = 5600 where rowid % 23 = 0");
+            QVERIFY(optimiser.resetTempParts());
+            for (const QString &profile : FramorTest::cuttingProfiles())
+                fill(optimiser, QStringLiteral("SUP"), profile, 5800);
+            addBars(optimiser.optimizePart(QStringLiteral("TRAN"), 3000));
+            addBars(optimiser.optimizePart(QString(), 0));
+            add(tempPartsText());
+        }
+    }
+
     // The Best Fit benchmark's part: 30 lengths of 700-760 mm, three each.
     void hardRuns(CutListOptimiser &optimiser)
     {
@@ -187,6 +209,12 @@ private Q_SLOTS:
         QTest::newRow("sources, best fit")
             << int(Runs::Sources) << int(Method::BestFit)
             << QByteArray("83b1673e1209f4e289bcb9303e789d953f9a7035");
+        QTest::newRow("quirks, biggest first")
+            << int(Runs::Quirks) << int(Method::BiggestFirst)
+            << QByteArray("c696663dfbb87d751cb3ab5cabe44f21ff5bb243");
+        QTest::newRow("quirks, best fit")
+            << int(Runs::Quirks) << int(Method::BestFit)
+            << QByteArray("28a4520fa3f76f7afdc7b262a52507d9df3d240e");
         QTest::newRow("hard, biggest first")
             << int(Runs::Hard) << int(Method::BiggestFirst)
             << QByteArray("a30adc9916e9bf3e5b84be43e250116fc26b0ee2");
@@ -212,6 +240,9 @@ private Q_SLOTS:
             break;
         case Runs::Sources:
             sourceRuns(optimiser);
+            break;
+        case Runs::Quirks:
+            quirkRuns(optimiser);
             break;
         case Runs::Hard:
             hardRuns(optimiser);
