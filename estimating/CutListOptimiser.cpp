@@ -301,7 +301,10 @@ bool CutListOptimiser::commit(StockBar &bar, PartPieces &pieces, QSqlQuery &quer
     // within the tolerance the first copied goes first.
     const double stock = bar.stockLength > 0 ? bar.stockLength : 1e300;
     const int mark = pieces.mark();
-    query.prepare(QStringLiteral("delete from TempParts where t = ?"));
+    // The row is checked too: a table changed behind the pieces' back stops the run rather
+    // than losing another row.
+    query.prepare(QStringLiteral("delete from TempParts where t = ? and supplier = ? and "
+                                 "partnum = ? and length = ?"));
     QString error;
     for (int i = 0; i < bar.cuts.size() && error.isEmpty(); ++i) {
         const double length =
@@ -314,6 +317,9 @@ bool CutListOptimiser::commit(StockBar &bar, PartPieces &pieces, QSqlQuery &quer
         const PartPieces::Piece *piece = pieces.first(length - 0.02, length + 0.02, Kerf, stock);
         if (piece) {
             query.bindValue(0, piece->t);
+            query.bindValue(1, sqlText(bar.supplier));
+            query.bindValue(2, sqlText(bar.partnum));
+            query.bindValue(3, piece->length);
             if (!query.exec()) {
                 error = errorText(query);
                 break;

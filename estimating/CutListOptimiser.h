@@ -70,7 +70,8 @@ public:
 
     // Every bar for one part number (every cut-list part number when empty) at `stockLength`
     // (0: each part's standard stock length), with a progress dialog whose Abort returns the
-    // bars made so far.
+    // bars made so far. A part's rows are read once for all its bars: nothing else may change
+    // them until it returns.
     QList<StockBar> optimizePart(const QString &partnum, double stockLength);
 
     // The progress dialog of the running optimizePart(), else null.
