@@ -107,6 +107,10 @@ void BestFitSearch::buildBounds()
             std::fill(row, row + m_cells, -1.0);
         else
             std::copy(before, before + m_cells, row);
+        // Rows never fall as u grows: only the cells before `filled` hold -1.
+        int filled = 0;
+        while (j > 0 && filled < m_cells && before[filled] < 0)
+            ++filled;
         for (int count = 1; count <= d.maxCount; ++count) {
             const long long used = (long long)count * units;
             if (used >= m_cells)
@@ -118,10 +122,8 @@ void BestFitSearch::buildBounds()
                 continue;
             }
             const double *rest = before - used;
-            for (int u = int(used); u < m_cells; ++u) {
-                if (rest[u] >= 0)
-                    row[u] = std::max(row[u], rest[u] + add);
-            }
+            for (int u = int(used) + filled; u < m_cells; ++u)
+                row[u] = std::max(row[u], rest[u] + add);
         }
     }
 }
