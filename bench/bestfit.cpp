@@ -15,7 +15,7 @@
 
 namespace {
 
-// One run of `method` over the rows in ms.
+// One run of the optimiser's method over the rows, in ms.
 double timeRun(CutListOptimiser &optimiser, int *bars)
 {
     optimiser.resetTempParts();
