@@ -1,6 +1,6 @@
 // Best Fit on a hard part: 30 lengths of 700-760 mm, three pieces each, on 6400 mm bars, where
 // eight pieces fill a bar and no pattern passes 99 %, so every bar searches all the way
-// (ratio = Best Fit's time over Biggest First's on the same rows, best of 5).
+// (ratio = Best Fit's time over Biggest First's on the same rows, best of 5, interleaved).
 #include "bench/BenchSupport.h"
 
 #include "estimating/CutListOptimiser.h"
@@ -15,19 +15,14 @@
 
 namespace {
 
-double timeMethod(CutListOptimiser::Method method, int *bars)
+// One run of the optimiser's method over the rows, in ms.
+double timeRun(CutListOptimiser &optimiser, int *bars)
 {
-    CutListOptimiser optimiser;
-    optimiser.setMethod(method);
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        optimiser.resetTempParts();
-        QElapsedTimer timer;
-        timer.start();
-        *bars = int(optimiser.optimizePart(QString(), 0).size());
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    optimiser.resetTempParts();
+    QElapsedTimer timer;
+    timer.start();
+    *bars = int(optimiser.optimizePart(QString(), 0).size());
+    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -49,10 +44,19 @@ int main(int argc, char **argv)
         q.addBindValue(tenth / 10.0);
         q.exec();
     }
+    CutListOptimiser biggestFirst;
+    biggestFirst.setMethod(CutListOptimiser::Method::BiggestFirst);
+    CutListOptimiser bestFit;
+    bestFit.setMethod(CutListOptimiser::Method::BestFit);
     int biggestBars = 0;
     int bestBars = 0;
-    const double biggest = timeMethod(CutListOptimiser::Method::BiggestFirst, &biggestBars);
-    const double best = timeMethod(CutListOptimiser::Method::BestFit, &bestBars);
+    double biggest = 1e300;
+    double best = 1e300;
+    // Interleaved, so that a loaded machine slows both methods alike.
+    for (int i = 0; i < 5; ++i) {
+        biggest = std::min(biggest, timeRun(biggestFirst, &biggestBars));
+        best = std::min(best, timeRun(bestFit, &bestBars));
+    }
     std::printf("Biggest First: %d bars in %.2f ms\nBest Fit:      %d bars in %.2f ms\n",
                 biggestBars, biggest, bestBars, best);
     Bench::printRatio(best / biggest);

@@ -2,14 +2,13 @@
 // transom each): the bars it uses over the least any cutting could use, ⌈Σ(L + kerf) / S⌉ per
 // part number, summed over 20 runs (ratio = bars / bound).
 #include "bench/BenchSupport.h"
+#include "tests/support/CuttingRuns.h"
 
 #include "estimating/CutListOptimiser.h"
 #include "scene/Material.h"
 
 #include <QApplication>
 #include <QMap>
-#include <QRandomGenerator>
-#include <QSqlQuery>
 
 #include <cmath>
 #include <cstdio>
@@ -19,13 +18,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (!Bench::loadCatalogue(QStringLiteral("estimating.sql")))
         return 1;
-    QSqlQuery q(materialDatabase());
-    const char *const profiles[] = {"JAMB", "HEAD", "SILL", "MULL", "TRAN"};
-    for (const char *profile : profiles)
-        q.exec(QStringLiteral("insert into products values ('SUP', '%1', 'Aluminum', '%1', 0, "
-                              "6400, '0', 1)")
-                   .arg(QLatin1String(profile)));
     const double stock = 6400;
+    QString error;
+    if (!FramorTest::addCuttingProducts(stock, &error)) {
+        std::fprintf(stderr, "products: %s\n", qPrintable(error));
+        return 1;
+    }
 
     CutListOptimiser optimiser;
     optimiser.setMethod(CutListOptimiser::Method::BiggestFirst);
@@ -35,28 +33,15 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     qint64 optimiseNs = 0;
     for (quint32 run = 0; run < 20; ++run) {
-        QRandomGenerator random(1000 + run);
-        q.exec(QStringLiteral("delete from parts"));
-        QMap<QString, double> needed;
-        q.prepare(QStringLiteral("insert into parts (partnum, windowID, length, count, width, "
-                                 "supplier, category, description, extension) values "
-                                 "(?, ?, ?, 1, 0, 'SUP', 'Aluminum', ?, '')"));
-        for (int w = 0; w < 100; ++w) {
-            const double width = 600 + 25 * random.bounded(97);  // 600-3000
-            const double height = 900 + 25 * random.bounded(61); // 900-2400
-            const QList<QPair<const char *, double>> cuts = {
-                {"JAMB", height}, {"JAMB", height},       {"HEAD", width},
-                {"SILL", width},  {"MULL", height - 100}, {"TRAN", width / 2 - 50}};
-            for (const auto &cut : cuts) {
-                q.addBindValue(QLatin1String(cut.first));
-                q.addBindValue(QStringLiteral("W%1").arg(w));
-                q.addBindValue(cut.second);
-                q.addBindValue(QLatin1String(cut.first));
-                q.exec();
-                needed[QLatin1String(cut.first)] += cut.second + CutListOptimiser::Kerf;
-                ++pieces;
-            }
+        const QList<FramorTest::CutPiece> drawn = FramorTest::cuttingRun(1000 + run, 100);
+        if (!FramorTest::insertCuttingPieces(drawn, &error)) {
+            std::fprintf(stderr, "parts: %s\n", qPrintable(error));
+            return 1;
         }
+        QMap<QString, double> needed;
+        for (const FramorTest::CutPiece &piece : drawn)
+            needed[piece.partnum] += piece.length + CutListOptimiser::Kerf;
+        pieces += int(drawn.size());
         for (double length : std::as_const(needed))
             bound += long(std::ceil(length / stock));
         optimiser.resetTempParts();

@@ -101,17 +101,29 @@ void BestFitSearch::buildBounds()
         const int units = std::max(0, int(std::floor((width - m_margin) / m_unit)));
         const double *before = m_bounds + size_t(j) * m_cells;
         double *row = m_bounds + size_t(j + 1) * m_cells;
-        for (int u = 0; u < m_cells; ++u) {
-            double most = -1;
-            for (int count = j == 0 ? 1 : 0; count <= d.maxCount; ++count) {
-                const long long used = (long long)count * units;
-                if (used > u)
-                    break;
-                const double rest = j == 0 ? 0.0 : before[u - used];
-                if (rest >= 0)
-                    most = std::max(most, rest + count * width);
+        // Count by count over the whole row: the same maxima as cell by cell, in straight
+        // loops. None of this digit leaves the row before as it is.
+        if (j == 0)
+            std::fill(row, row + m_cells, -1.0);
+        else
+            std::copy(before, before + m_cells, row);
+        // Rows never fall as u grows: only the cells before `filled` hold -1.
+        int filled = 0;
+        while (j > 0 && filled < m_cells && before[filled] < 0)
+            ++filled;
+        for (int count = 1; count <= d.maxCount; ++count) {
+            const long long used = (long long)count * units;
+            if (used >= m_cells)
+                break;
+            const double add = count * width;
+            if (j == 0) {
+                for (int u = int(used); u < m_cells; ++u)
+                    row[u] = std::max(row[u], add);
+                continue;
             }
-            row[u] = most;
+            const double *rest = before - used;
+            for (int u = int(used) + filled; u < m_cells; ++u)
+                row[u] = std::max(row[u], rest[u] + add);
         }
     }
 }

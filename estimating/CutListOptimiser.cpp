@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "estimating/BestFitSearch.h"
 #include "estimating/EstimatingLogging.h"
+#include "estimating/PartPieces.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "scene/NumberFormat.h"
@@ -27,10 +28,9 @@ QString errorText(const QSqlQuery &query)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
-// Whole pieces from a count the database gives (QVariant::toInt would round).
-int wholeCount(const QVariant &value)
+// Whole pieces from a count (as the database gives it: QVariant::toInt would round).
+int wholeCount(double count)
 {
-    const double count = value.toDouble();
     if (!(count >= 1))
         return 0;
     return count >= 1e9 ? 1000000000 : int(count);
@@ -141,39 +141,22 @@ bool CutListOptimiser::copyParts(const QString &partnum, bool deleteAll)
     return true;
 }
 
-bool CutListOptimiser::candidates(const StockBar &bar, QList<Candidate> &rows, double &stock)
+bool CutListOptimiser::candidates(const PartPieces &pieces, QList<Candidate> &rows, double &stock)
 {
     rows.clear();
     stock = 0;
-    QSqlQuery query(materialDatabase());
-    // %1 is the stock term: a bound length or the product's own. Pieces are counted by their
-    // own rows, so that a product listed twice does not double them.
-    const QString sql = QStringLiteral(
-        "select t.length, min(%1 / t.length, count(distinct t.t)), %1 "
-        "from TempParts t join products p on p.supplier = t.supplier and p.partnum = t.partnum "
-        "where t.partnum = :part and t.supplier = :supplier and p.cutlist = 1 "
-        "and ifnull(t.width, 0) = 0 and t.length > 1 and t.length < %1 "
-        "group by t.length order by t.length desc");
-    const bool given = bar.stockLength != 0;
-    query.prepare(sql.arg(given ? QStringLiteral(":stock") : QStringLiteral("p.stocksize")));
-    if (given) {
-        // Six digits, as everywhere else the bar's length is written.
-        query.bindValue(QStringLiteral(":stock"), formatGeneral(bar.stockLength).toDouble());
-    }
-    query.bindValue(QStringLiteral(":part"), sqlText(bar.partnum));
-    query.bindValue(QStringLiteral(":supplier"), sqlText(bar.supplier));
-    if (!query.exec()) {
-        fail(errorText(query));
+    QList<PartPieces::Row> lengths;
+    QString error;
+    if (!pieces.candidates(lengths, &error)) {
+        fail(error);
         return false;
     }
-    while (query.next()) {
-        const double length = query.value(0).toDouble();
-        const double s = query.value(2).toDouble();
-        stock = s;
+    for (const PartPieces::Row &row : std::as_const(lengths)) {
+        stock = row.stock;
         // A piece that leaves no room for its kerf is never cut: it is oversize.
-        if (length + Kerf > s)
+        if (row.length + Kerf > row.stock)
             continue;
-        rows.append({length, wholeCount(query.value(1))});
+        rows.append({row.length, wholeCount(row.count)});
     }
     return true;
 }
@@ -252,11 +235,25 @@ bool CutListOptimiser::bestFit(StockBar &bar, const QList<Candidate> &rows, doub
 
 bool CutListOptimiser::fillStockBar(StockBar &bar)
 {
+    PartPieces pieces;
+    return fillBar(bar, pieces);
+}
+
+// `pieces` are read for the bar's part unless they hold it already.
+bool CutListOptimiser::fillBar(StockBar &bar, PartPieces &pieces)
+{
     if (m_failed || m_method == Method::None)
         return false;
+    if (!pieces.holds(bar.supplier, bar.partnum, bar.stockLength)) {
+        QString error;
+        if (!pieces.load(bar.supplier, bar.partnum, bar.stockLength, true, &error)) {
+            fail(error);
+            return false;
+        }
+    }
     QList<Candidate> rows;
     double stock = 0;
-    if (!candidates(bar, rows, stock) || rows.isEmpty())
+    if (!candidates(pieces, rows, stock) || rows.isEmpty())
         return false;
 
     bool filled = false;
@@ -273,7 +270,7 @@ bool CutListOptimiser::fillStockBar(StockBar &bar)
     // The commit takes only pieces that this bar could hold.
     bar.stockLength = stock;
     QSqlQuery query(materialDatabase());
-    if (!commitCuts(bar, query)) {
+    if (!commit(bar, pieces, query)) {
         bar.stockLength = requested;
         return false;
     }
@@ -283,52 +280,57 @@ bool CutListOptimiser::fillStockBar(StockBar &bar)
 bool CutListOptimiser::commitCuts(StockBar &bar, QSqlQuery &query)
 {
     bar.labels.clear();
+    PartPieces pieces;
+    QString error;
+    if (!pieces.load(bar.supplier, bar.partnum, bar.stockLength, false, &error)) {
+        fail(error);
+        return false;
+    }
+    return commit(bar, pieces, query);
+}
+
+bool CutListOptimiser::commit(StockBar &bar, PartPieces &pieces, QSqlQuery &query)
+{
+    bar.labels.clear();
     if (!query.exec(QStringLiteral("savepoint cut_bar"))) {
         fail(errorText(query));
         return false;
     }
     // Only pieces that the fill could have chosen: a piece of another supplier, with a width,
-    // or without room for its kerf must not go in place of the one that was placed.
-    const QString pieceRows = QStringLiteral(
-        "from TempParts where supplier = ? and partnum = ? and ifnull(width, 0) = 0 "
-        "and length between ? and ? and length + ? <= ? order by t limit 1");
+    // or without room for its kerf must not go in place of the one that was placed. Of those
+    // within the tolerance the first copied goes first.
     const double stock = bar.stockLength > 0 ? bar.stockLength : 1e300;
+    const int mark = pieces.mark();
+    // The row is checked too: a table changed behind the pieces' back stops the run rather
+    // than losing another row.
+    query.prepare(QStringLiteral("delete from TempParts where t = ? and supplier = ? and "
+                                 "partnum = ? and length = ?"));
     QString error;
     for (int i = 0; i < bar.cuts.size() && error.isEmpty(); ++i) {
         const double length =
             i < bar.cutLengths.size() ? bar.cutLengths.at(i) : bar.cuts.at(i).toDouble();
-        const auto bind = [&](double tolerance) {
-            query.addBindValue(sqlText(bar.supplier));
-            query.addBindValue(sqlText(bar.partnum));
-            query.addBindValue(length - tolerance);
-            query.addBindValue(length + tolerance);
-            query.addBindValue(Kerf);
-            query.addBindValue(stock);
-        };
+        const PartPieces::Piece *label = pieces.first(length - 0.01, length + 0.01, Kerf, stock);
+        const QString windowId = label ? label->windowId : QString();
+        const QString extension = label && m_showPrep ? label->extension : QString();
+        bar.labels.append(windowId + QLatin1Char(' ') + extension);
 
-        query.prepare(QStringLiteral("select windowID, extension ") + pieceRows);
-        bind(0.01);
-        if (!query.exec()) {
-            error = errorText(query);
-            break;
+        const PartPieces::Piece *piece = pieces.first(length - 0.02, length + 0.02, Kerf, stock);
+        if (piece) {
+            query.bindValue(0, piece->t);
+            query.bindValue(1, sqlText(bar.supplier));
+            query.bindValue(2, sqlText(bar.partnum));
+            query.bindValue(3, piece->length);
+            if (!query.exec()) {
+                error = errorText(query);
+                break;
+            }
         }
-        QString windowId;
-        QString extension;
-        if (query.next()) {
-            windowId = query.value(0).toString();
-            extension = query.value(1).toString();
-        }
-        query.finish();
-        bar.labels.append(windowId + QLatin1Char(' ') + (m_showPrep ? extension : QString()));
-
-        query.prepare(QStringLiteral("delete from TempParts where t = (select t ") + pieceRows +
-                      QLatin1Char(')'));
-        bind(0.02);
-        if (!query.exec())
-            error = errorText(query);
-        else if (query.numRowsAffected() != 1)
+        if (!piece || query.numRowsAffected() != 1) {
             error = QStringLiteral("No piece of %1 %2 mm is left to cut.")
                         .arg(bar.partnum, formatGeneral(length));
+            break;
+        }
+        pieces.take(piece);
     }
 
     if (error.isEmpty() && query.exec(QStringLiteral("release cut_bar")))
@@ -338,6 +340,7 @@ bool CutListOptimiser::commitCuts(StockBar &bar, QSqlQuery &query)
     QSqlQuery undo(materialDatabase());
     undo.exec(QStringLiteral("rollback to cut_bar"));
     undo.exec(QStringLiteral("release cut_bar"));
+    pieces.rollbackTo(mark);
     bar.labels.clear();
     fail(error);
     return false;
@@ -391,6 +394,9 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
     if (m_progress)
         m_progress->setRange(0, int(entries.size()));
     bool stop = m_failed;
+    // Nothing but these bars changes TempParts meanwhile: a part's pieces, read once, serve
+    // all its bars and entries.
+    PartPieces pieces;
     for (int i = 0; i < entries.size() && !stop; ++i) {
         const WorkEntry &entry = entries.at(i);
         if (m_progress)
@@ -417,7 +423,7 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
             bar.stockLength = stockLength;
             bar.yield = previousYield;
             bar.leftover = previousLeftover;
-            const bool filled = fillStockBar(bar);
+            const bool filled = fillBar(bar, pieces);
             if (!alive)
                 return bars;
             if (m_progress)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class PartPieces;
 class QProgressDialog;
 class QSqlQuery;
 class QWidget;
@@ -69,7 +70,8 @@ public:
 
     // Every bar for one part number (every cut-list part number when empty) at `stockLength`
     // (0: each part's standard stock length), with a progress dialog whose Abort returns the
-    // bars made so far.
+    // bars made so far. A part's rows are read once for all its bars: nothing else may change
+    // them until it returns.
     QList<StockBar> optimizePart(const QString &partnum, double stockLength);
 
     // The progress dialog of the running optimizePart(), else null.
@@ -87,7 +89,9 @@ private:
     };
 
     bool copyParts(const QString &partnum, bool deleteAll);
-    bool candidates(const StockBar &bar, QList<Candidate> &rows, double &stock);
+    bool fillBar(StockBar &bar, PartPieces &pieces);
+    bool commit(StockBar &bar, PartPieces &pieces, QSqlQuery &query);
+    bool candidates(const PartPieces &pieces, QList<Candidate> &rows, double &stock);
     void biggestFirst(StockBar &bar, const QList<Candidate> &rows, double stock) const;
     bool bestFit(StockBar &bar, const QList<Candidate> &rows, double stock) const;
     void fail(const QString &error);
