@@ -545,7 +545,8 @@ void Window::rebuild(const QDomDocument &document)
     }
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();
-    m_metric = root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes");
+    // The arrow keys' step follows the units read (the element's StepSize is not read back).
+    setMetric(root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes"));
 
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
