@@ -47,8 +47,7 @@ Mullion::~Mullion()
     m_gridLines.clear();
     Window *w = window();
     if (w && !w->isTearingDown()) {
-        w->removeFrameMember(this);
-        w->setFrameRect(nullptr);
+        w->removeFrameMember(this); // the frame is worked out again without it
         if (w->redItem() == this)
             w->MainSelect(nullptr);
     }

@@ -57,8 +57,8 @@ qreal SetAngle::angle() const
 
     const double rise = readField(ui->rise);
     const double run = readField(ui->run);
-    if (run == 0.0)
-        return 0.0;
+    if (run == 0.0) // straight up or down, as 90 or -90 degrees; no rise either: no slope
+        return rise == 0.0 ? 0.0 : std::copysign(pi / 2, rise);
     return std::atan(rise / run);
 }
 

@@ -17,7 +17,8 @@ public:
     explicit SetAngle(QWidget *parent = nullptr);
     ~SetAngle() override;
 
-    // In radians. A field that does not read as a number counts 0, and so does a zero run.
+    // In radians. A field that does not read as a number counts 0; a rise with no run is 90
+    // degrees up or down, and neither rise nor run gives 0.
     qreal angle() const;
 
 private Q_SLOTS:

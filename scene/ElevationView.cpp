@@ -374,14 +374,35 @@ int ElevationView::scaleValue() const
     return int(std::clamp(position, 1L, 999L));
 }
 
+namespace {
+
+// The bounding rectangle of the items, less those on their way out: an undone or deleted item
+// stays in the scene, hidden, until the event loop deletes it.
+QRectF remainingItemsRect(const QGraphicsScene *scene)
+{
+    QRectF bounds;
+    for (QGraphicsItem *item : scene->items()) {
+        const auto *owner = dynamic_cast<const FrameItem *>(item->topLevelItem());
+        if (!owner || !owner->isScheduledForDeletion())
+            bounds |= item->sceneBoundingRect();
+    }
+    return bounds;
+}
+
+} // namespace
+
 void ElevationView::resetSize()
 {
     m_window->setSceneRect(QRectF());
     setSceneRect(QRectF());
-    QRectF bounds = m_window->itemsBoundingRect();
+    QRectF bounds = remainingItemsRect(m_window);
     const qreal dx = bounds.width() * 0.15;
     const qreal dy = bounds.height() * 0.15;
     bounds.adjust(-dx, -dy, dx, dy);
+    // The scene's own rectangle only ever grows: once an item has gone, the view would stay
+    // centred on the space it took.
+    if (!bounds.isNull())
+        setSceneRect(bounds);
     fitInView(bounds, Qt::KeepAspectRatio);
     setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -856,8 +856,10 @@ void FrameItem::retire(bool recordCommand)
     if (command)
         m_window->undoStack()->push(command);
     m_scheduledForDeletion = true;
-    if (m_window)
+    if (m_window) {
         m_window->renameItem(this, m_indexedName, QString());
+        m_window->removeFrameMember(this); // now, not once the event loop deletes it
+    }
     deleteLater();
 }
 

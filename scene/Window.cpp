@@ -128,8 +128,14 @@ void Window::removeFrameMember(FrameItem *member)
 {
     if (!m_frameMemberSet.remove(member))
         return;
-    m_extents.remove(member);
     m_frameMembers.removeIf([member](const QPointer<FrameItem> &m) { return !m || m == member; });
+    // One that held none of the frame's sides leaves it as it is: no pass over the others.
+    const auto it = m_extents.constFind(member);
+    if (it == m_extents.cend() || holdsASide(*it))
+        m_frameRectStale = true;
+    m_extents.remove(member);
+    if (m_frameRectStale && !m_reloading && !m_tearingDown)
+        updateFrameRect(nullptr);
 }
 
 void Window::renameItem(FrameItem *item, const QString &oldName, const QString &newName)
@@ -246,6 +252,8 @@ void Window::clearItemFocus()
 
 void Window::setFrameRect(FrameItem *member)
 {
+    if (member && member->isScheduledForDeletion())
+        return; // it has left the frame already
     if (member && !m_frameMemberSet.contains(member)) {
         m_frameMemberSet.insert(member);
         m_frameMembers.append(member);
@@ -272,16 +280,21 @@ bool Window::moveWithinFrame(FrameItem *member)
     const auto it = m_extents.find(member);
     if (it == m_extents.end())
         return false;
-    const Extent &was = *it;
-    const Extent &frame = m_frameEdges;
-    if (was.left == frame.left || was.right == frame.right || was.top == frame.top ||
-        was.bottom == frame.bottom)
+    if (holdsASide(*it))
         return false;
+    const Extent &frame = m_frameEdges;
     const Extent now = extentOf(member);
     *it = now;
     applyFrameEdges({std::min(frame.left, now.left), std::min(frame.top, now.top),
                      std::max(frame.right, now.right), std::max(frame.bottom, now.bottom)});
     return true;
+}
+
+bool Window::holdsASide(const Extent &extent) const
+{
+    const Extent &frame = m_frameEdges;
+    return extent.left == frame.left || extent.right == frame.right || extent.top == frame.top ||
+           extent.bottom == frame.bottom;
 }
 
 void Window::updateFrameRect(FrameItem *start)
@@ -533,7 +546,8 @@ void Window::rebuild(const QDomDocument &document)
     }
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();
-    m_metric = root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes");
+    // The arrow keys' step follows the units read (the element's StepSize is not read back).
+    setMetric(root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes"));
 
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())

@@ -125,6 +125,8 @@ public:
     bool isTearingDown() const { return m_tearingDown; }
     // Called by an item's destructor: drops every pointer the window holds to it.
     void forgetItem(FrameItem *item);
+    // Called as a member leaves the window (deleted, undone or destroyed): the frame is worked
+    // out again without it when it held one of the frame's sides.
     void removeFrameMember(FrameItem *member);
 
     // Rebuilds the items from window XML as pullState() does, without touching the snapshots;
@@ -246,6 +248,7 @@ private:
     static Extent extentOf(const FrameItem *member);
     void updateFrameRect(FrameItem *start);
     bool moveWithinFrame(FrameItem *member);
+    bool holdsASide(const Extent &extent) const;
     void applyFrameEdges(const Extent &edges);
     void rebuild(const QDomDocument &document);
 

@@ -2,6 +2,7 @@
 #include "app/JobReader.h"
 #include "app/JobWriter.h"
 #include "scene/ElevationView.h"
+#include "scene/FrameItem.h"
 #include "scene/Window.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QKeySequence>
@@ -22,6 +24,13 @@ QByteArray fixtureJob()
 {
     QFile file(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QDomElement rootOf(const QString &xml)
+{
+    QDomDocument document;
+    document.setContent(xml);
+    return document.documentElement();
 }
 
 QList<Window *> windowsOf(const QTabWidget &tabs)
@@ -367,6 +376,48 @@ private Q_SLOTS:
             members += item->data(0).toString() == QLatin1String("MVObject") ? 1 : 0;
         QCOMPARE(members, 1);
         QVERIFY(w->sceneRect().contains(QRectF(-100, -100, 250, 2200)));
+    }
+
+    void arrowStepOfTheUnits_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qreal>("step");
+        QTest::addColumn<QString>("stepSize");
+        QTest::newRow("metric window") << 0 << "VMullion93751" << qreal(0.1) << "0.1";
+        QTest::newRow("imperial window") << 1 << "VMullion588965" << qreal(0.79375) << "0.79375";
+    }
+    // A window read from a job moves its members by the step of its units, and writes back
+    // the StepSize it was read with.
+    void arrowStepOfTheUnits()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, member);
+        QFETCH(qreal, step);
+        QFETCH(QString, stepSize);
+        QTabWidget tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY2(reader.read(fixtureJob(), &job, &tabs), qPrintable(reader.errorString()));
+        tabs.setCurrentIndex(tab);
+        tabs.resize(800, 600);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowActive(&tabs));
+        auto *view = qobject_cast<ElevationView *>(tabs.widget(tab));
+        Window *w = view->window();
+        QCOMPARE(rootOf(w->toXml()).attribute(QStringLiteral("StepSize")), stepSize);
+
+        FrameItem *m = w->findItem(member);
+        QVERIFY(m);
+        view->resetSize();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->mapFromScene(m->sceneBoundingRect().center()));
+        QCOMPARE(w->focusItem(), m);
+        const QPointF before = m->pos();
+        QTest::keyClick(view->viewport(), Qt::Key_Right);
+        QCOMPARE(m->pos(), before + QPointF(step, 0));
+        QTest::keyClick(view->viewport(), Qt::Key_Left);
+        QCOMPARE(m->pos(), before);
     }
 
     void encodings_data()

@@ -292,12 +292,19 @@ private Q_SLOTS:
             << Input::RiseOverRun << QStringList{"1", "2"} << 0.463648 << "";
         QTest::newRow("rise -1 over run 2")
             << Input::RiseOverRun << QStringList{"-1", "2"} << -0.463648 << "";
-        QTest::newRow("rise 1 run 0") << Input::RiseOverRun << QStringList{"1", "0"} << 0.0 << "";
+        // No run: straight up or down.
+        QTest::newRow("rise 1 run 0")
+            << Input::RiseOverRun << QStringList{"1", "0"} << 1.570796 << "";
         QTest::newRow("rise -1 run 0")
-            << Input::RiseOverRun << QStringList{"-1", "0"} << 0.0 << "";
-        QTest::newRow("rise 0 run 0") << Input::RiseOverRun << QStringList{"0", "0"} << 0.0 << "";
+            << Input::RiseOverRun << QStringList{"-1", "0"} << -1.570796 << "";
+        QTest::newRow("rise 1 run -0")
+            << Input::RiseOverRun << QStringList{"1", "-0"} << 1.570796 << "";
         QTest::newRow("rise 1 empty run")
-            << Input::RiseOverRun << QStringList{"1", ""} << 0.0 << "";
+            << Input::RiseOverRun << QStringList{"1", ""} << 1.570796 << "";
+        // Neither: no slope at all.
+        QTest::newRow("rise 0 run 0") << Input::RiseOverRun << QStringList{"0", "0"} << 0.0 << "";
+        QTest::newRow("empty rise and run")
+            << Input::RiseOverRun << QStringList{"", ""} << 0.0 << "";
         QTest::newRow("gap 3/8") << Input::GapEntry << QStringList{"3/8"} << 9.525 << "3/8";
         QTest::newRow("gap 0") << Input::GapEntry << QStringList{"0"} << 0.0 << "0";
         QTest::newRow("gap 1") << Input::GapEntry << QStringList{"1"} << 25.4 << "1";

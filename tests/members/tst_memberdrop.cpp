@@ -4,6 +4,7 @@
 
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
+#include "members/Mullion.h"
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
@@ -101,6 +102,75 @@ private Q_SLOTS:
         auto *line = drop<HGridLine>("Extras,Horizontal Grid Line", QPointF(300, 700));
         QVERIFY(line);
         QCOMPARE(line->pos(), QPointF(-200, 700));
+    }
+
+    void viewAllFitsWhatIsLeft_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QPointF>("where");
+        QTest::addColumn<bool>("undo"); // else deleted
+        QTest::newRow("undo: jamb right of the frame")
+            << "Jamb,JAMB-1" << QPointF(3400, 0) << true;
+        QTest::newRow("undo: jamb left of the frame")
+            << "Jamb,JAMB-1" << QPointF(-1500, 0) << true;
+        QTest::newRow("undo: head beyond the frame")
+            << "Head,HEAD-1" << QPointF(3000, 100) << true;
+        QTest::newRow("undo: sill below the frame") << "Sill,SILL-1" << QPointF(500, 3400) << true;
+        QTest::newRow("undo: mullion right of it")
+            << "VMullions,VM-1" << QPointF(3400, 900) << true;
+        QTest::newRow("delete: jamb right of the frame")
+            << "Jamb,JAMB-1" << QPointF(3400, 0) << false;
+        QTest::newRow("delete: sill below the frame")
+            << "Sill,SILL-1" << QPointF(500, 3400) << false;
+    }
+    // The frame shrinks back as soon as the item leaves, before the item itself is gone, and
+    // View All then shows what is left as it did before the drop.
+    void viewAllFitsWhatIsLeft()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QPointF, where);
+        QFETCH(bool, undo);
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
+        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
+        QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        const QRectF frame = window()->frameRect();
+        QCOMPARE(frame, QRectF(0, 0, 2000, 2500));
+        // The scene area View All shows.
+        const auto viewAll = [this] {
+            window()->restackMeasurements(); // as the event loop would before the click
+            m_view->resetSize();
+            return m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
+        };
+        const auto same = [](const QRectF &a, const QRectF &b) {
+            const QPointF d1 = a.topLeft() - b.topLeft();
+            const QPointF d2 = a.bottomRight() - b.bottomRight();
+            return d1.manhattanLength() + d2.manhattanLength() < 10; // a few pixels' rounding
+        };
+        const QRectF fitted = viewAll();
+        QVERIFY(fitted.contains(window()->itemsBoundingRect()));
+
+        auto *added = drop<Mullion>(palette, where);
+        QVERIFY(added);
+        QVERIFY(!frame.contains(window()->frameRect()));
+        QTest::qWait(1); // the scene takes in the new extent
+        QVERIFY(!same(viewAll(), fitted));
+        if (undo)
+            window()->undoStack()->undo();
+        else
+            added->deleteIt();
+        QCOMPARE(window()->frameRect(), frame);
+        QVERIFY(same(viewAll(), fitted));
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(1);
+        QCOMPARE(window()->frameRect(), frame);
+        const QRectF shown = viewAll();
+        QVERIFY2(same(shown, fitted), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(shown.x())
+                                                     .arg(shown.y())
+                                                     .arg(shown.width())
+                                                     .arg(shown.height())));
     }
 
     void openings_data()

@@ -184,16 +184,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("metric");
         QTest::addColumn<double>("fontSize");
         QTest::addColumn<int>("items");
+        QTest::addColumn<double>("step");
         QTest::newRow("Metric Yes")
-            << "<Window Metric=\"Yes\" fontSize=\"90\"/>" << true << 90.0 << 0;
-        QTest::newRow("Metric yes") << "<Window Metric=\"yes\"/>" << false << 75.0 << 0;
-        QTest::newRow("empty fontSize") << "<Window fontSize=\"\"/>" << false << 75.0 << 0;
-        QTest::newRow("unreadable fontSize") << "<Window fontSize=\"big\"/>" << false << 0.0 << 0;
+            << "<Window Metric=\"Yes\" fontSize=\"90\"/>" << true << 90.0 << 0 << 0.1;
+        QTest::newRow("Metric yes") << "<Window Metric=\"yes\"/>" << false << 75.0 << 0 << 0.79375;
+        // The step is the units' whatever StepSize says (older files kept the imperial one).
+        QTest::newRow("Metric Yes, imperial StepSize")
+            << "<Window Metric=\"Yes\" StepSize=\"0.79375\"/>" << true << 75.0 << 0 << 0.1;
+        QTest::newRow("Metric No, metric StepSize")
+            << "<Window Metric=\"No\" StepSize=\"0.1\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("empty fontSize")
+            << "<Window fontSize=\"\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("unreadable fontSize")
+            << "<Window fontSize=\"big\"/>" << false << 0.0 << 0 << 0.79375;
         QTest::newRow("items") << "<Window><ITEM><TestItem><objectName>T1</objectName>"
                                   "</TestItem></ITEM><ITEM><Unknown/></ITEM>"
                                   "<ITEM><TestItem/></ITEM></Window>"
-                               << false << 75.0 << 2;
-        QTest::newRow("not XML") << "<Window" << false << 75.0 << 1;
+                               << false << 75.0 << 2 << 0.79375;
+        QTest::newRow("not XML") << "<Window" << true << 75.0 << 1 << 0.1; // left as it was
     }
     void pullStateReadsTheRoot()
     {
@@ -201,13 +209,16 @@ private Q_SLOTS:
         QFETCH(bool, metric);
         QFETCH(double, fontSize);
         QFETCH(int, items);
+        QFETCH(double, step);
         Window window;
+        window.setMetric(true); // the flag and step come from the text, not from before
         addItem(&window, QRectF(0, 0, 10, 10), "Existing");
         window.pushUndo(xml);
         window.pullState();
         QCOMPARE(window.isMetric(), metric);
         QCOMPARE(window.fontSize(), fontSize);
         QCOMPARE(window.items().size(), items);
+        QCOMPARE(window.step(), step);
         if (xml == "<Window")
             QVERIFY(findItemByName("Existing", window.items()));
     }
