@@ -1,5 +1,7 @@
 #include "app/CatalogueClient.h"
 
+#include "app/HttpsSender.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
 
@@ -46,6 +48,7 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     m_status = 0;
     m_body.clear();
     m_error.clear();
+    m_idleLimitMs = idleLimitMs < 0 ? SendLimits::standard().idleMs : idleLimitMs;
     if (!m_hostValid || !header.isValid() || header.method() != QLatin1String("GET")) {
         // Reported from the event loop, as a network failure would be.
         const QString why = !header.isValid() ? header.errorString()
@@ -73,7 +76,7 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     // A redirect would carry the cookie elsewhere; it counts as a status other than 200.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(idleLimitMs);
+    request.setTransferTimeout(m_idleLimitMs);
 
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &CatalogueClient::finished);
@@ -89,14 +92,19 @@ void CatalogueClient::finished()
     reply->deleteLater();
     m_body = reply->readAll();
     m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Only the transfer timeout cancels a request of ours that is still wanted.
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError) {
+        fail(NetworkFailure::noReplyWithin(m_idleLimitMs));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        fail(reply->errorString());
+        fail(NetworkFailure::ofReply(*reply));
         return;
     }
     if (m_status != 200) {
-        const QString reason =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(QStringLiteral("The server answered %1 %2").arg(m_status).arg(reason).trimmed());
+        fail(NetworkFailure::status(
+            m_status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
         return;
     }
     Q_EMIT requestFinished(m_id, false);

@@ -209,7 +209,8 @@ private:
     void runCatalogue(const QByteArray &sql);
 
     void loadAtStartup();
-    QByteArray downloadJob();
+    // The step names the wait (%1 the job, %2 the host); failure gets why it failed.
+    QByteArray downloadJob(const QString &step, QString *failure = nullptr);
     bool readJobInto(const QByteArray &text, bool refreshPalettes);
     bool writeCrashFile(const QByteArray &text);
     void removeCrashFile();
