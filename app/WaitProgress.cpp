@@ -17,7 +17,8 @@ constexpr int sliceMs = 50;
 class WaitDialog final : public QProgressDialog
 {
 public:
-    WaitDialog()
+    explicit WaitDialog(QWidget *over)
+        : QProgressDialog(over)
     {
         setWindowTitle(QStringLiteral("Framor"));
         setWindowModality(Qt::ApplicationModal);
@@ -55,7 +56,8 @@ void showWhenDue()
     // Widgets need a widget application; elsewhere the wait just goes on without a dialog.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    auto *dialog = new WaitDialog;
+    // Over the window the user is looking at; its own window when there is none.
+    auto *dialog = new WaitDialog(QApplication::activeWindow());
     dialog->setLabelText(state.texts.last());
     dialog->show();
     state.dialog = dialog;
