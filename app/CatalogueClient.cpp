@@ -1,6 +1,8 @@
 #include "app/CatalogueClient.h"
 
 #include "app/HttpReply.h"
+#include "app/HttpsSender.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
 
@@ -12,8 +14,7 @@ CatalogueClient::CatalogueClient(const QString &host, QObject *parent)
     m_hostValid = splitHostPort(host, &m_host, &m_port);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("The server sent nothing for %1 seconds.")
-                 .arg(m_idle.interval() / 1000.0));
+        fail(NetworkFailure::noReplyWithin(m_idle.interval()));
     });
 }
 
@@ -34,6 +35,7 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     m_body.clear();
     m_error.clear();
     m_received.clear();
+    m_idleLimitMs = idleLimitMs < 0 ? SendLimits::standard().idleMs : idleLimitMs;
     if (!m_hostValid || !header.isValid() || header.method() != QLatin1String("GET")) {
         // Reported from the event loop, as a network failure would be.
         const QString why = !header.isValid() ? header.errorString()
@@ -55,7 +57,7 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     connect(m_socket, &QIODevice::readyRead, this, &CatalogueClient::readReply);
     connect(m_socket, &QAbstractSocket::disconnected, this, &CatalogueClient::connectionEnded);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &CatalogueClient::socketError);
-    m_idle.setInterval(idleLimitMs);
+    m_idle.setInterval(m_idleLimitMs);
     m_idle.start();
     m_socket->connectToHostEncrypted(m_host, m_port);
     return id;
@@ -71,7 +73,7 @@ void CatalogueClient::readReply()
     if (!reply.headerFound)
         return;
     if (!reply.valid)
-        fail(QStringLiteral("The server's reply is not a valid HTTP reply."));
+        fail(NetworkFailure::notHttp());
     else if (reply.complete)
         finish(reply);
 }
@@ -85,9 +87,9 @@ void CatalogueClient::connectionEnded()
     if (reply.valid && (reply.complete || reply.endsAtClose))
         finish(reply);
     else if (m_received.isEmpty())
-        fail(QStringLiteral("The server closed the connection without a reply."));
+        fail(NetworkFailure::closedWithoutReply());
     else
-        fail(QStringLiteral("The server closed the connection before the reply was whole."));
+        fail(NetworkFailure::cutOff());
 }
 
 void CatalogueClient::socketError()
@@ -97,6 +99,9 @@ void CatalogueClient::socketError()
     // The server closes after each reply: whether that was too early, the reply tells.
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         connectionEnded();
+    else if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
+        // In the words the job requests' boxes use for the same certificate.
+        fail(QStringLiteral("SSL handshake failed: ") + m_socket->errorString());
     else
         fail(m_socket->errorString());
 }
@@ -108,10 +113,7 @@ void CatalogueClient::finish(const HttpReply &reply)
     m_body = reply.body;
     if (m_status != 200) {
         // A redirect too: it would carry the cookie elsewhere.
-        fail(QStringLiteral("The server answered %1 %2")
-                 .arg(m_status)
-                 .arg(QString::fromLatin1(reply.reason))
-                 .trimmed());
+        fail(NetworkFailure::status(m_status, QString::fromLatin1(reply.reason)));
         return;
     }
     Q_EMIT requestFinished(m_id, false);

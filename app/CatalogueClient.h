@@ -24,8 +24,9 @@ public:
     ~CatalogueClient() override;
 
     // Sends the request the header describes (its method must be GET); returns its number.
-    // A reply that brings no data for idleLimitMs ends as an error.
-    int request(const PostHeader &header, int idleLimitMs = 30000);
+    // A reply that brings no data for idleLimitMs (by default the sender's standard idle
+    // limit) ends as an error.
+    int request(const PostHeader &header, int idleLimitMs = -1);
 
     // The body of the finished request.
     QByteArray readAll() const { return m_body; }
@@ -55,6 +56,7 @@ private:
     bool m_hostValid = false;
     int m_id = 0;
     int m_status = 0;
+    int m_idleLimitMs = 0;
     QByteArray m_body;
     QString m_error;
 };

@@ -6,6 +6,7 @@
 #include "app/CatalogueClient.h"
 #include "app/Dialogs.h"
 #include "app/Gzip.h"
+#include "app/HttpReply.h"
 #include "app/HttpsSender.h"
 #include "app/Job.h"
 #include "app/JobFileLock.h"
@@ -15,11 +16,13 @@
 #include "app/ListWidget.h"
 #include "app/LockReply.h"
 #include "app/Messages.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/PrivateFiles.h"
 #include "app/RequestWait.h"
 #include "app/Session.h"
 #include "app/ShellLogging.h"
+#include "app/WaitProgress.h"
 #include "app/WindowCopyUI.h"
 #include "app/WindowName.h"
 #include "app/WindowSet.h"
@@ -1077,24 +1080,35 @@ bool Framor::updateLock(bool lock, const QString &jid)
     RequestWait::Outcome outcome;
     {
         const WaitScope scope(this);
+        const WaitProgress progress(
+            (lock ? QStringLiteral("Locking job %1 on %2\u2026")
+                  : QStringLiteral("Releasing the lock on job %1 on %2\u2026"))
+                .arg(jid, sessionHost()));
         outcome = m_lockWait->get(request, &raw);
     }
     if (outcome == RequestWait::Outcome::Busy)
         return false;
     const ReplyHolder reply(raw);
     if (!reply || reply->error() != QNetworkReply::NoError) {
-        Messages::warning(nullptr, networkError,
-                          QStringLiteral("Experienced network problems issue lock"));
+        Messages::plainWarning(
+            nullptr, networkError,
+            NetworkFailure::withReason(QStringLiteral("Experienced network problems issue lock"),
+                                       m_lockWait->failure()));
         return false;
     }
-    switch (readLockReply(reply->readAll())) {
+    QString message;
+    switch (readLockReply(reply->readAll(), &message)) {
     case LockAnswer::Granted:
         return true;
     case LockAnswer::SetRefused:
-        Messages::warning(nullptr, QString(), QStringLiteral("Could not Extend/Set Lock"));
+        Messages::plainWarning(
+            nullptr, QString(),
+            NetworkFailure::withReason(QStringLiteral("Could not Extend/Set Lock"), message));
         return false;
     case LockAnswer::ReleaseRefused:
-        Messages::warning(nullptr, QString(), QStringLiteral("Could not Release Lock"));
+        Messages::plainWarning(
+            nullptr, QString(),
+            NetworkFailure::withReason(QStringLiteral("Could not Release Lock"), message));
         return false;
     case LockAnswer::Refused:
         break;
@@ -1164,7 +1178,7 @@ void Framor::removeCrashFile()
         QFile::remove(path);
 }
 
-QByteArray Framor::downloadJob()
+QByteArray Framor::downloadJob(const QString &step, QString *failure)
 {
     const QNetworkRequest request =
         serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobID}},
@@ -1173,14 +1187,23 @@ QByteArray Framor::downloadJob()
     RequestWait::Outcome outcome;
     {
         const WaitScope scope(this);
+        const WaitProgress progress(step.arg(m_jobID, sessionHost()));
         outcome = m_jobWait->get(request, &raw);
     }
-    if (outcome == RequestWait::Outcome::Busy)
+    if (outcome == RequestWait::Outcome::Busy) {
+        if (failure)
+            *failure = QStringLiteral("Another download of the job was still waiting");
         return QByteArray();
+    }
     const ReplyHolder reply(raw);
     if (!reply || reply->error() != QNetworkReply::NoError) {
-        Messages::warning(nullptr, networkError,
-                          QStringLiteral("Experienced network problems issue loadJob"));
+        const QString why = m_jobWait->failure();
+        if (failure)
+            *failure = why;
+        Messages::plainWarning(
+            nullptr, networkError,
+            NetworkFailure::withReason(
+                QStringLiteral("Experienced network problems issue loadJob"), why));
         return QByteArray();
     }
     // Still gzip: we named the encodings ourselves, so the manager leaves the body alone.
@@ -1246,7 +1269,7 @@ void Framor::loadAtStartup()
         QFile::remove(path);
     }
 
-    const QByteArray gzip = downloadJob();
+    const QByteArray gzip = downloadJob(QStringLiteral("Loading job %1 from %2\u2026"));
     QByteArray text;
     QString gzipError;
     bool whole = false;
@@ -1349,6 +1372,7 @@ bool Framor::saveJob()
         std::async(std::launch::async, writePrivateFile, crashFilePath(), sent);
     const QByteArray gzip = gzipCompress(sent);
 
+    HttpReply uploadReply;
     const auto upload = [&] {
         PostHeader request(QStringLiteral("/putgzJob.php"));
         request.addValue(QStringLiteral("Cookie"), sessionCookie());
@@ -1359,22 +1383,31 @@ bool Framor::saveJob()
         request.addFile(QStringLiteral("upload_file"), gzip, fileName);
         request.finish(true);
         bool ok = false;
-        sendHttpsRequest(request, &ok);
+        sendHttpsRequest(request, &ok, &uploadReply);
         return ok;
     };
-    const bool uploaded = upload() || upload();
+    bool uploaded = false;
+    {
+        const WaitProgress progress(
+            QStringLiteral("Saving job %1 to %2\u2026").arg(m_jobID, sessionHost()));
+        uploaded = upload() || upload();
+    }
     if (!crashFileWritten.get())
         Messages::warning(nullptr, QStringLiteral("Warning"),
                           QStringLiteral("Could not create a temp file for crash protection"));
     if (!uploaded) {
         done();
-        Messages::warning(nullptr, errorTitle,
-                          QStringLiteral("An error occured Saving the job\nHolding Temp file!!"));
+        Messages::plainWarning(
+            nullptr, errorTitle,
+            NetworkFailure::withReason(
+                QStringLiteral("An error occured Saving the job\nHolding Temp file!!"),
+                uploadReply.failure));
         return false;
     }
 
     showSaveNotice(QStringLiteral("Please Wait Verifing Job...."));
-    const QByteArray stored = downloadJob();
+    QString why;
+    const QByteArray stored = downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), &why);
     QByteArray storedText;
     QString gzipError;
     const bool whole = !stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError);
@@ -1383,8 +1416,19 @@ bool Framor::saveJob()
         removeCrashFile();
         return true;
     }
-    Messages::information(nullptr, QStringLiteral("Saving"),
-                          QStringLiteral("Verification Failed\nHolding Temp File!!!"));
+    // The upload's status is not what decides it, but an error status is the likely cause.
+    if (uploadReply.status != 200)
+        why = NetworkFailure::ofSent(true, uploadReply);
+    else if (why.isEmpty())
+        why = whole ? QStringLiteral("The job on the server differs from the job sent")
+                    : QStringLiteral("The job on the server is not valid gzip data");
+    Messages::Box box;
+    box.kind = Messages::Kind::Information;
+    box.title = QStringLiteral("Saving");
+    box.text = NetworkFailure::withReason(
+        QStringLiteral("Verification Failed\nHolding Temp File!!!"), why);
+    box.textFormat = Qt::PlainText;
+    Messages::show(box);
     return false;
 }
 

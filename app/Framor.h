@@ -216,7 +216,8 @@ private:
     // False when another copy of the program on this computer has the job open.
     bool takeJobFileLock();
     void loadAtStartup();
-    QByteArray downloadJob();
+    // The step names the wait (%1 the job, %2 the host); failure gets why it failed.
+    QByteArray downloadJob(const QString &step, QString *failure = nullptr);
     bool readJobInto(const QByteArray &text, bool refreshPalettes);
     bool writeCrashFile(const QByteArray &text);
     void removeCrashFile();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 
 // A reply taken apart: its header checked and its body framed by Content-Length or chunks.
 struct HttpReply
@@ -23,6 +24,9 @@ struct HttpReply
     QList<QPair<QByteArray, QByteArray>> headers;
     // Exactly the framed body (de-chunked); what arrived so far while not complete.
     QByteArray body;
+
+    // Set by the sender when the exchange failed: why, in words for a box.
+    QString failure;
 
     // The value of the first header line with that key, without regard to case.
     QByteArray header(const QByteArray &key) const;

@@ -2,23 +2,70 @@
 
 #include "app/HttpReply.h"
 #include "app/Messages.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
+#include "app/WaitProgress.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSslSocket>
 
 namespace {
 
-bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int waitMs)
+SendLimits &standardLimits()
+{
+    static SendLimits limits;
+    return limits;
+}
+
+bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int waitMs,
+                      QString *why)
 {
     socket.connectToHostEncrypted(host, port, QIODevice::ReadWrite);
-    QCoreApplication::processEvents();
-    return socket.waitForEncrypted(waitMs);
+    WaitProgress::processEvents();
+    const bool settled = WaitProgress::runUntil(
+        [&] {
+            return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        QDeadlineTimer(waitMs));
+    if (socket.isEncrypted())
+        return true;
+    *why = settled ? socket.errorString() : NetworkFailure::noConnectionWithin(waitMs);
+    return false;
+}
+
+bool connected(const QSslSocket &socket)
+{
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// Why a read that ended this way gave no usable reply.
+QString readFailure(const QByteArray &received, const HttpReply &parts, bool timedOut, int idleMs)
+{
+    if (received.isEmpty())
+        return timedOut ? NetworkFailure::noReplyWithin(idleMs)
+                        : NetworkFailure::closedWithoutReply();
+    if (parts.headerFound && !parts.valid)
+        return NetworkFailure::notHttp();
+    return timedOut ? NetworkFailure::stalledWithin(idleMs) : NetworkFailure::cutOff();
 }
 
 } // namespace
+
+SendLimits SendLimits::standard()
+{
+    return standardLimits();
+}
+
+void SendLimits::setStandard(const SendLimits &limits)
+{
+    standardLimits() = limits;
+}
+
+QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply)
+{
+    return sendHttpsRequest(request, ok, reply, SendLimits::standard());
+}
 
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply,
                             const SendLimits &limits)
@@ -26,28 +73,37 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
     bool dummy = false;
     bool &result = ok ? *ok : dummy;
     result = false;
+    HttpReply parts;
+    const auto fail = [&](const QString &why) {
+        parts.failure = why;
+        if (reply)
+            *reply = parts;
+        return QByteArray();
+    };
     if (reply)
         *reply = HttpReply();
 
     QString host;
     quint16 port = 443;
-    if (!request.isValid() || !splitHostPort(sessionHost(), &host, &port))
-        return QByteArray();
+    if (!request.isValid())
+        return fail(request.errorString());
+    if (!splitHostPort(sessionHost(), &host, &port))
+        return fail(QStringLiteral("The server host is not valid"));
 
     QSslSocket socket;
-    if (!connectEncrypted(socket, host, port, limits.connectMs)) {
+    QString why;
+    if (!connectEncrypted(socket, host, port, limits.connectMs, &why)) {
         socket.abort();
-        if (!connectEncrypted(socket, host, port, limits.connectMs)) {
-            const QString text = socket.errorString();
+        if (!connectEncrypted(socket, host, port, limits.connectMs, &why)) {
             socket.abort();
-            Messages::warning(nullptr, QString(), text);
-            return QByteArray();
+            Messages::warning(nullptr, QString(), why);
+            return fail(why);
         }
     }
 
-    QCoreApplication::processEvents();
+    WaitProgress::processEvents();
     if (socket.write(request.toBytes()) <= 0)
-        return QByteArray();
+        return fail(socket.errorString());
     const QByteArray body = request.body();
     qint64 sent = 0;
     while (sent < body.size()) {
@@ -55,43 +111,45 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
             socket.write(body.constData() + sent, qMin<qint64>(1024, body.size() - sent));
         // A socket that takes nothing or fails would hold us here for ever.
         if (accepted <= 0)
-            return QByteArray();
+            return fail(socket.errorString());
         sent += accepted;
-        QCoreApplication::processEvents();
+        WaitProgress::processEvents();
     }
 
-    const QDeadlineTimer drain(limits.drainMs);
-    while (socket.bytesToWrite() > 0 && !drain.hasExpired()) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, drain.remainingTime()))))
-            break;
-    }
+    // The outcome is not examined: the reply decides.
+    WaitProgress::runUntil([&] { return socket.bytesToWrite() == 0 || !connected(socket); },
+                           QDeadlineTimer(limits.drainMs));
 
     // Read until the reply is whole by its own framing, the server closes, or data stops
     // coming for the idle limit.
     QByteArray received;
-    HttpReply parts;
+    bool timedOut = false;
     for (;;) {
         received += socket.readAll();
         parts = splitReply(received);
         if (parts.headerFound && (!parts.valid || parts.complete))
             break;
-        if (socket.state() != QAbstractSocket::ConnectedState)
+        if (!connected(socket))
             break;
-        if (!socket.waitForReadyRead(limits.idleMs)) {
+        if (!WaitProgress::runUntil(
+                [&] { return socket.bytesAvailable() > 0 || !connected(socket); },
+                QDeadlineTimer(limits.idleMs))) {
+            timedOut = true;
             received += socket.readAll();
             parts = splitReply(received);
             break;
         }
-        QCoreApplication::processEvents();
     }
 
     socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(1000);
-    QCoreApplication::processEvents();
+    WaitProgress::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                           QDeadlineTimer(1000));
+    WaitProgress::processEvents();
 
     result = parts.valid && (parts.complete || parts.endsAtClose);
+    if (!result)
+        return fail(readFailure(received, parts, timedOut, limits.idleMs));
     if (reply)
         *reply = parts;
-    return result ? parts.body : QByteArray();
+    return parts.body;
 }

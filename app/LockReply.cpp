@@ -4,7 +4,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 
-LockAnswer readLockReply(const QByteArray &body)
+LockAnswer readLockReply(const QByteArray &body, QString *messageOut)
 {
     QDomDocument document;
     document.setContent(body);
@@ -17,6 +17,8 @@ LockAnswer readLockReply(const QByteArray &body)
         else if (e.tagName() == QLatin1String("Message"))
             message = e.text();
     }
+    if (messageOut)
+        *messageOut = message;
     if (value == QLatin1String("0") && message.contains(QLatin1Char('1')))
         return LockAnswer::SetRefused;
     if (value == QLatin1String("0") && message.contains(QLatin1Char('0')))

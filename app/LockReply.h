@@ -1,6 +1,7 @@
 #pragma once
 
 class QByteArray;
+class QString;
 
 // What the server said to a lock request (take, extend or release).
 enum class LockAnswer {
@@ -12,5 +13,5 @@ enum class LockAnswer {
 
 // Pure: reads the reply body. Only the root's direct children "value" (default "0") and
 // "Message" (default empty) count, the last of each name winning; a body that is not XML
-// leaves both at their defaults.
-LockAnswer readLockReply(const QByteArray &body);
+// leaves both at their defaults. When message is given, it gets the Message text.
+LockAnswer readLockReply(const QByteArray &body, QString *message = nullptr);

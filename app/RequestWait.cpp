@@ -1,9 +1,11 @@
 #include "app/RequestWait.h"
 
+#include "app/HttpsSender.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
+#include "app/WaitProgress.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,25 +29,36 @@ RequestWait::Outcome RequestWait::get(const QNetworkRequest &request, QNetworkRe
         return Outcome::Busy;
     m_busy = true;
 
+    m_failure.clear();
+    if (idleLimitMs < 0)
+        idleLimitMs = SendLimits::standard().idleMs;
     QNetworkReply *pending = m_manager->get(request);
     QPointer<QNetworkReply> guard(pending);
-    QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(idleLimitMs);
+    bool finished = pending->isFinished();
+    bool timedOut = false;
     // A server that never answers must not hold start-up or closing for ever.
-    QObject::connect(&idle, &QTimer::timeout, pending, &QNetworkReply::abort);
+    QObject::connect(&idle, &QTimer::timeout, pending, [pending, &timedOut] {
+        timedOut = true;
+        pending->abort();
+    });
     QObject::connect(pending, &QNetworkReply::downloadProgress, &idle,
                      qOverload<>(&QTimer::start));
     QObject::connect(pending, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
-    QObject::connect(pending, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!pending->isFinished()) {
+    QObject::connect(pending, &QNetworkReply::finished, &idle, [&finished] { finished = true; });
+    if (!finished) {
         idle.start();
-        loop.exec();
+        WaitProgress::runUntil([&] { return finished || !guard; });
     }
     idle.stop();
     m_busy = false;
     *reply = guard.data();
+    if (timedOut)
+        m_failure = NetworkFailure::noReplyWithin(idleLimitMs);
+    else if (guard)
+        m_failure = NetworkFailure::ofReply(*guard);
     return Outcome::Finished;
 }
 

@@ -10,9 +10,10 @@ class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
 
-// Waits in place for one GET on a network manager, in a local event loop that ends with the
-// reply's finished signal, so timers, input and repaints go on meanwhile. One wait per manager
-// at a time: a second one asked for while the first runs is refused at once.
+// Waits in place for one GET on a network manager until the reply's finished signal, running
+// events in short slices (see WaitProgress): timers and repaints go on meanwhile, user input
+// does not reach the windows. One wait per manager at a time: a second one asked for while
+// the first runs is refused at once.
 class RequestWait
 {
 public:
@@ -27,9 +28,12 @@ public:
     bool isBusy() const { return m_busy; }
 
     // Sends the GET and waits until it finishes. A reply that brings no data for idleLimitMs
-    // is aborted and so ends with an error. With Busy no request was made and *reply is null;
-    // otherwise the caller owns *reply (deleteLater) and checks its error itself.
-    Outcome get(const QNetworkRequest &request, QNetworkReply **reply, int idleLimitMs = 30000);
+    // (by default the sender's standard idle limit) is aborted and so ends with an error. With
+    // Busy no request was made and *reply is null; otherwise the caller owns *reply (deleteLater)
+    // and checks its error itself.
+    Outcome get(const QNetworkRequest &request, QNetworkReply **reply, int idleLimitMs = -1);
+    // Why the last finished request failed, in words for a box; empty when it did not.
+    QString failure() const { return m_failure; }
 
     // https://<sessionHost><path>?k=v&..., each value percent-encoded, with the raw header
     // Cookie = sessionCookie and the caller's further raw headers.
@@ -41,4 +45,5 @@ public:
 private:
     QNetworkAccessManager *m_manager;
     bool m_busy = false;
+    QString m_failure;
 };

@@ -4,8 +4,10 @@
 #include "app/HttpsSender.h"
 #include "app/Job.h"
 #include "app/Messages.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/Session.h"
+#include "app/WaitProgress.h"
 #include "estimating/CutListOptimiser.h"
 #include "estimating/EstimatingLogging.h"
 #include "estimating/InventoryReply.h"
@@ -497,11 +499,17 @@ void CalcParts::downloadInventory()
     request.addValue(QStringLiteral("Cookie"), sessionCookie());
     bool ok = false;
     HttpReply reply;
-    const QByteArray body = sendHttpsRequest(request, &ok, &reply);
+    QByteArray body;
+    {
+        const WaitProgress progress(
+            QStringLiteral("Loading the inventory from %1\u2026").arg(sessionHost()));
+        body = sendHttpsRequest(request, &ok, &reply);
+    }
     // An error page is not an empty inventory.
     if (!ok || reply.status != 200) {
-        Messages::warning(nullptr, QStringLiteral("ERROR"),
-                          QStringLiteral("Communication trouble"));
+        Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
+                               NetworkFailure::withReason(QStringLiteral("Communication trouble"),
+                                                          NetworkFailure::ofSent(ok, reply)));
         return;
     }
     const InventoryReply inventory = InventoryReply::parse(body);

@@ -5,9 +5,11 @@
 #include "app/HttpsSender.h"
 #include "app/Job.h"
 #include "app/Messages.h"
+#include "app/NetworkFailure.h"
 #include "app/PostHeader.h"
 #include "app/PrivateFiles.h"
 #include "app/Session.h"
+#include "app/WaitProgress.h"
 #include "core/CheckedFile.h"
 #include "estimating/Report.h"
 #include "scene/Window.h"
@@ -398,9 +400,14 @@ bool ReportView::requestReportId()
 
     bool ok = false;
     HttpReply reply;
-    QByteArray body = sendHttpsRequest(request, &ok, &reply);
+    QByteArray body;
+    {
+        const WaitProgress progress(tr("Asking %1 for a report id\u2026").arg(sessionHost()));
+        body = sendHttpsRequest(request, &ok, &reply);
+    }
     // Only a 200 answer carries an id: an error page is not one.
-    if (!ok || reply.status != 200)
+    const QString why = NetworkFailure::ofSent(ok, reply);
+    if (!why.isEmpty())
         body.clear();
     const int nul = int(body.indexOf('\0'));
     if (nul >= 0)
@@ -410,7 +417,11 @@ bool ReportView::requestReportId()
         return false;
     }
     if (!isReportId(body)) {
-        Messages::warning(nullptr, QString(), tr("Error No Report SessionID"));
+        Messages::plainWarning(
+            nullptr, QString(),
+            NetworkFailure::withReason(tr("Error No Report SessionID"),
+                                       why.isEmpty() ? tr("The server's answer is not a report id")
+                                                     : why));
         return false;
     }
     // Sent back as it came, line break and all.
@@ -426,6 +437,7 @@ bool ReportView::sendReport()
     const QString type = m_types.isEmpty() ? reportsType : m_types.takeFirst();
     QCoreApplication::processEvents();
     bool saved = false;
+    QString why = tr("The file could not be read");
     if (!m_progress || !m_progress->wasCanceled()) {
         const QFileInfo info(file->fileName());
         if (m_progress)
@@ -448,12 +460,22 @@ bool ReportView::sendReport()
                 upload.finish(true);
                 bool ok = false;
                 HttpReply reply;
-                const QByteArray answer = sendHttpsRequest(upload, &ok, &reply);
-                saved = ok && reply.status == 200 && answer == "1";
+                QByteArray answer;
+                {
+                    const WaitProgress progress(
+                        tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
+                    answer = sendHttpsRequest(upload, &ok, &reply);
+                }
+                why = NetworkFailure::ofSent(ok, reply);
+                if (why.isEmpty() && answer != "1")
+                    why = tr("The server's answer is not \"1\"");
+                saved = why.isEmpty();
             }
         }
         if (!saved)
-            Messages::warning(nullptr, sendTitle, tr("Error returned saving report"));
+            Messages::plainWarning(
+                nullptr, sendTitle,
+                NetworkFailure::withReason(tr("Error returned saving report"), why));
     }
     file->remove();
     delete file;

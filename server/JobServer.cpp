@@ -359,6 +359,13 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
         }
         const QList<Failure> &modes = record.failures;
         const bool isJob = request.path == QLatin1String("/getJob.php");
+        if (modes.contains(Failure::NoReply)) {
+            Reply held;
+            held.hold = true;
+            held.record = m_recordBase + int(m_records.size());
+            m_records.append(record);
+            return held;
+        }
         if (modes.contains(Failure::ServerError) || modes.contains(Failure::DropUnserved)) {
             response = HttpResponse();
             response.status = 500;

@@ -36,6 +36,8 @@ public:
         GivenAnswer,      // status 200 with the body given to setAnswer, nothing done
         KeepOpen,         // the connection stays open after a whole reply (sender tests only)
         Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
+        NoReply,          // nothing is done and nothing sent; the connection stays open until the
+                          // client closes it
     };
 
     enum class ClosedBy { StillOpen, Client, Server };
@@ -117,6 +119,7 @@ private:
         int delayMs = 0;
         bool keepOpen = false;
         bool drop = false;
+        bool hold = false;
         int record = -1;
     };
 

@@ -166,8 +166,10 @@ HttpResponse JobService::handle(const HttpRequest &request)
 
 HttpResponse JobService::lockRefusal(bool lockWanted)
 {
-    // The client tells the two refusals apart by the digit in the message.
-    return lockAnswer(false, lockWanted ? "1" : "0");
+    // The client tells the two refusals apart by the digit in the message; the words are for
+    // the user.
+    return lockAnswer(false,
+                      lockWanted ? "1 Locked by another session" : "0 Locked by another session");
 }
 
 QString JobService::lockHolder(const QString &reference) const

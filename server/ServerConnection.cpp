@@ -86,6 +86,9 @@ void ServerConnection::readRequest()
     }
     const JobServer::Reply reply = m_server->process(request);
     m_record = reply.record;
+    // Held without a word until the client gives up.
+    if (reply.hold)
+        return;
     m_bytes = reply.bytes;
     m_chunks = reply.chunks;
     m_keepOpen = reply.keepOpen;

@@ -6,6 +6,7 @@
 #include "app/PostHeader.h"
 #include "app/Session.h"
 #include "app/TrustedCertificates.h"
+#include "app/WaitProgress.h"
 #include "server/Certificates.h"
 #include "server/JobServer.h"
 #include "tests/support/MessageRecorder.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QSslError>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -137,6 +139,9 @@ private Q_SLOTS:
     void trustFromCertificateDirectory();
     void silentServerAfterTwoAttempts();
     void secondAttemptGoesThrough();
+    void failureReasons_data();
+    void failureReasons();
+    void heldReplyKeepsEventsGoing();
 
 private:
     std::unique_ptr<FramorTest::TestServer> m_server;
@@ -157,6 +162,7 @@ void TestHttpsSender::init()
 
 void TestHttpsSender::cleanup()
 {
+    SendLimits::setStandard(SendLimits());
     m_server->server().clearFailures();
     m_server->server().clearRecords();
     QVERIFY(m_server->server().useDefaultIdentity());
@@ -370,11 +376,13 @@ void TestHttpsSender::silentServerAfterTwoAttempts()
     SendLimits limits;
     limits.connectMs = 300;
     bool ok = true;
-    QVERIFY(sendHttpsRequest(inventoryRequest(), &ok, nullptr, limits).isEmpty());
+    HttpReply reply;
+    QVERIFY(sendHttpsRequest(inventoryRequest(), &ok, &reply, limits).isEmpty());
     QVERIFY(!ok);
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().title, QString());
-    QVERIFY(!boxes.last().text.isEmpty());
+    QCOMPARE(boxes.last().text, QStringLiteral("No secure connection to the server within 0.3 s"));
+    QCOMPARE(reply.failure, boxes.last().text);
     int attempts = 0;
     QTRY_VERIFY(silent.hasPendingConnections());
     while (silent.hasPendingConnections()) {
@@ -397,6 +405,109 @@ void TestHttpsSender::secondAttemptGoesThrough()
     QVERIFY(ok);
     QCOMPARE(body, inventoryXml());
     QCOMPARE(proxy.connections(), 2);
+}
+
+void TestHttpsSender::failureReasons_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("held") << inventoryPath << int(JobServer::Failure::NoReply)
+                          << "No reply from the server within 0.3 s";
+    QTest::newRow("cut in the body")
+        << inventoryPath << int(JobServer::Failure::DropMidReply)
+        << "The server closed the connection before its reply was whole";
+    QTest::newRow("cut in the header")
+        << QStringLiteral("/putgzJob.php") << int(JobServer::Failure::DropMidReply)
+        << "The server closed the connection before its reply was whole";
+}
+
+// Why an exchange failed, for the caller's box; no box of the sender's own.
+void TestHttpsSender::failureReasons()
+{
+    QFETCH(QString, path);
+    QFETCH(int, failure);
+    QFETCH(QString, reason);
+    m_server->server().setFailure(path, JobServer::Failure(failure));
+    SendLimits limits;
+    limits.idleMs = 300;
+    SendLimits::setStandard(limits);
+    const PostHeader request = path == inventoryPath
+                                   ? inventoryRequest()
+                                   : uploadRequest(QStringLiteral("1003"), gzipCompress("<j/>"));
+    bool ok = true;
+    HttpReply reply;
+    // Without limits of its own: the standard ones.
+    QVERIFY(sendHttpsRequest(request, &ok, &reply).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(reply.failure, reason);
+}
+
+// While the sender waits, timers run and the named wait shows; input is kept from the windows.
+void TestHttpsSender::heldReplyKeepsEventsGoing()
+{
+    m_server->server().setFailure(inventoryPath, JobServer::Failure::NoReply);
+    SendLimits limits;
+    limits.idleMs = 900;
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    int presses = 0;
+    struct PressCounter : QObject
+    {
+        int *count;
+        explicit PressCounter(int *c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++*count;
+            return false;
+        }
+    } counter(&presses);
+    other.installEventFilter(&counter);
+
+    int ticks = 0;
+    QStringList labels;
+    bool clicked = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        ++ticks;
+        QProgressDialog *dialog = WaitProgress::dialog();
+        if (!dialog || !dialog->isVisible() || clicked)
+            return;
+        clicked = true;
+        labels << dialog->labelText();
+        {
+            // A nested wait names itself, then gives the label back.
+            const WaitProgress inner(QStringLiteral("Inner step"));
+            labels << dialog->labelText();
+        }
+        labels << dialog->labelText();
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    probe.start(50);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = true;
+    {
+        const WaitProgress progress(QStringLiteral("Loading the inventory"));
+        sendHttpsRequest(inventoryRequest(), &ok, nullptr, limits);
+    }
+    const qint64 waited = timer.elapsed();
+    probe.stop();
+    QVERIFY(!ok);
+    QVERIFY(waited >= 900);
+    QVERIFY2(ticks >= waited / 150, qPrintable(QString::number(ticks)));
+    QCOMPARE(labels,
+             (QStringList{"Loading the inventory", "Inner step", "Loading the inventory"}));
+    QCOMPARE(presses, 0);
+    QVERIFY(!WaitProgress::dialog());
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(presses, 1);
 }
 
 FRAMOR_TEST_MAIN(TestHttpsSender)

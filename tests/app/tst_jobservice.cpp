@@ -56,6 +56,11 @@ const QString lockNetworkError =
     QStringLiteral("warning: Network Error / Experienced network problems issue lock");
 const QString jobNetworkError =
     QStringLiteral("warning: Network Error / Experienced network problems issue loadJob");
+// The reason lines the network boxes end with.
+const QString answered500 = QStringLiteral("\nThe server answered 500 Internal Server Error");
+const QString lockedByOther = QStringLiteral("Locked by another session");
+const QString cutOff =
+    QStringLiteral("\nThe server closed the connection before its reply was whole");
 const QString noCatalogues =
     QStringLiteral("warning: NO CATALOGS / NO CATALOGS REGISTERED TO YOU");
 const QString notLoaded = QStringLiteral("warning: ERROR / The job was not loaded, so it was "
@@ -450,16 +455,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("refused") << "refuse"
-                                 << QStringList{"warning:  / Could not Extend/Set Lock",
-                                                cannotGetAccess};
+        // The refusals quote the server's Message; the network boxes name the cause.
+        const QString setRefused = "warning:  / Could not Extend/Set Lock\n1 " + lockedByOther;
+        const auto tls = [](QSslError::SslError error) {
+            return lockNetworkError + "\nSSL handshake failed: " + QSslError(error).errorString();
+        };
+        QTest::newRow("refused") << "refuse" << QStringList{setRefused, cannotGetAccess};
         QTest::newRow("held by another session")
-            << "held" << QStringList{"warning:  / Could not Extend/Set Lock", cannotGetAccess};
-        QTest::newRow("HTTP 500") << "500" << QStringList{lockNetworkError, cannotGetAccess};
+            << "held" << QStringList{setRefused, cannotGetAccess};
+        QTest::newRow("HTTP 500") << "500"
+                                  << QStringList{lockNetworkError + answered500, cannotGetAccess};
         QTest::newRow("wrong host certificate")
-            << "wrong-host" << QStringList{lockNetworkError, cannotGetAccess};
+            << "wrong-host" << QStringList{tls(QSslError::HostNameMismatch), cannotGetAccess};
         QTest::newRow("untrusted certificate")
-            << "untrusted" << QStringList{lockNetworkError, cannotGetAccess};
+            << "untrusted"
+            << QStringList{tls(QSslError::UnableToGetLocalIssuerCertificate), cannotGetAccess};
     }
 
     void lockRefusedAtStartup()
@@ -537,8 +547,9 @@ private Q_SLOTS:
         QTest::newRow("tick") << "tick" << QStringList{noCrashProtection};
         QTest::newRow("save, upload fails")
             << "failed save"
-            << QStringList{noCrashProtection, "warning: ERROR / An error occured Saving the "
-                                              "job\nHolding Temp file!!"};
+            << QStringList{noCrashProtection,
+                           "warning: ERROR / An error occured Saving the job\nHolding Temp "
+                           "file!!\nThe server closed the connection before its reply was whole"};
         QTest::newRow("save, verified") << "save" << QStringList{noCrashProtection};
     }
 
@@ -793,7 +804,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("text"); // empty: the client's error text
-        QTest::newRow("HTTP 500") << int(Failure::ServerError) << QString();
+        QTest::newRow("HTTP 500") << int(Failure::ServerError) << answered500.mid(1);
         QTest::newRow("dropped reply") << int(Failure::DropMidReply) << QString();
         QTest::newRow("corrupt gzip")
             << int(Failure::CorruptGzip)
@@ -981,10 +992,14 @@ private Q_SLOTS:
             ++yikes;
         QVERIFY(yikes < boxes.size());
         QCOMPARE(boxes.at(yikes).title, QStringLiteral("Yikes"));
+        const QString tlsError =
+            QSslError(static_cast<QSslError::SslError>(expected)).errorString();
+        QCOMPARE(boxes.at(yikes).text, "SSL handshake failed: " + tlsError);
         QCOMPARE(server().requestCount(cataloguePath), 0);
         QVERIFY(!QFile::exists(CatalogueCache::filePath(catalogue)));
         // The job download meets the same certificate.
-        QCOMPARE(recorder.summary().mid(yikes + 1, 1), QStringList{jobNetworkError});
+        QCOMPARE(recorder.summary().mid(yikes + 1, 1),
+                 QStringList{jobNetworkError + "\nSSL handshake failed: " + tlsError});
         QVERIFY(server().useDefaultIdentity());
         recorder.clear();
         framor->close();
@@ -1126,20 +1141,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("lock renewal 500")
             << "tick-500"
-            << QStringList{lockNetworkError,
+            << QStringList{lockNetworkError + answered500,
                            "warning:  / Something has gone wrong we no longer have a lock on "
                            "this job.\n  Please check internet connectivity"};
         QTest::newRow("upload dropped once") << "drop-once" << QStringList();
         QTest::newRow("upload dropped twice")
             << "drop-twice"
             << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
-                           "file!!"};
+                           "file!!" +
+                           cutOff};
         QTest::newRow("wrong verify bytes")
             << "verify"
-            << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!"};
+            << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!\n"
+                           "The job on the server differs from the job sent"};
         QTest::newRow("job download 500 at start-up")
             << "download-500"
-            << QStringList{jobNetworkError,
+            << QStringList{jobNetworkError + answered500,
                            "information: Framor Job Import / Parse error at "
                            "line 1, column 0:\nPremature end of document.",
                            notLoaded};
@@ -1405,11 +1422,13 @@ private Q_SLOTS:
         QCOMPARE(framor->close(), closed);
         QCOMPARE(framor->isVisible(), !closed);
         QStringList expected{closeAndSave};
+        // The upload's error status is why the verification failed.
         if (uploadFails)
             expected << QStringLiteral("information: Saving / Verification Failed\nHolding Temp "
-                                       "File!!!");
+                                       "File!!!") +
+                            answered500;
         if (releaseFails)
-            expected << QStringLiteral("warning:  / Could not Release Lock");
+            expected << QStringLiteral("warning:  / Could not Release Lock\n0 ") + lockedByOther;
         QCOMPARE(recorder.summary(), expected);
         QCOMPARE(server().requestCount(putJobPath), saved ? 1 : uploadFails ? 1 : 0);
         QCOMPARE(server().requestCount(lockPath), closed ? 1 : 0);

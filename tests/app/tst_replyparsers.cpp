@@ -13,44 +13,54 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<LockAnswer>("answer");
+        QTest::addColumn<QString>("message"); // what the refusal box quotes
         const auto reply = [](const QByteArray &children) {
             return "<?xml version=\"1.0\"?><lockstatus>" + children + "</lockstatus>";
         };
         QTest::newRow("granted") << reply("<value>1</value><Message>Lock set</Message>")
-                                 << LockAnswer::Granted;
+                                 << LockAnswer::Granted << QString("Lock set");
         QTest::newRow("granted, message with digits")
-            << reply("<value>1</value><Message>0 1</Message>") << LockAnswer::Granted;
-        QTest::newRow("granted, no message") << reply("<value>1</value>") << LockAnswer::Granted;
-        QTest::newRow("refused, message 1")
-            << reply("<value>0</value><Message>1</Message>") << LockAnswer::SetRefused;
-        QTest::newRow("refused, message 0")
-            << reply("<value>0</value><Message>code 0</Message>") << LockAnswer::ReleaseRefused;
+            << reply("<value>1</value><Message>0 1</Message>") << LockAnswer::Granted
+            << QString("0 1");
+        QTest::newRow("granted, no message")
+            << reply("<value>1</value>") << LockAnswer::Granted << QString("");
+        QTest::newRow("refused, message 1") << reply("<value>0</value><Message>1</Message>")
+                                            << LockAnswer::SetRefused << QString("1");
+        QTest::newRow("refused, message 0") << reply("<value>0</value><Message>code 0</Message>")
+                                            << LockAnswer::ReleaseRefused << QString("code 0");
         QTest::newRow("refused, both digits: 1 first")
-            << reply("<value>0</value><Message>0 and 1</Message>") << LockAnswer::SetRefused;
-        QTest::newRow("refused, no message") << reply("<value>0</value>") << LockAnswer::Refused;
+            << reply("<value>0</value><Message>0 and 1</Message>") << LockAnswer::SetRefused
+            << QString("0 and 1");
+        QTest::newRow("refused, no message")
+            << reply("<value>0</value>") << LockAnswer::Refused << QString("");
         QTest::newRow("no value: counts as 0")
-            << reply("<Message>1</Message>") << LockAnswer::SetRefused;
-        QTest::newRow("plain text") << QByteArray("value=1") << LockAnswer::Refused;
-        QTest::newRow("empty") << QByteArray() << LockAnswer::Refused;
+            << reply("<Message>1</Message>") << LockAnswer::SetRefused << QString("1");
+        QTest::newRow("plain text") << QByteArray("value=1") << LockAnswer::Refused << QString("");
+        QTest::newRow("empty") << QByteArray() << LockAnswer::Refused << QString("");
         QTest::newRow("value nested deeper")
-            << reply("<a><value>1</value></a>") << LockAnswer::Refused;
-        QTest::newRow("value not exactly 1") << reply("<value> 1</value>") << LockAnswer::Refused;
+            << reply("<a><value>1</value></a>") << LockAnswer::Refused << QString("");
+        QTest::newRow("value not exactly 1")
+            << reply("<value> 1</value>") << LockAnswer::Refused << QString("");
         QTest::newRow("last value wins")
-            << reply("<value>0</value><value>1</value>") << LockAnswer::Granted;
+            << reply("<value>0</value><value>1</value>") << LockAnswer::Granted << QString("");
         QTest::newRow("last message wins")
             << reply("<Message>1</Message><value>0</value><Message>0</Message>")
-            << LockAnswer::ReleaseRefused;
+            << LockAnswer::ReleaseRefused << QString("0");
         QTest::newRow("any root name")
-            << QByteArray("<x><value>1</value></x>") << LockAnswer::Granted;
+            << QByteArray("<x><value>1</value></x>") << LockAnswer::Granted << QString("");
         QTest::newRow("names are case-sensitive")
-            << reply("<Value>1</Value><message>1</message>") << LockAnswer::Refused;
+            << reply("<Value>1</Value><message>1</message>") << LockAnswer::Refused << QString("");
     }
 
     void lockReply()
     {
         QFETCH(QByteArray, body);
         QFETCH(LockAnswer, answer);
+        QFETCH(QString, message);
         QCOMPARE(readLockReply(body), answer);
+        QString seen = QStringLiteral("unset");
+        QCOMPARE(readLockReply(body, &seen), answer);
+        QCOMPARE(seen, message);
     }
 
     void catalogueList_data()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QTimer>
 
 namespace {
@@ -68,6 +69,7 @@ void TestRequestWait::referenceArrivesIntact()
     QCOMPARE(wait.get(lockRequest(reference), &reply), RequestWait::Outcome::Finished);
     QVERIFY(reply);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QVERIFY(wait.failure().isEmpty());
     QVERIFY(reply->readAll().contains("<value>1</value>"));
     reply->deleteLater();
     QCOMPARE(m_server->server().lockHolder(reference), m_server->sessionCode());
@@ -125,6 +127,7 @@ void TestRequestWait::silentReplyEnds()
              RequestWait::Outcome::Finished);
     QVERIFY(timer.elapsed() < 4000);
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QCOMPARE(wait.failure(), QStringLiteral("No reply from the server within 0.3 s"));
     reply->deleteLater();
 }
 
@@ -139,6 +142,8 @@ void TestRequestWait::refusedCertificate()
     QNetworkReply *reply = nullptr;
     wait.get(lockRequest(QStringLiteral("6004")), &reply);
     QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
+    QCOMPARE(wait.failure(),
+             "SSL handshake failed: " + QSslError(QSslError::HostNameMismatch).errorString());
     reply->deleteLater();
     QCOMPARE(m_server->server().requestCount(lockPath), 0);
 }

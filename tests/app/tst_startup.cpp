@@ -89,10 +89,25 @@ int overrideCursorDepth()
 
 const QString cannotImport = QStringLiteral("Cannot Import Job");
 // A host the lock request cannot reach: start-up then ends as a refused lock does.
+// The network box ends with a line naming why (no such host, connection refused).
 const QStringList unreachable{
-    "warning: Network Error / Experienced network problems issue lock",
+    "warning: Network Error / Experienced network problems issue lock\n<reason>",
     "critical: Cannot get access / We are unable to get an exclusive access lock to this "
     "file\nShutting down"};
+
+// The boxes, a reason line of one line after a network box's text shown as "<reason>".
+QStringList reasonsMasked(const MessageRecorder &recorder)
+{
+    QStringList seen = recorder.summary();
+    const QString lead = QStringLiteral("Experienced network problems issue lock\n");
+    for (QString &box : seen) {
+        const qsizetype at = box.indexOf(lead);
+        const QString reason = at < 0 ? QString() : box.mid(at + lead.size());
+        if (!reason.isEmpty() && !reason.contains(u'\n'))
+            box = box.left(at + lead.size()) + QStringLiteral("<reason>");
+    }
+    return seen;
+}
 const QString badCode = QStringLiteral(
     "critical: ERROR / Cannot Import Job\n\nThe start-up file holds an invalid session code.");
 const QString badHost = QStringLiteral(
@@ -352,7 +367,7 @@ private Q_SLOTS:
         framor->show();
         QVERIFY(!QFile::exists(path)); // read as XML: gone, whatever it held
         if (box.isEmpty()) {
-            QCOMPARE(recorder.summary(), unreachable);
+            QCOMPARE(reasonsMasked(recorder), unreachable);
             QCOMPARE(sessionCookie(), cookie);
             QCOMPARE(sessionHost(), host);
             QCOMPARE(framor->jobID(), reference);
@@ -445,7 +460,7 @@ private Q_SLOTS:
         const qint64 elapsed = timer.elapsed();
         framor->show();
         // Refused or not, start-up goes on to the lock, which no server grants here.
-        QCOMPARE(recorder.summary(), unreachable);
+        QCOMPARE(reasonsMasked(recorder), unreachable);
         QCOMPARE(framor->pendingExitCode(), std::optional<int>(0));
         QCOMPARE(overrideCursorDepth(), 0);
         if (accepted) {
@@ -485,7 +500,7 @@ private Q_SLOTS:
         QVERIFY(framor.setSessionID(QStringLiteral("PHPSESSID=abc"),
                                     QStringLiteral("jobs.invalid:8443")));
         // Accepted, it starts the chain, whose lock request finds no server.
-        QCOMPARE(recorder.summary(), unreachable);
+        QCOMPARE(reasonsMasked(recorder), unreachable);
         QCOMPARE(sessionCookie(), QStringLiteral("PHPSESSID=abc"));
         QVERIFY(!framor.setSessionID(QStringLiteral("PHPSESSID=x\r\nHost: evil"),
                                      QStringLiteral("other.example")));

@@ -305,8 +305,14 @@ void TestInventoryPage::refusedReplies_data()
 
     const QString comms = "Communication trouble";
     const QString refused = "The inventory from the server was not used:\n";
-    QTest::newRow("status 500") << int(Failure::ServerError) << QByteArray() << comms << false;
-    QTest::newRow("dropped") << int(Failure::DropMidReply) << QByteArray() << comms << false;
+    // The reason line quotes the server, so the box is plain text.
+    QTest::newRow("status 500") << int(Failure::ServerError) << QByteArray()
+                                << comms + "\nThe server answered 500 Internal Server Error"
+                                << true;
+    QTest::newRow("dropped") << int(Failure::DropMidReply) << QByteArray()
+                             << comms +
+                                    "\nThe server closed the connection before its reply was whole"
+                             << true;
     QTest::newRow("not well-formed")
         << -1 << QByteArray("<inventory><stock>\n<piece length=\"1\"></stock></inventory>")
         << refused + "the reply is not well-formed XML: " << true;

@@ -34,6 +34,11 @@ const QString noSessionId = QStringLiteral("warning:  / Error No Report SessionI
 const QString noNewId = QStringLiteral("warning: Communication Error / No New Reportid Supplied");
 const QString notSaved =
     QStringLiteral("warning: Communication Error / Error returned saving report");
+// The reason lines the boxes end with.
+const QString answered500 = QStringLiteral("\nThe server answered 500 Internal Server Error");
+const QString cutOff =
+    QStringLiteral("\nThe server closed the connection before its reply was whole");
+const QString notAnId = QStringLiteral("\nThe server's answer is not a report id");
 
 QString run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
 {
@@ -323,18 +328,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("box");
         const int given = int(JobServer::Failure::GivenAnswer);
         QTest::newRow("500") << int(JobServer::Failure::ServerError) << QByteArray()
-                             << noSessionId;
-        QTest::newRow("500 carrying an id")
-            << int(JobServer::Failure::ServerError) << QByteArray("42") << noSessionId;
+                             << noSessionId + answered500;
+        QTest::newRow("500 carrying an id") << int(JobServer::Failure::ServerError)
+                                            << QByteArray("42") << noSessionId + answered500;
         QTest::newRow("dropped") << int(JobServer::Failure::DropUnserved) << QByteArray()
-                                 << noSessionId;
+                                 << noSessionId + cutOff;
         QTest::newRow("-1") << given << QByteArray("-1") << noNewId;
         QTest::newRow("-1 CR LF") << given << QByteArray("-1\r\n") << noNewId;
         QTest::newRow("page with 200")
-            << given << QByteArray("<html><body>Please log in</body></html>") << noSessionId;
-        QTest::newRow("empty") << given << QByteArray() << noSessionId;
-        QTest::newRow("19 digits") << given << QByteArray("1234567890123456789") << noSessionId;
-        QTest::newRow("two line breaks") << given << QByteArray("42\n\n") << noSessionId;
+            << given << QByteArray("<html><body>Please log in</body></html>")
+            << noSessionId + notAnId;
+        QTest::newRow("empty") << given << QByteArray() << noSessionId + notAnId;
+        QTest::newRow("19 digits")
+            << given << QByteArray("1234567890123456789") << noSessionId + notAnId;
+        QTest::newRow("two line breaks") << given << QByteArray("42\n\n") << noSessionId + notAnId;
     }
 
     void idRefused()
@@ -374,12 +381,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("failure");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("reason");
         const int given = int(JobServer::Failure::GivenAnswer);
-        QTest::newRow("500") << int(JobServer::Failure::ServerError) << QByteArray();
-        QTest::newRow("500 carrying 1") << int(JobServer::Failure::ServerError) << QByteArray("1");
-        QTest::newRow("dropped") << int(JobServer::Failure::DropUnserved) << QByteArray();
-        QTest::newRow("0") << given << QByteArray("0");
-        QTest::newRow("1 and a line break") << given << QByteArray("1\n");
+        const QString notOne = QStringLiteral("\nThe server's answer is not \"1\"");
+        QTest::newRow("500") << int(JobServer::Failure::ServerError) << QByteArray()
+                             << answered500;
+        QTest::newRow("500 carrying 1")
+            << int(JobServer::Failure::ServerError) << QByteArray("1") << answered500;
+        QTest::newRow("dropped") << int(JobServer::Failure::DropUnserved) << QByteArray()
+                                 << cutOff;
+        QTest::newRow("0") << given << QByteArray("0") << notOne;
+        QTest::newRow("1 and a line break") << given << QByteArray("1\n") << notOne;
     }
 
     // The third upload fails: one warning, the others stored, every local file removed.
@@ -387,6 +399,7 @@ private Q_SLOTS:
     {
         QFETCH(int, failure);
         QFETCH(QByteArray, answer);
+        QFETCH(QString, reason);
         makeView({"W1", "A.1"});
         const bool given = JobServer::Failure(failure) == JobServer::Failure::GivenAnswer;
         if (given || !answer.isEmpty())
@@ -396,7 +409,8 @@ private Q_SLOTS:
         {
             MessageRecorder boxes;
             m_view->sendButton()->click();
-            QCOMPARE(boxes.summary(), QStringList{notSaved});
+            QCOMPARE(boxes.summary(), QStringList{notSaved + reason});
+            QCOMPARE(boxes.last().textFormat, Qt::PlainText);
         }
         QCOMPARE(server().requestCount(uploadPath), 9);
         const QString rid = QString::fromLatin1(lastIdAnswer());
@@ -418,7 +432,8 @@ private Q_SLOTS:
         {
             MessageRecorder boxes;
             m_view->finishSend();
-            QCOMPARE(boxes.summary(), QStringList{notSaved});
+            QCOMPARE(boxes.summary(),
+                     QStringList{notSaved + QStringLiteral("\nThe file could not be read")});
         }
         QList<Upload> sent = expectedSet({"W1"});
         sent.removeAt(2);

@@ -346,8 +346,8 @@ void TestJobServer::lockRules()
     QCOMPARE(lock(true, mine).first, QStringLiteral("1"));
     QCOMPARE(m_server->server().lockHolder(job), m_server->sessionCode());
     QCOMPARE(lock(true, mine).first, QStringLiteral("1")); // extended
-    QCOMPARE(lock(true, theirs), Pair("0", "1"));
-    QCOMPARE(lock(false, theirs), Pair("0", "0"));
+    QCOMPARE(lock(true, theirs), Pair("0", "1 Locked by another session"));
+    QCOMPARE(lock(false, theirs), Pair("0", "0 Locked by another session"));
     QCOMPARE(m_server->server().lockHolder(job), m_server->sessionCode());
 
     // Their upload while we hold the lock is refused and not stored; ours is stored.
@@ -366,7 +366,7 @@ void TestJobServer::lockRules()
     QVERIFY(m_server->server().lockHolder(job).isEmpty());
     QCOMPARE(lock(false, mine).first, QStringLiteral("1")); // releasing a free lock
     QCOMPARE(lock(true, theirs).first, QStringLiteral("1"));
-    QCOMPARE(lock(true, mine), Pair("0", "1"));
+    QCOMPARE(lock(true, mine), Pair("0", "1 Locked by another session"));
     QCOMPARE(lock(false, theirs).first, QStringLiteral("1"));
 }
 
@@ -392,9 +392,9 @@ void TestJobServer::refusedLockMode()
         return lockReply(send(getRequest(lockTarget(take, job), m_server->cookie())).body);
     };
     using Pair = QPair<QString, QString>;
-    QCOMPARE(lock(true), Pair("0", "1"));
+    QCOMPARE(lock(true), Pair("0", "1 Locked by another session"));
     QVERIFY(m_server->server().lockHolder(job).isEmpty());
-    QCOMPARE(lock(false), Pair("0", "0"));
+    QCOMPARE(lock(false), Pair("0", "0 Locked by another session"));
     QCOMPARE(lock(true).first, QStringLiteral("1"));
 }
 

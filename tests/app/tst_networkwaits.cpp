@@ -1,0 +1,410 @@
+#include "app/CatalogueClient.h"
+#include "app/Framor.h"
+#include "app/Gzip.h"
+#include "app/HttpsSender.h"
+#include "app/Job.h"
+#include "app/JobWriter.h"
+#include "app/PostHeader.h"
+#include "app/PrivateFiles.h"
+#include "app/Program.h"
+#include "app/Session.h"
+#include "app/WaitProgress.h"
+#include "app/WindowSet.h"
+#include "scene/Estimate.h"
+#include "scene/Material.h"
+#include "server/JobServer.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslError>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimerEvent>
+
+#include <functional>
+#include <memory>
+
+using FramorTest::MessageRecorder;
+using Failure = JobServer::Failure;
+
+namespace {
+
+const QString reference = QStringLiteral("6001");
+const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+const QString getJobPath = QStringLiteral("/getJob.php");
+const QString putJobPath = QStringLiteral("/putgzJob.php");
+const QString cataloguePath = QStringLiteral("/getCatalog.php");
+
+const QString lockNetworkError =
+    QStringLiteral("warning: Network Error / Experienced network problems issue lock");
+const QString jobNetworkError =
+    QStringLiteral("warning: Network Error / Experienced network problems issue loadJob");
+const QString saveFailed =
+    QStringLiteral("warning: ERROR / An error occured Saving the job\nHolding Temp file!!");
+const QString lockLost =
+    QStringLiteral("warning:  / Something has gone wrong we no longer have a lock on this "
+                   "job.\n  Please check internet connectivity");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readFixture(const QString &name)
+{
+    return readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/") + name);
+}
+
+void tick(Framor *framor)
+{
+    QTimerEvent event(framor->lockTimerId());
+    QCoreApplication::sendEvent(framor, &event);
+}
+
+// The boxes seen, each one that begins with an expected text ending in "*" (and goes on past
+// it) shown as that text.
+QStringList prefixesMatched(QStringList seen, const QStringList &expected)
+{
+    for (int i = 0; i < seen.size() && i < expected.size(); ++i) {
+        const QString prefix = expected.at(i).chopped(1);
+        if (expected.at(i).endsWith(u'*') && seen.at(i).startsWith(prefix) &&
+            seen.at(i).size() > prefix.size())
+            seen[i] = expected.at(i);
+    }
+    return seen;
+}
+
+// Counts the paint events and mouse presses that reach a widget or its children while `when`
+// holds.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *root, std::function<bool()> when)
+        : m_root(root)
+        , m_when(std::move(when))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+
+    int paints = 0;
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (widget != m_root && !m_root->isAncestorOf(widget)) || !m_when())
+            return false;
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    std::function<bool()> m_when;
+};
+
+// A plain HTTP server on loopback: whatever comes is kept and answered 400, in the clear.
+class PlainHttpServer : public QTcpServer
+{
+public:
+    PlainHttpServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    received += socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    QString hostText() const { return QStringLiteral("localhost:%1").arg(serverPort()); }
+
+    QByteArray received;
+};
+
+} // namespace
+
+// The main window against a server that holds its requests or refuses the connection.
+class NetworkWaitsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FramorTest::TestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    JobServer &server() { return m_server->server(); }
+
+    // Started as main starts it, and loaded: the fixture job's two windows in tabs.
+    std::unique_ptr<Framor> startLoaded()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
+        QFile file(path);
+        const QByteArray xml = "<bootstrap><host>" + server().hostText().toUtf8() +
+                               "</host><encryptionCode>" + m_server->sessionCode().toUtf8() +
+                               "</encryptionCode><reference>" + reference.toUtf8() +
+                               "</reference></bootstrap>";
+        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+            return nullptr;
+        file.close();
+        int code = -99;
+        std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
+        const bool loaded =
+            framor &&
+            QTest::qWaitFor(
+                [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); },
+                20000);
+        return loaded ? std::move(framor) : nullptr;
+    }
+
+    static void closeWithoutSaving(Framor *framor)
+    {
+        MessageRecorder recorder;
+        recorder.queueAnswers({QMessageBox::No});
+        framor->close();
+        Material::close();
+    }
+
+    // The waits end after this long without data.
+    static void shortWaits(int idleMs)
+    {
+        SendLimits limits;
+        limits.idleMs = idleMs;
+        SendLimits::setStandard(limits);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<FramorTest::TestServer>();
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir(privateDirectory()).removeRecursively();
+        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
+        QVERIFY(server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
+        QVERIFY(server().storeCatalogue(QStringLiteral("S100"),
+                                        gzipCompress(readFixture(QStringLiteral("members.sql")))));
+        QVERIFY(
+            server().storeJob(reference, gzipCompress(readFixture(QStringLiteral("job.xml")))));
+    }
+
+    void cleanup()
+    {
+        SendLimits::setStandard(SendLimits());
+        QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
+        server().clearFailures();
+        server().clearRecords();
+        QVERIFY(server().useDefaultIdentity());
+        Material::close();
+        Estimate::close();
+        clearCurrentJob();
+        m_dir.reset();
+    }
+
+    void heldRequest_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("label"); // %1: the host
+        QTest::addColumn<QStringList>("boxes");
+        const QString noReply = QStringLiteral("\nNo reply from the server within 0.7 s");
+        QTest::newRow("upload") << "save" << putJobPath << 2
+                                << QStringLiteral("Saving job 6001 to %1\u2026")
+                                << QStringList{saveFailed + noReply};
+        QTest::newRow("verification")
+            << "save" << getJobPath << 1 << QStringLiteral("Verifying job 6001 on %1\u2026")
+            << QStringList{jobNetworkError + noReply,
+                           "information: Saving / Verification Failed\nHolding Temp File!!!" +
+                               noReply};
+        QTest::newRow("lock renewal")
+            << "tick" << lockPath << 1 << QStringLiteral("Locking job 6001 on %1\u2026")
+            << QStringList{lockNetworkError + noReply, lockLost};
+    }
+
+    // A server that takes the request and never answers: the window repaints and names the
+    // wait, takes no clicks, and the save or renewal ends as a failed one.
+    void heldRequest()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, path);
+        QFETCH(int, held);
+        QFETCH(QString, label);
+        QFETCH(QStringList, boxes);
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        Framor *window = framor.get();
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Held up");
+        const QByteArray current = JobWriter::toBytes(window->jobToXml());
+        shortWaits(700);
+        server().clearRecords();
+        server().setFailure(path, Failure::NoReply, held);
+
+        EventCounter seen(window, [window] { return window->isWaiting(); });
+        QStringList labels;
+        bool clicked = false;
+        int ticks = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!window->isWaiting())
+                return;
+            ++ticks;
+            // As an expose would.
+            window->update();
+            QProgressDialog *dialog = WaitProgress::dialog();
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (!labels.contains(dialog->labelText()))
+                labels << dialog->labelText();
+            if (!clicked) {
+                clicked = true;
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                                  window->rect().center());
+            }
+        });
+        probe.start(50);
+        QElapsedTimer waited;
+        waited.start();
+        if (action == QLatin1String("save"))
+            QVERIFY(!window->saveJob());
+        else
+            tick(window);
+        const qint64 waitedMs = waited.elapsed();
+        probe.stop();
+
+        QCOMPARE(recorder.summary(), boxes);
+        // Alive the whole time, not only between the steps: at a third of the probe's pace at
+        // least.
+        QVERIFY2(ticks >= waitedMs / 150, qPrintable(QString::number(ticks)));
+        QVERIFY2(seen.paints >= waitedMs / 150, qPrintable(QString::number(seen.paints)));
+        QVERIFY2(labels.contains(label.arg(server().hostText())), qPrintable(labels.join(u'|')));
+        QVERIFY(clicked);
+        QCOMPARE(seen.presses, 0);
+        QVERIFY(!WaitProgress::dialog());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // The recovery file holds the work: kept by the failed save, or written by the tick.
+        QCOMPARE(readFile(window->crashFilePath()), current);
+        QCOMPARE(server().requestCount(path), held);
+        if (path == putJobPath)
+            QCOMPARE(server().requestCount(getJobPath), 0);
+        // We gave up on each; the server never answered.
+        QTRY_VERIFY(server().records(path).last().closedBy != JobServer::ClosedBy::StillOpen);
+        for (const JobServer::Record &record : server().records(path)) {
+            QCOMPARE(record.status, 0);
+            QVERIFY(record.closedBy == JobServer::ClosedBy::Client);
+        }
+
+        // Once the wait is over, the same click gets through.
+        EventCounter after(window, [] { return true; });
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->rect().center());
+        QVERIFY(after.presses > 0);
+        closeWithoutSaving(window);
+    }
+
+    void refusedConnection_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason"); // "*": any, not empty
+        QTest::newRow("wrong host certificate")
+            << "wrong-host" << QSslError(QSslError::HostNameMismatch).errorString();
+        QTest::newRow("untrusted certificate")
+            << "untrusted"
+            << QSslError(QSslError::UnableToGetLocalIssuerCertificate).errorString();
+        QTest::newRow("plain HTTP") << "plain" << QStringLiteral("*");
+    }
+
+    // Refused every time, nothing of the job or the session sent, and the boxes say why.
+    void refusedConnection()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Not sent");
+        server().clearRecords();
+        PlainHttpServer plain;
+        if (cause == QLatin1String("plain")) {
+            QCOMPARE(setSession(m_server->cookie(), plain.hostText()), SessionProblem::None);
+        } else {
+            QString basePath;
+            QVERIFY(cause == QLatin1String("wrong-host")
+                        ? m_server->makeWrongHostIdentity(&basePath)
+                        : m_server->makeUntrustedIdentity(&basePath));
+            QVERIFY(server().setIdentity(basePath));
+        }
+
+        QVERIFY(!framor->saveJob());
+        tick(framor.get());
+        QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
+        QVERIFY(server().useDefaultIdentity());
+
+        // Each of the two uploads gives the sender's box after its two attempts.
+        const QString why = reason == QLatin1String("*") ? QString() : reason;
+        const QString any = reason == QLatin1String("*") ? reason : QString();
+        const QStringList expected{
+            "warning:  / " + why + any, "warning:  / " + why + any, saveFailed + u'\n' + why + any,
+            lockNetworkError + "\nSSL handshake failed: " + why + any, lockLost};
+        const QStringList boxes = recorder.summary();
+        QCOMPARE(prefixesMatched(boxes, expected), expected);
+        if (why.isEmpty()) {
+            // The sender's reason is the save's.
+            const QString first = boxes.first().mid(boxes.first().indexOf(u'/') + 2);
+            QVERIFY(!first.contains(u'\n'));
+            QVERIFY(boxes.at(2).endsWith(u'\n' + first));
+        }
+        QCOMPARE(server().requestCount(putJobPath), 0);
+        QCOMPARE(server().requestCount(lockPath), 0);
+        QVERIFY(!plain.received.contains("PHPSESSID"));
+        QVERIFY(!plain.received.contains("upload_file"));
+        QVERIFY(!plain.received.contains("Not sent"));
+        // Kept, as the job is now: nothing was verified.
+        QCOMPARE(readFile(framor->crashFilePath()), JobWriter::toBytes(framor->jobToXml()));
+        closeWithoutSaving(framor.get());
+    }
+
+    // The catalogue chain's client: a held download ends in the standard idle limit, and says
+    // so.
+    void heldCatalogue()
+    {
+        QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
+        shortWaits(300);
+        server().setFailure(cataloguePath, Failure::NoReply);
+        CatalogueClient client(sessionHost());
+        QSignalSpy done(&client, &CatalogueClient::done);
+        PostHeader header(QStringLiteral("/getCatalog.php?filename=S100"));
+        header.setRequest(QStringLiteral("GET"), QStringLiteral("/getCatalog.php?filename=S100"));
+        header.addValue(QStringLiteral("Cookie"), sessionCookie());
+        client.request(header);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(client.errorString(), QStringLiteral("No reply from the server within 0.3 s"));
+    }
+};
+
+FRAMOR_TEST_MAIN(NetworkWaitsTest)
+#include "tst_networkwaits.moc"
