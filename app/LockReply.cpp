@@ -1,13 +1,17 @@
 #include "app/LockReply.h"
 
+#include "core/XmlLimits.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 
 LockAnswer readLockReply(const QByteArray &body, QString *messageOut)
 {
+    // A reply nested too deep would stall the lock tick in the DOM: it reads as no answer.
     QDomDocument document;
-    document.setContent(body);
+    if (XmlLimits().check(body))
+        document.setContent(body);
     QString value = QStringLiteral("0");
     QString message;
     for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull();

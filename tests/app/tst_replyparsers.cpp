@@ -1,5 +1,6 @@
 #include "app/CatalogueList.h"
 #include "app/LockReply.h"
+#include "tests/support/DeepXml.h"
 #include "tests/support/TestMain.h"
 
 Q_DECLARE_METATYPE(LockAnswer)
@@ -50,6 +51,16 @@ private Q_SLOTS:
             << QByteArray("<x><value>1</value></x>") << LockAnswer::Granted << QString("");
         QTest::newRow("names are case-sensitive")
             << reply("<Value>1</Value><message>1</message>") << LockAnswer::Refused << QString("");
+        // The root is one level of the 256.
+        QTest::newRow("256 deep")
+            << reply("<value>1</value>" + FramorTest::nestedElements(255))
+            << LockAnswer::Granted << QString("");
+        QTest::newRow("257 deep: no answer")
+            << reply("<value>1</value>" + FramorTest::nestedElements(256))
+            << LockAnswer::Refused << QString("");
+        QTest::newRow("100000 deep: no answer")
+            << reply("<value>1</value>" + FramorTest::nestedElements(99999))
+            << LockAnswer::Refused << QString("");
     }
 
     void lockReply()
