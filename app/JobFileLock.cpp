@@ -1,5 +1,7 @@
 #include "app/JobFileLock.h"
 
+#include <QFile>
+
 JobFileLock::JobFileLock(const QString &path)
     : m_path(path)
     , m_file(path)
@@ -10,7 +12,10 @@ JobFileLock::JobFileLock(const QString &path)
 
 JobFileLock::Result JobFileLock::tryLock()
 {
-    if (m_file.tryLock(0))
+    if (m_file.tryLock(0)) {
+        // Made with the process's umask; the private files beside it are the user's alone.
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return Result::Taken;
+    }
     return m_file.error() == QLockFile::LockFailedError ? Result::HeldByAnother : Result::Failed;
 }

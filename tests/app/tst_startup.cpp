@@ -633,6 +633,11 @@ private Q_SLOTS:
             return pid;
         };
         QCOMPARE(lockOwner(), firstPid);
+        // It names this computer's process: for the user alone, like the files beside it.
+        const QFileDevice::Permissions forUs =
+            QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFileInfo(lockFile).permissions() & ~forUs,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         // The second copy on the job: refused before it asks the server for anything.
         server.clearRecords();
