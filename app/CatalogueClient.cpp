@@ -13,9 +13,8 @@ CatalogueClient::CatalogueClient(const QString &host, QObject *parent)
 {
     m_hostValid = splitHostPort(host, &m_host, &m_port);
     m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this] {
-        fail(NetworkFailure::noReplyWithin(m_idle.interval()));
-    });
+    connect(&m_idle, &QTimer::timeout, this,
+            [this] { fail(NetworkFailure::noReplyWithin(m_idle.interval())); });
 }
 
 CatalogueClient::~CatalogueClient()

@@ -1,9 +1,9 @@
 #include "app/Dialogs.h"
 
 #include <QDialog>
+#include <QDrag>
 #include <QFileDialog>
 #include <QPrintDialog>
-#include <QDrag>
 
 namespace Dialogs {
 namespace {

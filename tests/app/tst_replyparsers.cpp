@@ -52,15 +52,14 @@ private Q_SLOTS:
         QTest::newRow("names are case-sensitive")
             << reply("<Value>1</Value><message>1</message>") << LockAnswer::Refused << QString("");
         // The root is one level of the 256.
-        QTest::newRow("256 deep")
-            << reply("<value>1</value>" + FramorTest::nestedElements(255))
-            << LockAnswer::Granted << QString("");
+        QTest::newRow("256 deep") << reply("<value>1</value>" + FramorTest::nestedElements(255))
+                                  << LockAnswer::Granted << QString("");
         QTest::newRow("257 deep: no answer")
-            << reply("<value>1</value>" + FramorTest::nestedElements(256))
-            << LockAnswer::Refused << QString("");
+            << reply("<value>1</value>" + FramorTest::nestedElements(256)) << LockAnswer::Refused
+            << QString("");
         QTest::newRow("100000 deep: no answer")
-            << reply("<value>1</value>" + FramorTest::nestedElements(99999))
-            << LockAnswer::Refused << QString("");
+            << reply("<value>1</value>" + FramorTest::nestedElements(99999)) << LockAnswer::Refused
+            << QString("");
     }
 
     void lockReply()

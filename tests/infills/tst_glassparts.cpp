@@ -137,10 +137,7 @@ private Q_SLOTS:
         QVERIFY2(FramorTest::loadFixtureCatalogue("glass.sql", &error), qPrintable(error));
         replaceCurrentJob();
     }
-    void cleanup()
-    {
-        clearCurrentJob();
-    }
+    void cleanup() { clearCurrentJob(); }
 
     // Showing a pane's parts leaves the rows a reports run collected in place.
     void showPartsKeepsParts()

@@ -1,5 +1,5 @@
-#include "tests/support/MemberFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
