@@ -7,6 +7,28 @@
 
 namespace Bench {
 
+std::vector<double> interleavedBest(int runs, const std::vector<Side> &sides)
+{
+    const int n = int(sides.size());
+    std::vector<double> best(sides.size(), 1e300);
+    runs = std::max(runs, 5);
+    for (int round = 0; round < runs; ++round) {
+        for (int k = 0; k < n; ++k) {
+            const int i = (round + k) % n;
+            const Side &side = sides[size_t(i)];
+            if (side.prepare)
+                side.prepare();
+            QElapsedTimer timer;
+            timer.start();
+            side.work();
+            best[size_t(i)] = std::min(best[size_t(i)], timer.nsecsElapsed() / 1e6);
+            if (side.finish)
+                side.finish();
+        }
+    }
+    return best;
+}
+
 bool loadCatalogue(const QString &fixture)
 {
     QString error;
