@@ -18,10 +18,16 @@ std::vector<double> interleavedBest(int runs, const std::vector<Side> &sides)
             const Side &side = sides[size_t(i)];
             if (side.prepare)
                 side.prepare();
-            QElapsedTimer timer;
-            timer.start();
-            side.work();
-            best[size_t(i)] = std::min(best[size_t(i)], timer.nsecsElapsed() / 1e6);
+            double ms = 0;
+            if (side.timed) {
+                ms = side.timed();
+            } else {
+                QElapsedTimer timer;
+                timer.start();
+                side.work();
+                ms = timer.nsecsElapsed() / 1e6;
+            }
+            best[size_t(i)] = std::min(best[size_t(i)], ms);
             if (side.finish)
                 side.finish();
         }

@@ -44,9 +44,19 @@ struct Side
     {
     }
 
+    // A side that times itself: `timed` returns the milliseconds its run counts (for runs
+    // whose untimed steps come between timed ones).
+    static Side selfTimed(std::function<double()> timed)
+    {
+        Side side([] {});
+        side.timed = std::move(timed);
+        return side;
+    }
+
     std::function<void()> prepare;
     std::function<void()> work;
     std::function<void()> finish;
+    std::function<double()> timed;
 };
 
 // Runs every side `runs` times (at least five), in turns, each round starting with the next
