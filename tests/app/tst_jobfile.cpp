@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -202,6 +203,36 @@ private Q_SLOTS:
         QCOMPARE(windowsOf(tabs).first()->windowID(), QStringLiteral("R&D"));
         QCOMPARE(FramorTest::shownTabText(tabs.tabText(0)), QStringLiteral("R&D"));
         QVERIFY(QKeySequence::mnemonic(tabs.tabText(0)).isEmpty());
+    }
+
+    // The first window is in the tabs while the rest is read; the others join at the end, in
+    // file order, with the tabs painting again.
+    void tabsInFileOrder()
+    {
+        QTabWidget tabs;
+        tabs.show();
+        QList<int> countsWhileReading;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &tabs,
+                [&] { countsWhileReading.append(int(tabs.count())); });
+        watch.start(0);
+        Job job;
+        JobReader reader;
+        QVERIFY(reader.read(jobFile(QByteArray(), "<Window WindowID=\"A\"/><Window "
+                                                  "WindowID=\"B &amp; C\"/><Window "
+                                                  "WindowID=\"D\"/>"),
+                            &job, &tabs));
+        watch.stop();
+        QVERIFY(!countsWhileReading.isEmpty());
+        QCOMPARE(countsWhileReading, QList<int>(countsWhileReading.size(), 1));
+        QCOMPARE(tabs.count(), 3);
+        const QStringList names = {"A", "B & C", "D"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(FramorTest::shownTabText(tabs.tabText(i)), names.at(i));
+            QCOMPARE(windowsOf(tabs).at(i)->windowID(), names.at(i));
+        }
+        QCOMPARE(tabs.currentIndex(), 0);
+        QVERIFY(tabs.updatesEnabled());
     }
 
     void properties()
