@@ -45,6 +45,9 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
         }
     }
 
+    // The body goes out in small pieces: without this each piece after the first could wait
+    // for the server's delayed acknowledgement (40 ms on Linux).
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QCoreApplication::processEvents();
     if (socket.write(request.toBytes()) <= 0)
         return QByteArray();
