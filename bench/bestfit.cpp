@@ -1,6 +1,6 @@
 // Best Fit on a hard part: 30 lengths of 700-760 mm, three pieces each, on 6400 mm bars, where
 // eight pieces fill a bar and no pattern passes 99 %, so every bar searches all the way
-// (ratio = Best Fit's time over Biggest First's on the same rows, best of 5).
+// (ratio = Best Fit's time over Biggest First's on the same rows, best of five runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "estimating/CutListOptimiser.h"
@@ -12,22 +12,16 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-double timeMethod(CutListOptimiser::Method method, int *bars)
+// A side that runs `optimiser` over the rows afresh, counting its bars.
+Bench::Side method(CutListOptimiser &optimiser, int *bars)
 {
-    CutListOptimiser optimiser;
-    optimiser.setMethod(method);
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        optimiser.resetTempParts();
-        QElapsedTimer timer;
-        timer.start();
-        *bars = int(optimiser.optimizePart(QString(), 0).size());
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return Bench::Side(
+        [&optimiser] { optimiser.resetTempParts(); },
+        [&optimiser, bars] { *bars = int(optimiser.optimizePart(QString(), 0).size()); });
 }
 
 } // namespace
@@ -51,8 +45,14 @@ int main(int argc, char **argv)
     }
     int biggestBars = 0;
     int bestBars = 0;
-    const double biggest = timeMethod(CutListOptimiser::Method::BiggestFirst, &biggestBars);
-    const double best = timeMethod(CutListOptimiser::Method::BestFit, &bestBars);
+    CutListOptimiser biggestFirst;
+    biggestFirst.setMethod(CutListOptimiser::Method::BiggestFirst);
+    CutListOptimiser bestFit;
+    bestFit.setMethod(CutListOptimiser::Method::BestFit);
+    const std::vector<double> times = Bench::interleavedBest(
+        5, {method(biggestFirst, &biggestBars), method(bestFit, &bestBars)});
+    const double biggest = times[0];
+    const double best = times[1];
     std::printf("Biggest First: %d bars in %.2f ms\nBest Fit:      %d bars in %.2f ms\n",
                 biggestBars, biggest, bestBars, best);
     Bench::printRatio(best / biggest);

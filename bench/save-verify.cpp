@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -151,13 +152,12 @@ int main(int argc, char **argv)
     // Taken in turns, so that both see the same load on the machine.
     bool saved = true;
     bool plain = true;
-    double save = 1e300;
-    double baseline = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        save = std::min(save, Bench::bestOf(1, [&] { saved = framor.saveJob() && saved; }));
-        gzip = server.storedJob(reference);
-        baseline = std::min(baseline, Bench::bestOf(1, [&] { plain = plainExchange() && plain; }));
-    }
+    const Bench::Side saving = [&] { saved = framor.saveJob() && saved; };
+    const Bench::Side exchanging([&] { gzip = server.storedJob(reference); },
+                                 [&] { plain = plainExchange() && plain; });
+    const std::vector<double> best = Bench::interleavedBest(Runs, {saving, exchanging});
+    const double save = best[0];
+    const double baseline = best[1];
     if (!saved || !plain || boxes > 0) {
         std::fprintf(stderr, "a save or the plain exchange failed\n");
         return 1;
