@@ -129,22 +129,25 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Each run loads again as start-up does once the catalogues are in; the job it replaces is
-    // cleared beforehand, untimed.
+    // Each load runs as start-up runs it once the catalogues are in; the job it replaces is
+    // cleared beforehand, untimed. The smaller job is loaded several times a run, so that both
+    // sides run about as long and meet the machine's load alike.
     bool loaded = true;
+    const int loads[2] = {std::max(1, sizes[1] / sizes[0]), 1};
     const auto side = [&](int i) {
-        return Bench::Side(
-            [&, i] {
+        return Bench::Side::selfTimed([&, i] {
+            double ms = 0;
+            for (int load = 0; load < loads[i]; ++load) {
                 framor.loadWindows();
                 QFile::remove(framor.crashFilePath());
                 server.storeJob(reference, jobs[i]);
-            },
-            [&] { framor.loadJob(true); },
-            [&, i] {
+                ms += Bench::bestOf(1, [&] { framor.loadJob(true); });
                 loaded = loaded && framor.loadCounts() &&
                          framor.windowSet()->count() == sizes[i] &&
                          QFile::exists(framor.crashFilePath());
-            });
+            }
+            return ms / loads[i];
+        });
     };
     const std::vector<double> best = Bench::interleavedBest(5, {side(0), side(1)});
     if (!loaded || boxes > 0) {

@@ -32,6 +32,7 @@ namespace {
 
 constexpr int Windows = 200;
 constexpr int Runs = 15;
+constexpr int Exchanges = 8;
 const QString reference = QStringLiteral("1001");
 const QString session = QStringLiteral("bench-session");
 
@@ -153,11 +154,16 @@ int main(int argc, char **argv)
     bool saved = true;
     bool plain = true;
     const Bench::Side saving = [&] { saved = framor.saveJob() && saved; };
+    // The exchange is a fraction of a save: several in a row make a run of it, so that both
+    // sides run about as long and meet the machine's load alike.
     const Bench::Side exchanging([&] { gzip = server.storedJob(reference); },
-                                 [&] { plain = plainExchange() && plain; });
+                                 [&] {
+                                     for (int i = 0; i < Exchanges; ++i)
+                                         plain = plainExchange() && plain;
+                                 });
     const std::vector<double> best = Bench::interleavedBest(Runs, {saving, exchanging});
     const double save = best[0];
-    const double baseline = best[1];
+    const double baseline = best[1] / Exchanges;
     if (!saved || !plain || boxes > 0) {
         std::fprintf(stderr, "a save or the plain exchange failed\n");
         return 1;
