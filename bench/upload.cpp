@@ -1,7 +1,7 @@
 // The sending phase of a report set (report id request and 27 uploads: seven reports and the
 // drawings of a 20-window job of members and glass, the files made beforehand) to the in-process
 // job server, against the same 28 requests built beforehand and sent through the same sender
-// (ratio = sending phase over prebuilt requests, best of nine runs in turns). One TLS connection
+// (ratio = sending phase over prebuilt requests, best of 15 runs in turns). One TLS connection
 // per request: the server closes after each reply.
 #include "bench/BenchSupport.h"
 
@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int Windows = 20;
-constexpr int Runs = 9;
+constexpr int Runs = 15;
 const QString session = QStringLiteral("bench-session");
 
 // A report as the builders make them: a few header lines and a table of parts.
