@@ -1,7 +1,7 @@
 // Loading a job of 50 and of 1,000 windows (the sample job's windows over and over under new
 // names) from the in-process job server into tabs, as start-up does: download, gzip, read, tabs,
 // the palettes and the crash-recovery file. The time per window must not grow with the job
-// (ratio = time per window at 1,000 windows over that at 50).
+// (ratio = time per window at 1,000 windows over that at 50, best of five runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"

@@ -1,6 +1,6 @@
 // Saving a 200-window job to the in-process job server and verifying it (the program's save),
 // against a plain upload of the same gzip bytes through the sender plus one download
-// (ratio = save over upload and download).
+// (ratio = save over upload and download, best of 15 runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
