@@ -101,6 +101,9 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
         }
     }
 
+    // The body goes out in small pieces: without this each piece after the first could wait
+    // for the server's delayed acknowledgement (40 ms on Linux).
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     WaitProgress::processEvents();
     if (socket.write(request.toBytes()) <= 0)
         return fail(socket.errorString());

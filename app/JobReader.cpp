@@ -50,6 +50,11 @@ JobReader::JobReader(QObject *parent)
 {
 }
 
+JobReader::~JobReader()
+{
+    qDeleteAll(m_waiting);
+}
+
 bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
 {
     const auto parseError = [error](qint64 line, qint64 column, const QString &message) {
@@ -120,6 +125,19 @@ bool JobReader::read(const QByteArray &bytes, Job *job, QTabWidget *tabs)
     return true;
 }
 
+void JobReader::addWaitingTabs()
+{
+    if (m_waiting.isEmpty())
+        return;
+    // One paint for them all, once they are in.
+    const bool updates = m_tabs->updatesEnabled();
+    m_tabs->setUpdatesEnabled(false);
+    for (ElevationView *view : std::as_const(m_waiting))
+        m_tabs->addTab(view, WindowSet::tabTitle(view->window()->windowID()));
+    m_waiting.clear();
+    m_tabs->setUpdatesEnabled(updates);
+}
+
 void JobReader::readJob(const QDomElement &element, Job *job)
 {
     const QDomElement properties = element.firstChildElement(QStringLiteral("Properties"));
@@ -178,9 +196,13 @@ void JobReader::readProperties(const QDomElement &element, Job *job)
 
 void JobReader::readWindows(const QDomElement &element)
 {
+    m_deferTabs = true;
+    m_firstShown = false;
     for (QDomElement e = element.firstChildElement(QStringLiteral("Window")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Window")))
         readWindow(e);
+    m_deferTabs = false;
+    addWaitingTabs();
 }
 
 void JobReader::readWindow(const QDomElement &element)
@@ -205,10 +227,16 @@ void JobReader::readWindow(const QDomElement &element)
     window->pullState();
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
-    if (m_tabs)
-        m_tabs->addTab(view, WindowSet::tabTitle(window->windowID()));
-    else
+    // The first window shows while the rest is read. The others wait for the end of the read:
+    // each tab added lays out every page and tab, and a paint goes over every tab, which would
+    // make a long job's load grow with the square of its windows.
+    if (!m_tabs) {
         delete view;
-    // The window shows while the rest is read.
+    } else if (m_deferTabs && m_firstShown) {
+        m_waiting.append(view);
+    } else {
+        m_tabs->addTab(view, WindowSet::tabTitle(window->windowID()));
+        m_firstShown = true;
+    }
     QCoreApplication::processEvents();
 }

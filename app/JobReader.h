@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+class ElevationView;
 class Job;
 class QDomElement;
 class QIODevice;
@@ -17,6 +19,7 @@ class JobReader : public QObject
     Q_OBJECT
 public:
     explicit JobReader(QObject *parent = nullptr);
+    ~JobReader() override;
 
     // Parses the whole device (opened read-only here when it is not open) into `job` and adds
     // the windows to `tabs`. False, with the reason in errorString(), when it is not a job
@@ -38,9 +41,14 @@ private:
     // Parses with the declared encoding, or as Latin-1 when none is declared (older files
     // and our own are Latin-1 without a declaration).
     static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error);
+    void addWaitingTabs();
 
     QDomDocument m_document;
     QTabWidget *m_tabs = nullptr;
+    // While the windows are read, those after the first wait here for their tabs.
+    bool m_deferTabs = false;
+    bool m_firstShown = false;
+    QList<ElevationView *> m_waiting;
     QString m_jobName;
     int m_jobId = 0;
     QString m_error;

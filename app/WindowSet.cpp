@@ -82,9 +82,15 @@ void WindowSet::removeWindow()
 
 void WindowSet::removeAllWindows()
 {
+    // From the last: the first stays current until it goes too, so no other window is
+    // connected on the way, and one paint follows at the end.
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     while (count() > 0) {
-        QWidget *page = widget(0);
-        removeTab(0);
+        const int last = count() - 1;
+        QWidget *page = widget(last);
+        removeTab(last);
         delete page;
     }
+    setUpdatesEnabled(updates);
 }

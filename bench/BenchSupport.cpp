@@ -7,6 +7,34 @@
 
 namespace Bench {
 
+std::vector<double> interleavedBest(int runs, const std::vector<Side> &sides)
+{
+    const int n = int(sides.size());
+    std::vector<double> best(sides.size(), 1e300);
+    runs = std::max(runs, 5);
+    for (int round = 0; round < runs; ++round) {
+        for (int k = 0; k < n; ++k) {
+            const int i = (round + k) % n;
+            const Side &side = sides[size_t(i)];
+            if (side.prepare)
+                side.prepare();
+            double ms = 0;
+            if (side.timed) {
+                ms = side.timed();
+            } else {
+                QElapsedTimer timer;
+                timer.start();
+                side.work();
+                ms = timer.nsecsElapsed() / 1e6;
+            }
+            best[size_t(i)] = std::min(best[size_t(i)], ms);
+            if (side.finish)
+                side.finish();
+        }
+    }
+    return best;
+}
+
 bool loadCatalogue(const QString &fixture)
 {
     QString error;

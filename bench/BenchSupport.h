@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // Shared by the benchmarks: best-of-N timing and the catalogue they run on.
 namespace Bench {
@@ -22,6 +25,44 @@ inline double bestOf(int runs, const std::function<void()> &work)
     }
     return best;
 }
+
+// One side of a comparison: `work` is timed; `prepare` and `finish`, when given, run untimed
+// just before and after it (building the input, checking and tearing down the result).
+struct Side
+{
+    // A plain callable is a side without untimed steps.
+    template<typename Work, std::enable_if_t<!std::is_same_v<std::decay_t<Work>, Side>, int> = 0>
+    Side(Work work)
+        : work(std::move(work))
+    {
+    }
+    Side(std::function<void()> prepare, std::function<void()> work,
+         std::function<void()> finish = {})
+        : prepare(std::move(prepare))
+        , work(std::move(work))
+        , finish(std::move(finish))
+    {
+    }
+
+    // A side that times itself: `timed` returns the milliseconds its run counts (for runs
+    // whose untimed steps come between timed ones).
+    static Side selfTimed(std::function<double()> timed)
+    {
+        Side side([] {});
+        side.timed = std::move(timed);
+        return side;
+    }
+
+    std::function<void()> prepare;
+    std::function<void()> work;
+    std::function<void()> finish;
+    std::function<double()> timed;
+};
+
+// Runs every side `runs` times (at least five), in turns, each round starting with the next
+// side, so that a loaded machine slows all sides alike; returns each side's best time in
+// milliseconds, in the order given.
+std::vector<double> interleavedBest(int runs, const std::vector<Side> &sides);
 
 // Opens Material and loads a catalogue from tests/fixtures; false after printing the error.
 bool loadCatalogue(const QString &fixture);

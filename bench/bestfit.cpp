@@ -1,6 +1,6 @@
 // Best Fit on a hard part: 30 lengths of 700-760 mm, three pieces each, on 6400 mm bars, where
 // eight pieces fill a bar and no pattern passes 99 %, so every bar searches all the way
-// (ratio = Best Fit's time over Biggest First's on the same rows, best of 5, interleaved).
+// (ratio = Best Fit's time over Biggest First's on the same rows, best of five runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "estimating/CutListOptimiser.h"
@@ -12,17 +12,16 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-// One run of the optimiser's method over the rows, in ms.
-double timeRun(CutListOptimiser &optimiser, int *bars)
+// A side that runs `optimiser` over the rows afresh, counting its bars.
+Bench::Side method(CutListOptimiser &optimiser, int *bars)
 {
-    optimiser.resetTempParts();
-    QElapsedTimer timer;
-    timer.start();
-    *bars = int(optimiser.optimizePart(QString(), 0).size());
-    return timer.nsecsElapsed() / 1e6;
+    return Bench::Side(
+        [&optimiser] { optimiser.resetTempParts(); },
+        [&optimiser, bars] { *bars = int(optimiser.optimizePart(QString(), 0).size()); });
 }
 
 } // namespace
@@ -44,19 +43,16 @@ int main(int argc, char **argv)
         q.addBindValue(tenth / 10.0);
         q.exec();
     }
+    int biggestBars = 0;
+    int bestBars = 0;
     CutListOptimiser biggestFirst;
     biggestFirst.setMethod(CutListOptimiser::Method::BiggestFirst);
     CutListOptimiser bestFit;
     bestFit.setMethod(CutListOptimiser::Method::BestFit);
-    int biggestBars = 0;
-    int bestBars = 0;
-    double biggest = 1e300;
-    double best = 1e300;
-    // Interleaved, so that a loaded machine slows both methods alike.
-    for (int i = 0; i < 5; ++i) {
-        biggest = std::min(biggest, timeRun(biggestFirst, &biggestBars));
-        best = std::min(best, timeRun(bestFit, &bestBars));
-    }
+    const std::vector<double> times = Bench::interleavedBest(
+        5, {method(biggestFirst, &biggestBars), method(bestFit, &bestBars)});
+    const double biggest = times[0];
+    const double best = times[1];
     std::printf("Biggest First: %d bars in %.2f ms\nBest Fit:      %d bars in %.2f ms\n",
                 biggestBars, biggest, bestBars, best);
     Bench::printRatio(best / biggest);

@@ -1,5 +1,6 @@
 // A 100,000-line catalogue from its gzip cache file into Material, under the authorizer,
-// against the sqlite3 tool running the same SQL into :memory: (ratio = ours over the tool's).
+// against the sqlite3 tool running the same SQL into :memory: (ratio = ours over the tool's,
+// best of five runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "app/CatalogueCache.h"
@@ -14,11 +15,12 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
 constexpr int Lines = 100000;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // A supplier's catalogue as the server sends it: the tables, then rows of every kind.
 QByteArray catalogueSql()
@@ -133,23 +135,31 @@ int main(int argc, char **argv)
             return 1;
     }
 
+    // Taken in turns, so that both meet the same load on the machine.
     int failed = 0;
-    const double ours = Bench::bestOf(Runs, [&] { failed = loadFromCache(cache); });
+    bool toolFailed = false;
+    const auto ourLoad = [&] {
+        if (const int errors = loadFromCache(cache))
+            failed = errors;
+    };
+    const auto toolLoad = [&] {
+        QProcess process;
+        process.setStandardInputFile(script);
+        process.start(tool, {QStringLiteral("-bail"), QStringLiteral(":memory:")});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            toolFailed = true;
+    };
+    const std::vector<double> best = Bench::interleavedBest(Runs, {ourLoad, toolLoad});
     if (failed != 0) {
         std::fprintf(stderr, "%d statements failed\n", failed);
         return 1;
     }
-    bool toolFailed = false;
-    const double baseline = Bench::bestOf(Runs, [&] {
-        QProcess process;
-        process.setStandardInputFile(script);
-        process.start(tool, {QStringLiteral("-bail"), QStringLiteral(":memory:")});
-        toolFailed = !process.waitForFinished(120000) || process.exitCode() != 0;
-    });
     if (toolFailed) {
         std::fprintf(stderr, "the sqlite3 tool failed\n");
         return 1;
     }
+    const double ours = best[0];
+    const double baseline = best[1];
     std::printf("%d lines: from the cache into Material %.1f ms, sqlite3 tool %.1f ms\n", Lines,
                 ours, baseline);
     Bench::printRatio(ours / baseline);

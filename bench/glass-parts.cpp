@@ -1,6 +1,6 @@
 // Part calculation of the panes of generated elevations of 50, 200 and 800 panes (a pane above
 // and below the transom of every bay); the members' rows are in `parts` first, as in a window's
-// parts list. Ratio = time per pane at 800 over that at 50.
+// parts list. Ratio = time per pane at 800 over that at 50, best of five runs in turns.
 #include "bench/BenchSupport.h"
 
 #include "infills/Glass.h"
@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -30,39 +32,56 @@ int main(int argc, char **argv)
     details.transom = QStringLiteral("T-100");
     details.staggered = false;
 
-    double perPane[3] = {};
     const int bays[3] = {25, 100, 400};
+    // Built beforehand, one window per size (each window is a scene of its own).
+    std::vector<std::unique_ptr<Window>> windows;
+    QList<FrameItem *> members[3];
+    QList<Glass *> panes[3];
     for (int i = 0; i < 3; ++i) {
-        Window window;
+        windows.push_back(std::make_unique<Window>());
+        Window &window = *windows.back();
         window.setSeriesName(details.series);
         window.pushUndo(Bench::elevationXml(bays[i], nullptr, details));
         window.pullState();
-        QList<FrameItem *> members;
         for (QGraphicsItem *item : window.items()) {
             if (auto *frameItem = dynamic_cast<FrameItem *>(item))
-                members.append(frameItem);
+                members[i].append(frameItem);
         }
-        QList<Glass *> panes;
         for (int bay = 0; bay < bays[i]; ++bay) {
             const qreal x = bay * 1000.0 + 525;
             for (qreal y : {750.0, 2237.5}) {
                 if (Glass *pane = Glass::createInOpening(&window, QStringLiteral("Glass"),
                                                          QStringLiteral("GL1"), QPointF(x, y)))
-                    panes.append(pane);
+                    panes[i].append(pane);
             }
         }
-        double best = 1e300;
-        for (int run = 0; run < 5; ++run) {
-            QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
-            for (FrameItem *member : members)
-                member->calcParts();
-            best = std::min(best, Bench::bestOf(1, [&panes] {
-                                for (Glass *pane : panes)
-                                    pane->calcParts();
-                            }));
-        }
-        perPane[i] = best / panes.size();
-        std::printf("%4lld panes: %8.2f ms, %.4f ms per pane\n", qlonglong(panes.size()), best,
+    }
+    // The smaller windows' panes are calculated several times a run, so that every side runs
+    // about as long and meets the machine's load alike; only the panes are timed.
+    int repeats[3] = {};
+    std::vector<Bench::Side> sides;
+    for (int i = 0; i < 3; ++i) {
+        repeats[i] = bays[2] / bays[i];
+        sides.push_back(Bench::Side::selfTimed([&, i] {
+            double ms = 0;
+            for (int r = 0; r < repeats[i]; ++r) {
+                QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
+                for (FrameItem *member : std::as_const(members[i]))
+                    member->calcParts();
+                ms += Bench::bestOf(1, [&] {
+                    for (Glass *pane : std::as_const(panes[i]))
+                        pane->calcParts();
+                });
+            }
+            return ms;
+        }));
+    }
+    const std::vector<double> best = Bench::interleavedBest(5, sides);
+    double perPane[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const double ms = best[size_t(i)] / repeats[i];
+        perPane[i] = ms / panes[i].size();
+        std::printf("%4lld panes: %8.2f ms, %.4f ms per pane\n", qlonglong(panes[i].size()), ms,
                     perPane[i]);
     }
     Bench::printRatio(perPane[2] / perPane[0]);

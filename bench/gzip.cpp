@@ -1,9 +1,11 @@
-// Compares our gzip device with the gzip program on a large job file, both ways.
+// Compares our gzip device with the gzip program on a large job file, both ways (ratio = the
+// larger of ours over the program's, best of five runs in turns).
+#include "bench/BenchSupport.h"
+
 #include "app/Gzip.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,9 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -230,19 +231,6 @@ private:
     QByteArray m_text;
 };
 
-double bestOf(const std::function<bool()> &run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 // The tool's cost includes its process: that is what using it would cost.
 bool runGzip(const QStringList &arguments, QByteArray *output)
 {
@@ -282,15 +270,20 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Each comparison takes its two sides in turns, so that both meet the same load.
     QByteArray ours;
-    const double oursCompress = bestOf([&] {
-        ours = gzipCompress(text);
-        return !ours.isEmpty();
-    });
     QByteArray theirs;
-    const double gzipCompressTime = bestOf([&] {
-        return runGzip({QStringLiteral("-6"), QStringLiteral("-c"), textPath}, &theirs);
-    });
+    bool ran = true;
+    const auto oursCompressing = [&] {
+        ours = gzipCompress(text);
+        ran = ran && !ours.isEmpty();
+    };
+    const auto toolCompressing = [&] {
+        const QStringList arguments = {QStringLiteral("-6"), QStringLiteral("-c"), textPath};
+        ran = runGzip(arguments, &theirs) && ran;
+    };
+    const std::vector<double> compress =
+        Bench::interleavedBest(Runs, {oursCompressing, toolCompressing});
 
     const QString compressedPath = dir.filePath(QStringLiteral("job.xml.gz"));
     if (!writeFile(compressedPath, ours)) {
@@ -298,14 +291,20 @@ int main(int argc, char **argv)
         return 1;
     }
     QByteArray back;
-    QString error;
-    const double oursDecompress = bestOf([&] { return gzipDecompress(ours, &back, &error); });
     QByteArray theirsBack;
-    const double gzipDecompressTime = bestOf([&] {
-        return runGzip({QStringLiteral("-dc"), compressedPath}, &theirsBack);
-    });
+    QString error;
+    const auto oursDecompressing = [&] { ran = gzipDecompress(ours, &back, &error) && ran; };
+    const auto toolDecompressing = [&] {
+        ran = runGzip({QStringLiteral("-dc"), compressedPath}, &theirsBack) && ran;
+    };
+    const std::vector<double> decompress =
+        Bench::interleavedBest(Runs, {oursDecompressing, toolDecompressing});
+    const double oursCompress = compress[0];
+    const double gzipCompressTime = compress[1];
+    const double oursDecompress = decompress[0];
+    const double gzipDecompressTime = decompress[1];
 
-    if (oursCompress < 0 || gzipCompressTime < 0 || oursDecompress < 0 || gzipDecompressTime < 0) {
+    if (!ran) {
         std::fprintf(stderr, "a run failed: %s\n", qPrintable(error));
         return 1;
     }

@@ -1,6 +1,6 @@
 // Saving a 200-window job to the in-process job server and verifying it (the program's save),
 // against a plain upload of the same gzip bytes through the sender plus one download
-// (ratio = save over upload and download).
+// (ratio = save over upload and download, best of 15 runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
@@ -26,11 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
 constexpr int Windows = 200;
 constexpr int Runs = 15;
+constexpr int Exchanges = 8;
 const QString reference = QStringLiteral("1001");
 const QString session = QStringLiteral("bench-session");
 
@@ -151,13 +153,17 @@ int main(int argc, char **argv)
     // Taken in turns, so that both see the same load on the machine.
     bool saved = true;
     bool plain = true;
-    double save = 1e300;
-    double baseline = 1e300;
-    for (int run = 0; run < Runs; ++run) {
-        save = std::min(save, Bench::bestOf(1, [&] { saved = framor.saveJob() && saved; }));
-        gzip = server.storedJob(reference);
-        baseline = std::min(baseline, Bench::bestOf(1, [&] { plain = plainExchange() && plain; }));
-    }
+    const Bench::Side saving = [&] { saved = framor.saveJob() && saved; };
+    // The exchange is a fraction of a save: several in a row make a run of it, so that both
+    // sides run about as long and meet the machine's load alike.
+    const Bench::Side exchanging([&] { gzip = server.storedJob(reference); },
+                                 [&] {
+                                     for (int i = 0; i < Exchanges; ++i)
+                                         plain = plainExchange() && plain;
+                                 });
+    const std::vector<double> best = Bench::interleavedBest(Runs, {saving, exchanging});
+    const double save = best[0];
+    const double baseline = best[1] / Exchanges;
     if (!saved || !plain || boxes > 0) {
         std::fprintf(stderr, "a save or the plain exchange failed\n");
         return 1;

@@ -1,8 +1,8 @@
 // The sending phase of a report set (report id request and 27 uploads: seven reports and the
 // drawings of a 20-window job of members and glass, the files made beforehand) to the in-process
 // job server, against the same 28 requests built beforehand and sent through the same sender
-// (ratio = sending phase over prebuilt requests). One TLS connection per request: the server
-// closes after each reply.
+// (ratio = sending phase over prebuilt requests, best of 15 runs in turns). One TLS connection
+// per request: the server closes after each reply.
 #include "bench/BenchSupport.h"
 
 #include "app/HttpsSender.h"
@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int Windows = 20;
-constexpr int Runs = 9;
+constexpr int Runs = 15;
 const QString session = QStringLiteral("bench-session");
 
 // A report as the builders make them: a few header lines and a table of parts.
@@ -157,54 +157,62 @@ int main(int argc, char **argv)
     view.setOverSize(reportDocument(QStringLiteral("Oversized Stock"), 5));
     view.setWindowPtrList(windowList);
 
-    double sendPhase = 1e300;
-    double prebuilt = 1e300;
+    // The same requests built beforehand from the files the last send made, under an id of
+    // their own; the sides take turns at going first, so that neither gains from a warmer
+    // machine.
+    QList<PostHeader> ready;
     qint64 bytes = 0;
     int requests = 0;
-    for (int run = 0; run < Runs; ++run) {
+    bool made = true;
+    const auto makeSet = [&] {
         if (!view.beginSend()) {
-            std::fprintf(stderr, "the report set was not made\n");
-            return 1;
+            made = false;
+            return;
         }
-        // The same requests built beforehand from the files just made, under an id of their own.
-        QList<PostHeader> ready;
+        ready.clear();
         ready.append(idRequest());
         bool ok = false;
         const QString rid = QString::fromLatin1(sendHttpsRequest(idRequest(), &ok));
         for (QFile *file : view.pdfQueue()) {
-            if (!file->open(QIODevice::ReadOnly))
-                return 1;
+            if (!file->open(QIODevice::ReadOnly)) {
+                made = false;
+                return;
+            }
             const QString name = QFileInfo(file->fileName()).completeBaseName();
             const QString type = QFileInfo(file->fileName()).dir().dirName();
             ready.append(upload(rid, type, file->readAll(), name));
             file->close();
         }
         bytes = 0;
-        for (const PostHeader &request : ready)
+        for (const PostHeader &request : std::as_const(ready))
             bytes += request.toBytes().size() + request.body().size();
         requests = int(ready.size());
-
-        const auto sendPrebuilt = [&ready, &prebuilt] {
-            prebuilt = std::min(prebuilt, Bench::bestOf(1, [&ready] {
-                                    for (const PostHeader &request : ready) {
-                                        bool fine = false;
-                                        sendHttpsRequest(request, &fine);
-                                    }
-                                }));
-        };
-        // Taking turns at going first, so that neither gains from a warmer machine.
-        if (run % 2 == 1)
-            sendPrebuilt();
         server.clearRecords();
-        sendPhase = std::min(sendPhase, Bench::bestOf(1, [&view] { view.finishSend(); }));
-        const int sent = server.requestCount(QStringLiteral("/uploader.php"));
-        if (sent != requests - 1) {
-            std::fprintf(stderr, "%d uploads sent, %d expected\n", sent, requests - 1);
-            return 1;
+    };
+    int wrongCounts = 0;
+    const Bench::Side sending(
+        makeSet, [&view] { view.finishSend(); },
+        [&] {
+            if (server.requestCount(QStringLiteral("/uploader.php")) != requests - 1)
+                ++wrongCounts;
+        });
+    const auto sendPrebuilt = [&ready] {
+        for (const PostHeader &request : std::as_const(ready)) {
+            bool fine = false;
+            sendHttpsRequest(request, &fine);
         }
-        if (run % 2 == 0)
-            sendPrebuilt();
+    };
+    const std::vector<double> best = Bench::interleavedBest(Runs, {sending, sendPrebuilt});
+    if (!made) {
+        std::fprintf(stderr, "the report set was not made\n");
+        return 1;
     }
+    if (wrongCounts > 0) {
+        std::fprintf(stderr, "a send did not upload its %d files\n", requests - 1);
+        return 1;
+    }
+    const double sendPhase = best[0];
+    const double prebuilt = best[1];
     if (boxes > 0)
         return 1;
     std::printf("%d windows (%d panes), ", Windows, panes);

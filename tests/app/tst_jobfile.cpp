@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -259,6 +260,36 @@ private Q_SLOTS:
         QVERIFY2(message.match(reader.errorString()).hasMatch(), qPrintable(reader.errorString()));
         QCOMPARE(tabs.count(), 1);
         QVERIFY(job.jobname.isNull());
+    }
+
+    // The first window is in the tabs while the rest is read; the others join at the end, in
+    // file order, with the tabs painting again.
+    void tabsInFileOrder()
+    {
+        QTabWidget tabs;
+        tabs.show();
+        QList<int> countsWhileReading;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &tabs,
+                [&] { countsWhileReading.append(int(tabs.count())); });
+        watch.start(0);
+        Job job;
+        JobReader reader;
+        QVERIFY(reader.read(jobFile(QByteArray(), "<Window WindowID=\"A\"/><Window "
+                                                  "WindowID=\"B &amp; C\"/><Window "
+                                                  "WindowID=\"D\"/>"),
+                            &job, &tabs));
+        watch.stop();
+        QVERIFY(!countsWhileReading.isEmpty());
+        QCOMPARE(countsWhileReading, QList<int>(countsWhileReading.size(), 1));
+        QCOMPARE(tabs.count(), 3);
+        const QStringList names = {"A", "B & C", "D"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(FramorTest::shownTabText(tabs.tabText(i)), names.at(i));
+            QCOMPARE(windowsOf(tabs).at(i)->windowID(), names.at(i));
+        }
+        QCOMPARE(tabs.currentIndex(), 0);
+        QVERIFY(tabs.updatesEnabled());
     }
 
     void properties()

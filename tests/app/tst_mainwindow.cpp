@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -368,6 +369,22 @@ private Q_SLOTS:
         QCOMPARE(tabs()->count(), 0);
         QVERIFY(first.isNull() && second.isNull());
         QVERIFY(!m_framor->currentWindow());
+    }
+
+    // Clearing the tabs connects none of the other windows on the way: the first stays
+    // current until it goes last.
+    void loadWindowsConnectsNoOtherWindow()
+    {
+        startFramor();
+        for (const char *name : {"W1", "W2", "W3"})
+            tabs()->addNewWindow(QLatin1String(name), QStringLiteral("SP"));
+        tabs()->setCurrentIndex(0);
+        QSignalSpy changes(tabs(), &WindowSet::currentWindowChanged);
+        m_framor->loadWindows();
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().value<Window *>(), nullptr);
+        QVERIFY(tabs()->updatesEnabled());
     }
 
     void copyWindowMakesACurrentCopy()
