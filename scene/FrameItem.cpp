@@ -1,6 +1,7 @@
 #include "scene/FrameItem.h"
 
 #include "app/Messages.h"
+#include "scene/FrameIndex.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
 #include "scene/Material.h"
@@ -186,6 +187,17 @@ void FrameItem::setRect(const QRectF &r)
 {
     m_rect = r;
     setPolygon(QPolygonF(r));
+    reindex();
+}
+
+void FrameItem::reindex()
+{
+    if (!m_window || m_window->isTearingDown())
+        return;
+    if (scene() == m_window)
+        m_window->frameIndex().place(this);
+    else
+        m_window->frameIndex().remove(this);
 }
 
 void FrameItem::emitAll()
@@ -720,6 +732,19 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
 
 QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    switch (change) {
+    case ItemSceneHasChanged:
+    case ItemPositionHasChanged:
+    case ItemTransformHasChanged:
+    case ItemRotationHasChanged:
+    case ItemScaleHasChanged:
+    case ItemTransformOriginPointHasChanged:
+    case ItemParentHasChanged:
+        reindex();
+        break;
+    default:
+        break;
+    }
     if (change == ItemSelectedChange && m_window) {
         prepareGeometryChange();
         QList<QGraphicsItem *> others = m_window->selectedItems();

@@ -166,6 +166,8 @@ protected:
 
 private:
     void moveTo(qreal x, qreal y);
+    // Tells the window's index where the item now stands (or that it left the scene).
+    void reindex();
     void retire(bool recordCommand);
 
     Window *m_window = nullptr;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ElevationView;
+class FrameIndex;
 class FrameItem;
 class MItem;
 class MeasurementChains;
@@ -99,6 +100,8 @@ public:
     FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
     FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
                                       const QStringList &classes) const;
+    // Where the frame items stand, for the lookups above; the items keep it.
+    FrameIndex &frameIndex() { return *m_frameIndex; }
 
     // The compressed snapshots, oldest first.
     QList<QByteArray> snapshots() const { return m_snapshots; }
@@ -248,6 +251,8 @@ private:
     bool moveWithinFrame(FrameItem *member);
     void applyFrameEdges(const Extent &edges);
     void rebuild(const QDomDocument &document);
+    FrameItem *closestInScene(QChar direction, const QRectF &band, QGraphicsItem *asker,
+                              const QStringList &classes) const;
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
@@ -282,6 +287,7 @@ private:
     QString m_notes;
     QPointer<PartsView> m_partsView;
     std::unique_ptr<MeasurementChains> m_chains;
+    std::unique_ptr<FrameIndex> m_frameIndex;
     bool m_restoring = false;
 };
 
