@@ -14,9 +14,12 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -39,6 +42,62 @@ PositionSignal positionSignal(const QString &location, bool vertical)
     if (location == QLatin1String("Center"))
         return &FrameItem::newXCenter;
     return &FrameItem::newRightPos;
+}
+
+// The resolution fonts take their pixel sizes from (as QFont does when it is made).
+int fontDpi()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 100;
+}
+
+struct TextKey
+{
+    int pointSize;
+    int dpi;
+    QString text;
+    bool operator==(const TextKey &o) const
+    {
+        return pointSize == o.pointSize && dpi == o.dpi && text == o.text;
+    }
+};
+
+size_t qHash(const TextKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.pointSize, key.dpi, key.text);
+}
+
+QFont fontOfSize(int pointSize)
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+struct TextExtent
+{
+    qreal height; // ascent, descent and one
+    qreal width;
+};
+
+// Shaping a text is the dearest step of placing a measurement, and a window's measurements
+// repeat few texts: each font size, resolution and text is measured once.
+TextExtent textExtent(int pointSize, const QString &text)
+{
+    static QHash<TextKey, TextExtent> extents;
+    TextKey key{pointSize, fontDpi(), text};
+    const auto it = extents.constFind(key);
+    if (it != extents.constEnd())
+        return *it;
+    if (extents.size() > 4096)
+        extents.clear();
+    const QFontMetricsF metrics(fontOfSize(pointSize));
+    const TextExtent extent{metrics.ascent() + metrics.descent() + 1,
+                            metrics.horizontalAdvance(text)};
+    extents.insert(std::move(key), extent);
+    return extent;
 }
 
 } // namespace
@@ -163,20 +222,23 @@ void MItem::leaveWindow()
 
 // --- geometry --------------------------------------------------------------------------------
 
+int MItem::pointSize() const
+{
+    return std::max(1, int(m_fontSize));
+}
+
 QFont MItem::itemFont() const
 {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPointSize(std::max(1, int(m_fontSize)));
-    return font;
+    return fontOfSize(pointSize());
 }
 
 void MItem::measureText(qreal length)
 {
-    const QFontMetricsF metrics(itemFont());
-    m_textHeight = metrics.ascent() + metrics.descent() + 1;
     const bool metric = window() && window()->isMetric();
     m_text = metric ? formatFixed(length, 1) : mmToImperialText(length, 32);
-    m_textWidth = metrics.horizontalAdvance(m_text);
+    const TextExtent extent = textExtent(pointSize(), m_text);
+    m_textHeight = extent.height;
+    m_textWidth = extent.width;
 }
 
 void MItem::calcPos()

@@ -81,6 +81,7 @@ protected:
     // True while the measurement may recalculate: bound into a window it has not left.
     bool isLive() const;
     QFont itemFont() const;
+    int pointSize() const;
     // Text, text width and text height for a measured length.
     void measureText(qreal length);
     void setSpanPosition(qreal position) { m_spanPosition = position; }
