@@ -117,8 +117,7 @@ MItem::MItem(QGraphicsItem *parent, Window *window, bool vertical)
     setData(0, QStringLiteral("Measurement"));
     if (window) {
         m_fontSize = window->fontSize();
-        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize,
-                         Qt::UniqueConnection);
+        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize);
     }
     // Deleted, or taken along with a measured item: out of the window's tables at once, so
     // that chains and lanes never wait for the deferred delete.
@@ -188,16 +187,18 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
         QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed,
                          Qt::UniqueConnection);
     }
+    // Once, as unique connections would be, without walking the window's connections to every
+    // other measurement: the connections kept tell whether they still stand.
+    const auto followFrame = [this, w](QMetaObject::Connection *c, void (Window::*moved)()) {
+        if (!*c)
+            *c = QObject::connect(w, moved, this, &MItem::calcPos);
+    };
     if (m_vertical) {
-        QObject::connect(w, &Window::FrameRightSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
-        QObject::connect(w, &Window::FrameLeftSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
+        followFrame(&m_frameSides[0], &Window::FrameRightSideMoved);
+        followFrame(&m_frameSides[1], &Window::FrameLeftSideMoved);
     } else {
-        QObject::connect(w, &Window::FrameBottomSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
-        QObject::connect(w, &Window::FrameTopSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
+        followFrame(&m_frameSides[0], &Window::FrameBottomSideMoved);
+        followFrame(&m_frameSides[1], &Window::FrameTopSideMoved);
     }
     set2Signal(secondLocation);
     set1Signal(firstLocation);

@@ -113,6 +113,7 @@ private:
     qreal m_fontSize = 75;
     qreal m_spanPosition = 0;
     QMetaObject::Connection m_mirror;
+    QMetaObject::Connection m_frameSides[2]; // calcPos() on moves of the frame's sides
     // Out of the window's lists and chains: nothing may call back into them.
     bool m_released = false;
 
