@@ -461,8 +461,8 @@ bool FrameItem::processXML(const QDomElement &element)
         if (tag == QLatin1String("objectName")) {
             setNAME(child.text());
         } else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
+            x = readNumber(child.attribute(QStringLiteral("X")));
+            y = readNumber(child.attribute(QStringLiteral("Y")));
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(child.text());
         }

@@ -14,3 +14,7 @@ QString formatGeneral(double value, int significant = 6);
 // Fixed notation with `decimals` digits after the point; a value that shows as zero has no
 // minus sign.
 QString formatFixed(double value, int decimals);
+
+// The number a text holds, as QString::toDouble reads it (0 when it holds none), read without
+// QString's general parser when it is a plain decimal ("-12.5"), as positions in XML are.
+double readNumber(const QString &text);
