@@ -18,20 +18,6 @@ constexpr qint64 cellCountLimit = qint64(1) << 22;
 
 } // namespace
 
-struct FrameIndex::Entry
-{
-    FrameItem *item = nullptr;
-    quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-    Cells cells;
-    bool placed = false;
-    bool moved = false;
-    quint64 visit = 0;
-};
-
 FrameIndex::FrameIndex() = default;
 FrameIndex::~FrameIndex() = default;
 
@@ -75,8 +61,16 @@ void FrameIndex::link(Entry *entry)
 {
     const Cells &c = entry->cells;
     for (qint64 column = c.left; column <= c.right; ++column) {
-        for (qint64 row = c.top; row <= c.bottom; ++row)
-            m_cells[cellKey(column, row)].push_back(entry);
+        for (qint64 row = c.top; row <= c.bottom; ++row) {
+            std::vector<Entry *> &list = m_cells[cellKey(column, row)];
+            if (list.empty()) {
+                if (list.capacity() > 0)
+                    --m_emptyCells;
+                else
+                    list.reserve(4);
+            }
+            list.push_back(entry);
+        }
     }
 }
 
@@ -95,8 +89,14 @@ void FrameIndex::unlink(Entry *entry)
                 list.pop_back();
             }
             if (list.empty())
-                m_cells.erase(it);
+                ++m_emptyCells;
         }
+    }
+    // Cells an item left are kept for the next that comes, not without end.
+    if (m_emptyCells > 1024 && m_emptyCells > int(m_cells.size() / 2)) {
+        for (auto it = m_cells.begin(); it != m_cells.end();)
+            it = it->second.empty() ? m_cells.erase(it) : std::next(it);
+        m_emptyCells = 0;
     }
 }
 
@@ -108,15 +108,15 @@ const std::vector<FrameIndex::Entry *> *FrameIndex::cell(qint64 column, qint64 r
 
 void FrameIndex::place(FrameItem *item)
 {
-    std::unique_ptr<Entry> &slot = m_entries[item];
-    if (!slot) {
-        slot = std::make_unique<Entry>();
-        slot->item = item;
-        slot->order = m_nextOrder++;
+    const auto [it, added] = m_entries.try_emplace(item);
+    Entry &entry = it->second;
+    if (added) {
+        entry.item = item;
+        entry.order = m_nextOrder++;
         ++m_unplaced; // until it has cells
     }
-    if (!slot->moved) {
-        slot->moved = true;
+    if (!entry.moved) {
+        entry.moved = true;
         m_moved.push_back(item);
     }
     // Items that went before a lookup came stay listed: not without end.
@@ -128,8 +128,8 @@ void FrameIndex::settle()
 {
     for (const FrameItem *item : m_moved) {
         const auto it = m_entries.find(item);
-        if (it != m_entries.end() && it->second->moved)
-            settle(it->second.get());
+        if (it != m_entries.end() && it->second.moved)
+            settle(&it->second);
     }
     m_moved.clear();
 }
@@ -176,19 +176,11 @@ void FrameIndex::remove(const FrameItem *item)
     const auto it = m_entries.find(item);
     if (it == m_entries.end())
         return;
-    if (it->second->placed)
-        unlink(it->second.get());
+    if (it->second.placed)
+        unlink(&it->second);
     else
         --m_unplaced;
     m_entries.erase(it);
-}
-
-void FrameIndex::clear()
-{
-    m_entries.clear();
-    m_cells.clear();
-    m_moved.clear();
-    m_unplaced = 0;
 }
 
 bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,

@@ -3,7 +3,6 @@
 #include <QRectF>
 #include <QStringList>
 
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +28,6 @@ public:
     // lookup: an item moves many times in a rebuild between two lookups.
     void place(FrameItem *item);
     void remove(const FrameItem *item);
-    void clear();
 
     // What Window::closestInDirection chooses among the live items tagged "MVObject" of one of
     // `classes` (the asker left out) that the scene lists for `band`: the nearest edge in the
@@ -44,7 +42,6 @@ public:
     static QRectF sceneTestRect(const QGraphicsItem *item);
 
 private:
-    struct Entry;
     struct Cells
     {
         qint64 left = 0;
@@ -56,6 +53,21 @@ private:
             return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
         }
     };
+    struct Entry
+    {
+        FrameItem *item = nullptr;
+        quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
+        // The box: the bounding rectangle as the scene tests it, widened to the edges.
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        Cells cells;
+        bool placed = false; // in the cells of `cells`
+        bool moved = false;  // listed in m_moved
+        quint64 visit = 0;
+    };
+
     static bool cellsOf(const QRectF &box, Cells *cells);
     static quint64 cellKey(qint64 column, qint64 row);
     void settle();
@@ -64,8 +76,9 @@ private:
     void unlink(Entry *entry);
     const std::vector<Entry *> *cell(qint64 column, qint64 row) const;
 
-    std::unordered_map<const FrameItem *, std::unique_ptr<Entry>> m_entries;
+    std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
     std::unordered_map<quint64, std::vector<Entry *>> m_cells;
+    int m_emptyCells = 0; // kept for the items that come back, until there are many
     std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet
     int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any
     quint64 m_nextOrder = 0;
