@@ -233,16 +233,21 @@ void FrameItem::addConnected(FrameItem *item)
 {
     if (!item)
         return;
-    for (const QPointer<FrameItem> &c : m_connected) {
-        if (c == item)
-            return;
+    // A head or sill lists every item of its row: only an address listed before is looked for.
+    if (m_everConnected.contains(item)) {
+        for (const QPointer<FrameItem> &c : m_connected) {
+            if (c == item)
+                return;
+        }
     }
     m_connected.append(item);
+    m_everConnected.insert(item);
 }
 
 void FrameItem::removeConnected(FrameItem *item)
 {
     m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
+    m_everConnected.remove(item);
 }
 
 QString FrameItem::detail() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPen>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -172,6 +173,8 @@ private:
 
     Window *m_window = nullptr;
     QList<QPointer<FrameItem>> m_connected;
+    // Every address in m_connected (and some of items gone since): one not in it is not listed.
+    QSet<const FrameItem *> m_everConnected;
     QMenu *m_menu = nullptr;
     bool m_collisions = false;
     QString m_componentType;
