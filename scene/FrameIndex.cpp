@@ -183,6 +183,51 @@ void FrameIndex::remove(const FrameItem *item)
     m_entries.erase(it);
 }
 
+bool FrameIndex::near(const QRectF &rect, double margin, const FrameItem *except,
+                      QList<FrameItem *> *found)
+{
+    settle();
+    if (m_unplaced > 0)
+        return false;
+    const QRectF r = rect.normalized().adjusted(-margin, -margin, margin, margin);
+    Cells span;
+    if (!cellsOf(r, &span))
+        return false;
+    const quint64 visit = ++m_visit;
+    QList<FrameItem *> list;
+    for (qint64 column = span.left; column <= span.right; ++column) {
+        for (qint64 row = span.top; row <= span.bottom; ++row) {
+            const std::vector<Entry *> *entries = cell(column, row);
+            if (!entries)
+                continue;
+            for (Entry *entry : *entries) {
+                if (entry->visit == visit)
+                    continue;
+                entry->visit = visit;
+                if (entry->item == except || entry->right < r.left() || entry->left > r.right() ||
+                    entry->bottom < r.top() || entry->top > r.bottom())
+                    continue;
+                list.append(entry->item);
+            }
+        }
+    }
+    *found = list;
+    return true;
+}
+
+bool FrameIndex::stacksAbove(const FrameItem *a, const FrameItem *b) const
+{
+    const qreal za = a->zValue();
+    const qreal zb = b->zValue();
+    if (za != zb)
+        return za > zb;
+    const auto ia = m_entries.find(a);
+    const auto ib = m_entries.find(b);
+    if (ia == m_entries.end() || ib == m_entries.end())
+        return false;
+    return ia->second.order > ib->second.order;
+}
+
 bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
                          const QStringList &classes, FrameItem **found)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRectF>
 #include <QStringList>
 
@@ -36,6 +37,15 @@ public:
     // index cannot tell (an item or the band beyond the cells): the caller asks the scene.
     bool closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
                  const QStringList &classes, FrameItem **found);
+
+    // The items other than `except` whose boxes meet `rect` widened by `margin` on every side,
+    // in no particular order. False, and `found` untouched, when the index cannot tell.
+    bool near(const QRectF &rect, double margin, const FrameItem *except,
+              QList<FrameItem *> *found);
+
+    // True when `a` stands above `b` in the scene's stacking order (both top-level items in
+    // the scene): the higher z, else the one added later.
+    bool stacksAbove(const FrameItem *a, const FrameItem *b) const;
 
     // The rectangle in which the scene finds the item (bounding rectangle, a zero width or
     // height widened as the scene widens it, in scene coordinates).

@@ -160,6 +160,22 @@ FrameItem *Window::findItem(const QString &name) const
     return nullptr;
 }
 
+FrameItem *Window::topItemNamed(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    if (it == m_names.constEnd())
+        return nullptr;
+    FrameItem *top = nullptr;
+    for (const QPointer<FrameItem> &item : *it) {
+        if (!item || item->isScheduledForDeletion() || item->objectName() != name ||
+            item->scene() != this)
+            continue;
+        if (!top || m_frameIndex->stacksAbove(item, top))
+            top = item;
+    }
+    return top;
+}
+
 void Window::setReloading(bool reloading)
 {
     m_reloading = reloading;
@@ -909,6 +925,31 @@ FrameItem *Window::closestInScene(QChar direction, const QRectF &band, QGraphics
         candidates.append(item);
     }
     return closestInDirection(direction, candidates);
+}
+
+QList<FrameItem *> Window::collidingFrameItems(const FrameItem *item) const
+{
+    QList<FrameItem *> colliding;
+    // A shape reaches past the bounding rectangle by the hairline it is stroked with: far less
+    // than a thousandth of a millimetre.
+    QList<FrameItem *> beside;
+    if (item->scene() == this && !m_tearingDown &&
+        m_frameIndex->near(item->sceneBoundingRect(), 0.001, item, &beside)) {
+        for (FrameItem *other : std::as_const(beside)) {
+            // The scene leaves hidden items out before it asks for shapes.
+            if (other->isVisible() && item->collidesWithItem(other, Qt::IntersectsItemShape))
+                colliding.append(other);
+        }
+        // In the scene's order: the top one first.
+        std::sort(colliding.begin(), colliding.end(),
+                  [this](FrameItem *a, FrameItem *b) { return m_frameIndex->stacksAbove(a, b); });
+        return colliding;
+    }
+    for (QGraphicsItem *other : item->collidingItems(Qt::IntersectsItemShape)) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(other))
+            colliding.append(frameItem);
+    }
+    return colliding;
 }
 
 // --- DXF -------------------------------------------------------------------------------------

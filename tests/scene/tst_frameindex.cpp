@@ -175,10 +175,31 @@ struct Elevation
     }
 };
 
-// Every lookup from every item and from a grid of points, against the scene's answer; the
-// first disagreement in `failure`.
+QString names(const QList<FrameItem *> &items)
+{
+    QStringList list;
+    for (const FrameItem *item : items)
+        list << name(item);
+    return list.join(' ');
+}
+
+// Every lookup from every item and from a grid of points, and every item's collisions, against
+// the scene's answer; the first disagreement in `failure`.
 bool sameAnswers(Window &window, QString *failure)
 {
+    for (FrameItem *item : liveItems(window)) {
+        QList<FrameItem *> expected;
+        for (QGraphicsItem *other : item->collidingItems(Qt::IntersectsItemShape)) {
+            if (auto *frameItem = dynamic_cast<FrameItem *>(other))
+                expected.append(frameItem);
+        }
+        const QList<FrameItem *> found = window.collidingFrameItems(item);
+        if (found != expected) {
+            *failure = QStringLiteral("collisions of %1: %2, the scene %3")
+                           .arg(name(item), names(found), names(expected));
+            return false;
+        }
+    }
     const QRectF frame = window.frameRect();
     const QString directions = QStringLiteral("dulrDU");
     for (FrameItem *asker : liveItems(window)) {
@@ -413,6 +434,33 @@ private Q_SLOTS:
         QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
         change(e);
         QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+    }
+
+    // The item a name finds, as the scene's list finds it: of several, the first listed.
+    void namesAgreeWithTheScene()
+    {
+        Elevation e(2);
+        const QStringList names{"A", "B", "C", "D"};
+        QList<Shape *> named;
+        for (int i = 0; i < 24; ++i) {
+            Shape *s = e.add(QStringLiteral("Glass"), QRectF(100 * i, 500, 50, 50));
+            s->setNAME(names.at(i % 4));
+            s->setZValue(i % 3 == 0 ? 1 : 0);
+            named.append(s);
+        }
+        named.at(4)->setZValue(-2); // B: the first made goes below the rest
+        named.at(13)->deleteIt();   // B: one on its way out
+        e.window.removeItem(named.at(6));
+        e.window.addItem(named.at(6)); // C: put back on top of its z
+        named.at(11)->setZValue(5);
+        e.window.removeItem(named.at(11)); // D: the top one, out of the scene
+        named.at(3)->setNAME("E");         // renamed away from D
+        // Told apart by where they stand.
+        const auto where = [](const FrameItem *item) {
+            return item ? item->objectName() + QString::number(item->x()) : QString("null");
+        };
+        for (const QString &n : names + QStringList{"E", "F"})
+            QCOMPARE(where(e.window.topItemNamed(n)), where(findItemByName(n, e.window.items())));
     }
 
     // Random boxes of every class, moved, resized, restacked and removed between rounds; in the
