@@ -15,6 +15,8 @@ constexpr double cellSize = 512;
 // Cells beyond this on either axis, or an item over more cells than this, are not kept.
 constexpr double cellLimit = 1 << 30;
 constexpr qint64 cellCountLimit = qint64(1) << 22;
+// An item over more cells than this is read by every lookup instead of being listed in each.
+constexpr qint64 wideCells = 64;
 
 } // namespace
 
@@ -60,6 +62,11 @@ bool FrameIndex::cellsOf(const QRectF &box, Cells *cells)
 void FrameIndex::link(Entry *entry)
 {
     const Cells &c = entry->cells;
+    entry->wide = (c.right - c.left + 1) * (c.bottom - c.top + 1) > wideCells;
+    if (entry->wide) {
+        m_wide.push_back(entry);
+        return;
+    }
     for (qint64 column = c.left; column <= c.right; ++column) {
         for (qint64 row = c.top; row <= c.bottom; ++row) {
             std::vector<Entry *> &list = m_cells[cellKey(column, row)];
@@ -76,6 +83,14 @@ void FrameIndex::link(Entry *entry)
 
 void FrameIndex::unlink(Entry *entry)
 {
+    if (entry->wide) {
+        const auto at = std::find(m_wide.begin(), m_wide.end(), entry);
+        if (at != m_wide.end()) {
+            *at = m_wide.back();
+            m_wide.pop_back();
+        }
+        return;
+    }
     const Cells &c = entry->cells;
     for (qint64 column = c.left; column <= c.right; ++column) {
         for (qint64 row = c.top; row <= c.bottom; ++row) {
@@ -195,19 +210,22 @@ bool FrameIndex::near(const QRectF &rect, double margin, const FrameItem *except
         return false;
     const quint64 visit = ++m_visit;
     QList<FrameItem *> list;
+    const auto consider = [&](Entry *entry) {
+        if (entry->visit == visit)
+            return;
+        entry->visit = visit;
+        if (entry->item == except || entry->right < r.left() || entry->left > r.right() ||
+            entry->bottom < r.top() || entry->top > r.bottom())
+            return;
+        list.append(entry->item);
+    };
+    for (Entry *entry : m_wide)
+        consider(entry);
     for (qint64 column = span.left; column <= span.right; ++column) {
         for (qint64 row = span.top; row <= span.bottom; ++row) {
-            const std::vector<Entry *> *entries = cell(column, row);
-            if (!entries)
-                continue;
-            for (Entry *entry : *entries) {
-                if (entry->visit == visit)
-                    continue;
-                entry->visit = visit;
-                if (entry->item == except || entry->right < r.left() || entry->left > r.right() ||
-                    entry->bottom < r.top() || entry->top > r.bottom())
-                    continue;
-                list.append(entry->item);
+            if (const std::vector<Entry *> *entries = cell(column, row)) {
+                for (Entry *entry : *entries)
+                    consider(entry);
             }
         }
     }
@@ -297,6 +315,8 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         }
     };
 
+    for (Entry *entry : m_wide)
+        consider(entry);
     for (qint64 line = first;; line += step) {
         for (qint64 across = acrossFirst; across <= acrossLast; ++across) {
             const std::vector<Entry *> *list = vertical ? cell(across, line) : cell(line, across);

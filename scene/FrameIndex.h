@@ -15,8 +15,9 @@ class QGraphicsItem;
 // its asker instead of every item of a band across the frame. Square cells of a fixed size each
 // list the items whose box touches them; the box of an item is its bounding rectangle as the
 // scene tests it, widened to its edges (left(), right(), top(), bottom()), which the lookups
-// compare. Items are added and moved by FrameItem (scene changes, moves, setRect) and dropped
-// when they go.
+// compare. Items over many cells (a head or sill across the whole frame) are kept in a list
+// of their own, which every lookup reads. Items are added and moved by FrameItem (scene
+// changes, moves, setRect) and dropped when they go.
 class FrameIndex
 {
 public:
@@ -73,7 +74,8 @@ private:
         double right = 0;
         double bottom = 0;
         Cells cells;
-        bool placed = false; // in the cells of `cells`
+        bool placed = false; // in the cells of `cells`, or among the wide ones
+        bool wide = false;   // over too many cells: in m_wide, read by every lookup
         bool moved = false;  // listed in m_moved
         quint64 visit = 0;
     };
@@ -90,6 +92,7 @@ private:
     std::unordered_map<quint64, std::vector<Entry *>> m_cells;
     int m_emptyCells = 0; // kept for the items that come back, until there are many
     std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet
+    std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
     int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any
     quint64 m_nextOrder = 0;
     quint64 m_visit = 0;

@@ -406,6 +406,19 @@ private Q_SLOTS:
             e.add(QStringLiteral("VMullion"), QRectF(2400, 200, 50, 2600));
             e.add(QStringLiteral("VMullion"), QRectF(3000, 200, 50, 2600));
         });
+        QTest::newRow("spanning far beyond the frame") << Change([](Elevation &e) {
+            // Items as long as a frame of a hundred bays, and one that is no longer.
+            e.add(QStringLiteral("HMullion"), QRectF(-50000, 1700, 100000, 50));
+            e.add(QStringLiteral("VMullion"), QRectF(2700, -40000, 50, 80000));
+            e.add(QStringLiteral("Glass"), QRectF(-30000, 2200, 60000, 300))->setZValue(1);
+            Shape *shrunk = e.add(QStringLiteral("HMullion"), QRectF(-50000, 600, 100000, 50));
+            QString ignored;
+            sameAnswers(e.window, &ignored);
+            shrunk->resize(800, 50);
+            shrunk->setPos(1100, 600);
+            Shape *grown = e.live().at(8);
+            grown->resize(90000, grown->rect().height());
+        });
         QTest::newRow("sloped grid line") << Change([](Elevation &e) {
             auto *line = new HGridLine(nullptr, &e.window);
             line->setAngle(0.2);
