@@ -1,6 +1,7 @@
 // Rebuilding a 1,000-member window from its XML (parse, create, read, relink) against parsing
 // the same text alone with QDomDocument (ratio = rebuild over parse). The two alternate, run
-// after run, and each side keeps its best time: a busy machine slows both alike.
+// after run (fifteen times each), and each side keeps its best time: a busy machine slows
+// both alike.
 #include "bench/BenchSupport.h"
 
 #include "scene/Window.h"
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     int items = 0;
     double parse = 1e300;
     double rebuild = 1e300;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < 15; ++run) {
         parse = std::min(parse, Bench::bestOf(1, [&xml] {
                              QDomDocument document;
                              document.setContent(xml);
