@@ -296,10 +296,18 @@ void Glass::markCollisions()
         }
     }
     QList<QPointer<FrameItem>> found;
-    const QList<QGraphicsItem *> colliding = collidingItems(Qt::IntersectsItemShape);
+    QList<FrameItem *> colliding;
+    if (Window *w = window()) {
+        colliding = w->collidingFrameItems(this);
+    } else {
+        for (QGraphicsItem *item : collidingItems(Qt::IntersectsItemShape)) {
+            if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+                colliding.append(frameItem);
+        }
+    }
     setCollisions(false);
     const QList<FrameItem *> connected = connectedItems();
-    for (QGraphicsItem *item : colliding) {
+    for (FrameItem *item : colliding) {
         if (item == m_topItem.data() || item == m_bottomItem.data() || item == m_leftItem.data() ||
             item == m_rightItem.data() || item == this)
             continue;
@@ -307,14 +315,13 @@ void Glass::markCollisions()
         // lines are drawn across panes by design (a member passes over the same ones).
         if (item->data(0).toString() != QLatin1String("MVObject"))
             continue;
-        auto *frameItem = dynamic_cast<FrameItem *>(item);
-        if (!frameItem || connected.contains(frameItem) || frameItem->isScheduledForDeletion())
+        if (connected.contains(item) || item->isScheduledForDeletion())
             continue;
         setCollisions(true);
-        frameItem->setCollisions(true);
-        frameItem->QGraphicsItem::update();
-        qCDebug(lcScene) << frameItem->objectName();
-        found.append(frameItem);
+        item->setCollisions(true);
+        item->QGraphicsItem::update();
+        qCDebug(lcScene) << item->objectName();
+        found.append(item);
     }
     m_collisionSet = found;
 }
@@ -517,9 +524,8 @@ bool Glass::postProcessXML()
     if (!window() || left.isEmpty())
         return true;
     // The names only check that the neighbours still exist; connect() finds them by place.
-    const QList<QGraphicsItem *> items = window()->items();
     for (const QString &n : {left, bottom, top, right}) {
-        if (!n.isEmpty() && !findItemByName(n, items))
+        if (!n.isEmpty() && !window()->topItemNamed(n))
             return true;
     }
     connect();

@@ -83,13 +83,13 @@ bool LineItem::postProcessXML()
     if (start.isEmpty())
         return false;
     if (w) {
-        if (FrameItem *item = findItemByName(start, w->items()))
+        if (FrameItem *item = w->topItemNamed(start))
             setStartItem(item);
     }
     if (end.isEmpty())
         return false;
     if (w) {
-        if (FrameItem *item = findItemByName(end, w->items()))
+        if (FrameItem *item = w->topItemNamed(end))
             setEndItem(item);
     }
     setPosition();

@@ -14,9 +14,12 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -41,6 +44,62 @@ PositionSignal positionSignal(const QString &location, bool vertical)
     return &FrameItem::newRightPos;
 }
 
+// The resolution fonts take their pixel sizes from (as QFont does when it is made).
+int fontDpi()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 100;
+}
+
+struct TextKey
+{
+    int pointSize;
+    int dpi;
+    QString text;
+    bool operator==(const TextKey &o) const
+    {
+        return pointSize == o.pointSize && dpi == o.dpi && text == o.text;
+    }
+};
+
+size_t qHash(const TextKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.pointSize, key.dpi, key.text);
+}
+
+QFont fontOfSize(int pointSize)
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+struct TextExtent
+{
+    qreal height; // ascent, descent and one
+    qreal width;
+};
+
+// Shaping a text is the dearest step of placing a measurement, and a window's measurements
+// repeat few texts: each font size, resolution and text is measured once.
+TextExtent textExtent(int pointSize, const QString &text)
+{
+    static QHash<TextKey, TextExtent> extents;
+    TextKey key{pointSize, fontDpi(), text};
+    const auto it = extents.constFind(key);
+    if (it != extents.constEnd())
+        return *it;
+    if (extents.size() > 4096)
+        extents.clear();
+    const QFontMetricsF metrics(fontOfSize(pointSize));
+    const TextExtent extent{metrics.ascent() + metrics.descent() + 1,
+                            metrics.horizontalAdvance(text)};
+    extents.insert(std::move(key), extent);
+    return extent;
+}
+
 } // namespace
 
 MItem::MItem(QGraphicsItem *parent, Window *window)
@@ -58,8 +117,7 @@ MItem::MItem(QGraphicsItem *parent, Window *window, bool vertical)
     setData(0, QStringLiteral("Measurement"));
     if (window) {
         m_fontSize = window->fontSize();
-        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize,
-                         Qt::UniqueConnection);
+        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize);
     }
     // Deleted, or taken along with a measured item: out of the window's tables at once, so
     // that chains and lanes never wait for the deferred delete.
@@ -129,16 +187,18 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
         QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed,
                          Qt::UniqueConnection);
     }
+    // Once, as unique connections would be, without walking the window's connections to every
+    // other measurement: the connections kept tell whether they still stand.
+    const auto followFrame = [this, w](QMetaObject::Connection *c, void (Window::*moved)()) {
+        if (!*c)
+            *c = QObject::connect(w, moved, this, &MItem::calcPos);
+    };
     if (m_vertical) {
-        QObject::connect(w, &Window::FrameRightSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
-        QObject::connect(w, &Window::FrameLeftSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
+        followFrame(&m_frameSides[0], &Window::FrameRightSideMoved);
+        followFrame(&m_frameSides[1], &Window::FrameLeftSideMoved);
     } else {
-        QObject::connect(w, &Window::FrameBottomSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
-        QObject::connect(w, &Window::FrameTopSideMoved, this, &MItem::calcPos,
-                         Qt::UniqueConnection);
+        followFrame(&m_frameSides[0], &Window::FrameBottomSideMoved);
+        followFrame(&m_frameSides[1], &Window::FrameTopSideMoved);
     }
     set2Signal(secondLocation);
     set1Signal(firstLocation);
@@ -163,20 +223,23 @@ void MItem::leaveWindow()
 
 // --- geometry --------------------------------------------------------------------------------
 
+int MItem::pointSize() const
+{
+    return std::max(1, int(m_fontSize));
+}
+
 QFont MItem::itemFont() const
 {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPointSize(std::max(1, int(m_fontSize)));
-    return font;
+    return fontOfSize(pointSize());
 }
 
 void MItem::measureText(qreal length)
 {
-    const QFontMetricsF metrics(itemFont());
-    m_textHeight = metrics.ascent() + metrics.descent() + 1;
     const bool metric = window() && window()->isMetric();
     m_text = metric ? formatFixed(length, 1) : mmToImperialText(length, 32);
-    m_textWidth = metrics.horizontalAdvance(m_text);
+    const TextExtent extent = textExtent(pointSize(), m_text);
+    m_textHeight = extent.height;
+    m_textWidth = extent.width;
 }
 
 void MItem::calcPos()

@@ -81,6 +81,7 @@ protected:
     // True while the measurement may recalculate: bound into a window it has not left.
     bool isLive() const;
     QFont itemFont() const;
+    int pointSize() const;
     // Text, text width and text height for a measured length.
     void measureText(qreal length);
     void setSpanPosition(qreal position) { m_spanPosition = position; }
@@ -112,6 +113,7 @@ private:
     qreal m_fontSize = 75;
     qreal m_spanPosition = 0;
     QMetaObject::Connection m_mirror;
+    QMetaObject::Connection m_frameSides[2]; // calcPos() on moves of the frame's sides
     // Out of the window's lists and chains: nothing may call back into them.
     bool m_released = false;
 

@@ -4,6 +4,7 @@
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
 #include "scene/ElevationView.h"
+#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -260,9 +261,9 @@ bool HMullion::processXML(const QDomElement &element)
         if (tag == QLatin1String("detail")) {
             setDetail(child.text());
         } else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            length = child.attribute(QStringLiteral("W")).toDouble();
+            x = readNumber(child.attribute(QStringLiteral("X")));
+            y = readNumber(child.attribute(QStringLiteral("Y")));
+            length = readNumber(child.attribute(QStringLiteral("W")));
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {

@@ -734,10 +734,24 @@ void Mullion::followEnd(FrameItem *end)
 {
     if (!end)
         return;
-    if (isHorizontal())
-        QObject::connect(end, &FrameItem::xmoved, this, &Mullion::calcPos, Qt::UniqueConnection);
-    else
-        QObject::connect(end, &FrameItem::ymoved, this, &Mullion::calcPos, Qt::UniqueConnection);
+    followMoves(end, isHorizontal() ? &FrameItem::xmoved : &FrameItem::ymoved);
+}
+
+void Mullion::followMoves(FrameItem *sender, void (FrameItem::*moved)())
+{
+    // As a unique connection, without Qt's walk over every receiver of the signal (a head or
+    // sill drives every mullion of the window): each follow is made here and its connection
+    // kept, which tells when anything cut it.
+    const bool vertical = moved == &FrameItem::ymoved;
+    m_follows.erase(std::remove_if(m_follows.begin(), m_follows.end(),
+                                   [](const Follow &f) { return !f.connection; }),
+                    m_follows.end());
+    for (const Follow &f : m_follows) {
+        if (f.sender == sender && f.vertical == vertical)
+            return;
+    }
+    m_follows.push_back(
+        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::calcPos)});
 }
 
 void Mullion::readGridPoints(const QDomElement &element)

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QPointer>
 
+#include <vector>
+
 class GridLine;
 
 // A reference point placed on a member.
@@ -81,6 +83,9 @@ public:
     virtual qreal moveLimitMin(bool *found) const;
     virtual FrameItem *lowerEnd() const { return m_lowerEnd; }
     virtual FrameItem *upperEnd() const { return m_upperEnd; }
+    // Recalculates the member whenever `sender` emits `moved` (xmoved or ymoved), connected once
+    // however often it is asked. Every such connection is made here.
+    void followMoves(FrameItem *sender, void (FrameItem::*moved)());
 
     QStringList dumpData(QXmlStreamWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
@@ -172,6 +177,14 @@ protected:
     bool m_destroying = false;
 
 private:
+    struct Follow
+    {
+        const FrameItem *sender;
+        bool vertical;
+        QMetaObject::Connection connection;
+    };
+    std::vector<Follow> m_follows;
+
     void insertEndParts(const QString &direction, FrameItem *end, const QString &set);
     void insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
                              FrameItem *other, bool logLengths);

@@ -1,6 +1,7 @@
 #include "scene/FrameItem.h"
 
 #include "app/Messages.h"
+#include "scene/FrameIndex.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
 #include "scene/Material.h"
@@ -186,6 +187,17 @@ void FrameItem::setRect(const QRectF &r)
 {
     m_rect = r;
     setPolygon(QPolygonF(r));
+    reindex();
+}
+
+void FrameItem::reindex()
+{
+    if (!m_window || m_window->isTearingDown())
+        return;
+    if (scene() == m_window)
+        m_window->frameIndex().place(this);
+    else
+        m_window->frameIndex().remove(this);
 }
 
 void FrameItem::emitAll()
@@ -221,16 +233,21 @@ void FrameItem::addConnected(FrameItem *item)
 {
     if (!item)
         return;
-    for (const QPointer<FrameItem> &c : m_connected) {
-        if (c == item)
-            return;
+    // A head or sill lists every item of its row: only an address listed before is looked for.
+    if (m_everConnected.contains(item)) {
+        for (const QPointer<FrameItem> &c : m_connected) {
+            if (c == item)
+                return;
+        }
     }
     m_connected.append(item);
+    m_everConnected.insert(item);
 }
 
 void FrameItem::removeConnected(FrameItem *item)
 {
     m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
+    m_everConnected.remove(item);
 }
 
 QString FrameItem::detail() const
@@ -449,8 +466,8 @@ bool FrameItem::processXML(const QDomElement &element)
         if (tag == QLatin1String("objectName")) {
             setNAME(child.text());
         } else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
+            x = readNumber(child.attribute(QStringLiteral("X")));
+            y = readNumber(child.attribute(QStringLiteral("Y")));
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(child.text());
         }
@@ -720,6 +737,19 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
 
 QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    switch (change) {
+    case ItemSceneHasChanged:
+    case ItemPositionHasChanged:
+    case ItemTransformHasChanged:
+    case ItemRotationHasChanged:
+    case ItemScaleHasChanged:
+    case ItemTransformOriginPointHasChanged:
+    case ItemParentHasChanged:
+        reindex();
+        break;
+    default:
+        break;
+    }
     if (change == ItemSelectedChange && m_window) {
         prepareGeometryChange();
         QList<QGraphicsItem *> others = m_window->selectedItems();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPen>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -166,10 +167,14 @@ protected:
 
 private:
     void moveTo(qreal x, qreal y);
+    // Tells the window's index where the item now stands (or that it left the scene).
+    void reindex();
     void retire(bool recordCommand);
 
     Window *m_window = nullptr;
     QList<QPointer<FrameItem>> m_connected;
+    // Every address in m_connected (and some of items gone since): one not in it is not listed.
+    QSet<const FrameItem *> m_everConnected;
     QMenu *m_menu = nullptr;
     bool m_collisions = false;
     QString m_componentType;

@@ -158,6 +158,16 @@ void MeasurementChains::arrange(MItem *measurement)
 {
     if (!measurement || measurement->m_released)
         return;
+    // Alone in its chain and meeting no other, a measurement would leave its chain and start a
+    // new one like it: it keeps the one it has (most do, and recalculate at every move).
+    Chain *own = m_chainOf.value(measurement);
+    if (own && own->members.size() == 1 && own->members.contains(keyOf(measurement)) &&
+        !bestChainFor(measurement, own)) {
+        lead(own);
+        measurement->moveAlongSpan();
+        markSide(measurement->side());
+        return;
+    }
     takeOut(measurement);
     join(measurement);
     if (headOf(measurement) == measurement)
@@ -182,7 +192,8 @@ void MeasurementChains::takeOut(MItem *measurement)
         lead(chain); // the first slave by name takes over the rest
 }
 
-void MeasurementChains::join(MItem *measurement)
+MeasurementChains::Chain *MeasurementChains::bestChainFor(const MItem *measurement,
+                                                          const Chain *except) const
 {
     const qreal start = measurement->spanStart();
     const qreal end = measurement->spanEnd();
@@ -195,7 +206,7 @@ void MeasurementChains::join(MItem *measurement)
             if (it == m_buckets.constEnd())
                 continue;
             for (Chain *chain : *it) {
-                if (chain->vertical != vertical)
+                if (chain == except || chain->vertical != vertical)
                     continue;
                 const bool within = chain->start - tolerance < start &&
                                     start < chain->start + tolerance &&
@@ -205,6 +216,13 @@ void MeasurementChains::join(MItem *measurement)
             }
         }
     }
+    return best;
+}
+
+void MeasurementChains::join(MItem *measurement)
+{
+    const bool vertical = measurement->isVertical();
+    Chain *best = bestChainFor(measurement, nullptr);
     if (!best) {
         auto *chain = new Chain;
         chain->vertical = vertical;

@@ -78,6 +78,9 @@ private:
     static Key keyOf(const MItem *measurement);
     static Bucket bucketOf(qreal start, qreal end);
     void takeOut(MItem *measurement);
+    // The chain a measurement joins: of those within the tolerance (but `except`), the one
+    // whose head comes first by name; null when none is.
+    Chain *bestChainFor(const MItem *measurement, const Chain *except) const;
     void join(MItem *measurement);
     void lead(Chain *chain);
     void unbucket(Chain *chain);

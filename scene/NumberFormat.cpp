@@ -66,3 +66,36 @@ QString formatFixedShortest(double value)
         return std::to_chars(first, last, value, std::chars_format::fixed);
     });
 }
+
+double readNumber(const QString &text)
+{
+    // Digits with at most one point between digits, after an optional minus: both parsers round
+    // such a decimal correctly, so they agree.
+    constexpr int longest = 40;
+    const qsizetype n = text.size();
+    if (n > 0 && n <= longest) {
+        char buffer[longest];
+        bool plain = true;
+        bool point = false;
+        bool digitBefore = false;
+        bool digitAfter = false;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c >= u'0' && c <= u'9') {
+                (point ? digitAfter : digitBefore) = true;
+            } else if (c == u'.' && !point && digitBefore) {
+                point = true;
+            } else if (c != u'-' || i != 0) {
+                plain = false;
+            }
+            buffer[i] = char(c);
+        }
+        if (plain && digitBefore && (!point || digitAfter)) {
+            double value = 0;
+            const std::from_chars_result r = std::from_chars(buffer, buffer + n, value);
+            if (r.ec == std::errc() && r.ptr == buffer + n)
+                return value;
+        }
+    }
+    return text.toDouble();
+}

@@ -22,3 +22,7 @@ QString formatSignificant(double value, int significant = 6);
 
 // Fixed notation with the decimals the shortest text that reads back needs.
 QString formatFixedShortest(double value);
+
+// The number a text holds, as QString::toDouble reads it (0 when it holds none), read without
+// QString's general parser when it is a plain decimal ("-12.5"), as positions in XML are.
+double readNumber(const QString &text);

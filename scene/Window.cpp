@@ -8,6 +8,7 @@
 #include "dxf/MvDxf.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
+#include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -68,6 +69,7 @@ Window::Window(QObject *parent)
     : QGraphicsScene(parent)
     , m_snapshotTimer(new QTimer(this))
     , m_chains(std::make_unique<MeasurementChains>(this))
+    , m_frameIndex(std::make_unique<FrameIndex>())
 {
     setMetric(false);
     m_snapshotTimer->setSingleShot(true);
@@ -112,6 +114,7 @@ void Window::forgetItem(FrameItem *item)
         m_redItem = nullptr;
     removeFrameMember(item);
     renameItem(item, item->objectName(), QString());
+    m_frameIndex->remove(item);
 }
 
 ElevationView *Window::elevation() const
@@ -162,6 +165,22 @@ FrameItem *Window::findItem(const QString &name) const
             return item;
     }
     return nullptr;
+}
+
+FrameItem *Window::topItemNamed(const QString &name) const
+{
+    const auto it = m_names.constFind(name);
+    if (it == m_names.constEnd())
+        return nullptr;
+    FrameItem *top = nullptr;
+    for (const QPointer<FrameItem> &item : *it) {
+        if (!item || item->isScheduledForDeletion() || item->objectName() != name ||
+            item->scene() != this)
+            continue;
+        if (!top || m_frameIndex->stacksAbove(item, top))
+            top = item;
+    }
+    return top;
 }
 
 void Window::setReloading(bool reloading)
@@ -872,23 +891,13 @@ FrameItem *Window::itemInDirection(QChar direction, QPointF point,
         strip = QRectF(QPointF(frame.left(), point.y() - 1), QPointF(point.x(), point.y() + 1));
         break;
     }
-    QList<QGraphicsItem *> candidates;
-    for (QGraphicsItem *item : items(strip, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
-        FrameItem *frameItem = liveFrameItem(item);
-        if (!frameItem)
-            continue;
-        if (!classes.isEmpty() && (tagOf(item) != QLatin1String("MVObject") ||
-                                   !classes.contains(frameItem->className())))
-            continue;
-        candidates.append(item);
-    }
-    return closestInDirection(direction, candidates);
+    return closestInScene(direction, strip, nullptr, classes);
 }
 
 FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
                                           QGraphicsItem *asker, const QStringList &classes) const
 {
-    if (!isDirection(direction))
+    if (!isDirection(direction) || classes.isEmpty())
         return nullptr;
     const QRectF frame = m_frameRect;
     QRectF band;
@@ -906,17 +915,56 @@ FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
         band = QRectF(frame.left(), rect.y(), rect.left() - frame.left(), rect.height());
         break;
     }
+    return closestInScene(direction, band.normalized(), asker, classes);
+}
+
+FrameItem *Window::closestInScene(QChar direction, const QRectF &band, QGraphicsItem *asker,
+                                  const QStringList &classes) const
+{
+    // The index answers for the frame items of given classes; any item at all (no classes) and
+    // what the index cannot hold are looked for in the band itself.
+    FrameItem *found = nullptr;
+    if (!classes.isEmpty() && !m_tearingDown &&
+        m_frameIndex->closest(direction, band, asker, classes, &found))
+        return found;
     QList<QGraphicsItem *> candidates;
-    for (QGraphicsItem *item :
-         items(band.normalized(), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+    for (QGraphicsItem *item : items(band, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
         if (item == asker)
             continue;
         FrameItem *frameItem = liveFrameItem(item);
-        if (frameItem && tagOf(item) == QLatin1String("MVObject") &&
-            classes.contains(frameItem->className()))
-            candidates.append(item);
+        if (!frameItem)
+            continue;
+        if (!classes.isEmpty() && (tagOf(item) != QLatin1String("MVObject") ||
+                                   !classes.contains(frameItem->className())))
+            continue;
+        candidates.append(item);
     }
     return closestInDirection(direction, candidates);
+}
+
+QList<FrameItem *> Window::collidingFrameItems(const FrameItem *item) const
+{
+    QList<FrameItem *> colliding;
+    // A shape reaches past the bounding rectangle by the hairline it is stroked with: far less
+    // than a thousandth of a millimetre.
+    QList<FrameItem *> beside;
+    if (item->scene() == this && !m_tearingDown &&
+        m_frameIndex->near(item->sceneBoundingRect(), 0.001, item, &beside)) {
+        for (FrameItem *other : std::as_const(beside)) {
+            // The scene leaves hidden items out before it asks for shapes.
+            if (other->isVisible() && item->collidesWithItem(other, Qt::IntersectsItemShape))
+                colliding.append(other);
+        }
+        // In the scene's order: the top one first.
+        std::sort(colliding.begin(), colliding.end(),
+                  [this](FrameItem *a, FrameItem *b) { return m_frameIndex->stacksAbove(a, b); });
+        return colliding;
+    }
+    for (QGraphicsItem *other : item->collidingItems(Qt::IntersectsItemShape)) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(other))
+            colliding.append(frameItem);
+    }
+    return colliding;
 }
 
 // --- DXF -------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ElevationView;
+class FrameIndex;
 class FrameItem;
 class MItem;
 class MeasurementChains;
@@ -93,12 +94,21 @@ public:
     bool nameExists(const QString &name) const;
     // The item of that name (the first made, when a file holds two); null when there is none.
     FrameItem *findItem(const QString &name) const;
+    // The item of that name the scene lists first, as findItemByName(name, items()) finds it:
+    // of two, the one on top (the higher z, else the one added later); null when none is in
+    // the scene.
+    FrameItem *topItemNamed(const QString &name) const;
     // Keeps the name index: called when an item's name changes (an empty name: unindexed).
     void renameItem(FrameItem *item, const QString &oldName, const QString &newName);
     FrameItem *closestInDirection(QChar direction, const QList<QGraphicsItem *> &candidates) const;
     FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
     FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
                                       const QStringList &classes) const;
+    // The frame items whose shapes meet `item`'s, as item->collidingItems(Qt::IntersectsItemShape)
+    // lists them (the other items left out), asking shapes only of the items beside it.
+    QList<FrameItem *> collidingFrameItems(const FrameItem *item) const;
+    // Where the frame items stand, for the lookups above; the items keep it.
+    FrameIndex &frameIndex() { return *m_frameIndex; }
 
     // The compressed snapshots, oldest first.
     QList<QByteArray> snapshots() const { return m_snapshots; }
@@ -251,6 +261,8 @@ private:
     bool holdsASide(const Extent &extent) const;
     void applyFrameEdges(const Extent &edges);
     void rebuild(const QDomDocument &document);
+    FrameItem *closestInScene(QChar direction, const QRectF &band, QGraphicsItem *asker,
+                              const QStringList &classes) const;
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;
@@ -285,6 +297,7 @@ private:
     QString m_notes;
     QPointer<PartsView> m_partsView;
     std::unique_ptr<MeasurementChains> m_chains;
+    std::unique_ptr<FrameIndex> m_frameIndex;
     bool m_restoring = false;
 };
 

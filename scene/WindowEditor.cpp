@@ -113,7 +113,7 @@ void WindowEditor::join(FrameItem *red, FrameItem *blue)
             cannotJoin();
             return;
         }
-        QObject::connect(redV, &FrameItem::xmoved, blueH, &Mullion::calcPos, Qt::UniqueConnection);
+        blueH->followMoves(redV, &FrameItem::xmoved);
         m_window->pushUndo(false);
         return;
     }
@@ -133,7 +133,7 @@ void WindowEditor::join(FrameItem *red, FrameItem *blue)
             cannotJoin();
             return;
         }
-        QObject::connect(red, &FrameItem::ymoved, blueV, &Mullion::calcPos, Qt::UniqueConnection);
+        blueV->followMoves(red, &FrameItem::ymoved);
         m_window->pushUndo(false);
         return;
     }
@@ -453,7 +453,7 @@ void WindowEditor::changeRunThru()
             h->setLength(oldRight - v->right());
             h->setL(v->right());
             h->setLowerEnd(v);
-            QObject::connect(v, &FrameItem::xmoved, h, &Mullion::calcPos, Qt::UniqueConnection);
+            h->followMoves(v, &FrameItem::xmoved);
             v->emitAll();
             if (c || !fromLower.isEmpty() || !fromUpper.isEmpty())
                 splitOff(h, v, c, fromLower, fromUpper, oldLeft, h->top());
@@ -470,7 +470,7 @@ void WindowEditor::changeRunThru()
             detachLeftOf(t, &fromLower, &fromUpper);
             v->setLowerEnd(nullptr);
             t->setLowerEnd(v);
-            QObject::connect(v, &FrameItem::xmoved, t, &Mullion::calcPos, Qt::UniqueConnection);
+            t->followMoves(v, &FrameItem::xmoved);
             t->setL(v->right());
             v->setLength(bottom - t->top());
             v->setT(t->top());
@@ -498,9 +498,9 @@ void WindowEditor::splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEn
     auto *n = new HMullion(nullptr, m_window);
     n->setLowerEnd(lowerEnd);
     if (lowerEnd)
-        QObject::connect(lowerEnd, &FrameItem::xmoved, n, &Mullion::calcPos, Qt::UniqueConnection);
+        n->followMoves(lowerEnd, &FrameItem::xmoved);
     n->setUpperEnd(through);
-    QObject::connect(through, &FrameItem::xmoved, n, &Mullion::calcPos, Qt::UniqueConnection);
+    n->followMoves(through, &FrameItem::xmoved);
     n->setComponentType(cut->componentType());
     n->setDetail(cut->detail());
     n->setT(top);
@@ -509,11 +509,11 @@ void WindowEditor::splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEn
         n->setL(oldLeft);
     for (Mullion *member : fromLower) {
         member->setLowerEnd(n);
-        QObject::connect(n, &FrameItem::ymoved, member, &Mullion::calcPos, Qt::UniqueConnection);
+        member->followMoves(n, &FrameItem::ymoved);
     }
     for (Mullion *member : fromUpper) {
         member->setUpperEnd(n);
-        QObject::connect(n, &FrameItem::ymoved, member, &Mullion::calcPos, Qt::UniqueConnection);
+        member->followMoves(n, &FrameItem::ymoved);
     }
     n->emitAll();
 }

@@ -63,6 +63,19 @@ void paint(Window *window)
     window->render(&painter);
 }
 
+// A measurement that counts its recalculations.
+class CountingVMItem : public VMItem
+{
+public:
+    using VMItem::VMItem;
+    void calcPos() override
+    {
+        ++calls;
+        VMItem::calcPos();
+    }
+    int calls = 0;
+};
+
 int visibleCount(const QList<MItem *> &measurements)
 {
     int n = 0;
@@ -138,6 +151,25 @@ private Q_SLOTS:
         QCOMPARE(m->spanStart(), f.vm1->xCenter());
         QCOMPARE(m->text(), formatFixed(f.vm2->xCenter() - f.vm1->xCenter(), 1));
         QCOMPARE(f.transom->right(), f.vm2->left());
+    }
+
+    // Bound again (a relink), a measurement still recalculates once per move of a frame side.
+    void followsTheFrameOnce()
+    {
+        ArrangeFixture f;
+        Window *w = f.window();
+        auto *m = new CountingVMItem(nullptr, w);
+        QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
+        QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
+        m->calls = 0;
+        Q_EMIT w->FrameLeftSideMoved();
+        QCOMPARE(m->calls, 1);
+        Q_EMIT w->FrameRightSideMoved();
+        QCOMPARE(m->calls, 2);
+        Q_EMIT w->FrameTopSideMoved(); // a vertical measurement runs across x only
+        QCOMPARE(m->calls, 2);
+        Q_EMIT w->setFontSize(40);
+        QCOMPARE(m->calls, 3);
     }
 
     // Stacked ones keep their order when the frame moves, and close up when they part.

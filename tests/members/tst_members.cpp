@@ -24,6 +24,19 @@ T *byName(Window *window, const QString &name)
     return dynamic_cast<T *>(findItemByName(name, window->items()));
 }
 
+// A transom that counts its recalculations.
+class CountingHMullion : public HMullion
+{
+public:
+    using HMullion::HMullion;
+    void calcPos() override
+    {
+        ++calls;
+        HMullion::calcPos();
+    }
+    int calls = 0;
+};
+
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -247,6 +260,38 @@ private Q_SLOTS:
         QCOMPARE(f.vm->left(), 1200.0);
         QCOMPARE(f.transom->right(), 1200.0); // the transom ends at the mullion
         QCOMPARE(f.transom->left(), 50.0);
+    }
+
+    // However often a member is told to follow an item (relinking, joining, splitting), one move
+    // recalculates it once; once the link is cut, following makes it again.
+    void followsOnce()
+    {
+        MemberFixture f;
+        auto *member = new CountingHMullion(nullptr, &f.window);
+        member->setPos(1500, 700);
+        member->setLength(200);
+        for (int i = 0; i < 3; ++i)
+            member->followMoves(f.vm, &FrameItem::xmoved);
+        member->calls = 0;
+        Q_EMIT f.vm->xmoved();
+        QCOMPARE(member->calls, 1);
+        Q_EMIT f.vm->ymoved();
+        QCOMPARE(member->calls, 1);
+        member->followMoves(f.vm, &FrameItem::ymoved);
+        Q_EMIT f.vm->ymoved();
+        QCOMPARE(member->calls, 2);
+
+        // An end that goes cuts what it drove; the next follow is a new link.
+        member->setLowerEnd(f.vm);
+        member->setLowerEnd(nullptr);
+        member->calls = 0;
+        Q_EMIT f.vm->xmoved();
+        Q_EMIT f.vm->ymoved();
+        QCOMPARE(member->calls, 0);
+        member->followMoves(f.vm, &FrameItem::xmoved);
+        member->followMoves(f.vm, &FrameItem::xmoved);
+        Q_EMIT f.vm->xmoved();
+        QCOMPARE(member->calls, 1);
     }
 
     void arrowKeys_data()

@@ -2,9 +2,23 @@
 
 #include "scene/NumberFormat.h"
 
+#include <QRandomGenerator>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
 
 class NumberFormatTest : public QObject
 {
@@ -148,6 +162,64 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(formatFixedShortest(value), text);
+    }
+
+    // Bit for bit what QString::toDouble reads, plain decimals or not.
+    void readIsToDouble_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"12.5",
+                                 "-2.5",
+                                 "0",
+                                 "-0",
+                                 "-0.0",
+                                 "007.50",
+                                 "1190.625",
+                                 "0.1",
+                                 "2.675",
+                                 "304.79999999999995",
+                                 "123456789012345678901234567890",
+                                 "1.7976931348623157e308",
+                                 "1e5",
+                                 "1E-5",
+                                 "+3",
+                                 " 4",
+                                 "4 ",
+                                 "",
+                                 "-",
+                                 ".5",
+                                 "5.",
+                                 "-.5",
+                                 "1.2.3",
+                                 "--1",
+                                 "1-",
+                                 "1,5",
+                                 "0x10",
+                                 "nan",
+                                 "inf",
+                                 "-inf",
+                                 "12.500000000000000000000000000000000001",
+                                 "1234567890.1234567890123456789012345678901"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+        QTest::newRow("Arabic-Indic digit") << QString(QChar(0x0663));
+        QTest::newRow("fullwidth digit") << QString(QChar(0xFF13));
+    }
+    void readIsToDouble()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(bitsOf(readNumber(text)), bitsOf(text.toDouble()));
+    }
+
+    // Positions as the XML writes them read back to the same numbers.
+    void readsShortestBack()
+    {
+        QRandomGenerator random(5);
+        for (int i = 0; i < 20000; ++i) {
+            const double value = (random.generateDouble() - 0.3) * std::pow(10.0, i % 12 - 4);
+            const QString text = formatShortest(value);
+            QCOMPARE(bitsOf(readNumber(text)), bitsOf(value));
+            QCOMPARE(bitsOf(readNumber(text)), bitsOf(text.toDouble()));
+        }
     }
 };
 

@@ -1,0 +1,340 @@
+#include "scene/FrameIndex.h"
+
+#include "scene/FrameItem.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A power of two: a coordinate's cell is then exact. Of the order of a bay, so that a lookup
+// reads a few cells before it meets its neighbour.
+constexpr double cellSize = 512;
+// Cells beyond this on either axis, or an item over more cells than this, are not kept.
+constexpr double cellLimit = 1 << 30;
+constexpr qint64 cellCountLimit = qint64(1) << 22;
+// An item over more cells than this is read by every lookup instead of being listed in each.
+constexpr qint64 wideCells = 64;
+
+} // namespace
+
+FrameIndex::FrameIndex() = default;
+FrameIndex::~FrameIndex() = default;
+
+QRectF FrameIndex::sceneTestRect(const QGraphicsItem *item)
+{
+    QRectF r = item->boundingRect();
+    if (!r.width())
+        r.adjust(-0.00001, 0, 0.00001, 0);
+    if (!r.height())
+        r.adjust(0, -0.00001, 0, 0.00001);
+    const QTransform t = item->sceneTransform();
+    if (t.type() <= QTransform::TxTranslate)
+        return r.translated(t.dx(), t.dy());
+    return t.mapRect(r);
+}
+
+quint64 FrameIndex::cellKey(qint64 column, qint64 row)
+{
+    return (quint64(quint32(qint32(column))) << 32) | quint32(qint32(row));
+}
+
+bool FrameIndex::cellsOf(const QRectF &box, Cells *cells)
+{
+    const double edges[4] = {box.left(), box.top(), box.right(), box.bottom()};
+    qint64 c[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(edges[i]))
+            return false;
+        const double v = std::floor(edges[i] / cellSize);
+        if (v < -cellLimit || v > cellLimit)
+            return false;
+        c[i] = qint64(v);
+    }
+    if ((c[2] - c[0] + 1) * (c[3] - c[1] + 1) > cellCountLimit)
+        return false;
+    *cells = {c[0], c[2], c[1], c[3]};
+    return true;
+}
+
+void FrameIndex::link(Entry *entry)
+{
+    const Cells &c = entry->cells;
+    entry->wide = (c.right - c.left + 1) * (c.bottom - c.top + 1) > wideCells;
+    if (entry->wide) {
+        m_wide.push_back(entry);
+        return;
+    }
+    for (qint64 column = c.left; column <= c.right; ++column) {
+        for (qint64 row = c.top; row <= c.bottom; ++row) {
+            std::vector<Entry *> &list = m_cells[cellKey(column, row)];
+            if (list.empty()) {
+                if (list.capacity() > 0)
+                    --m_emptyCells;
+                else
+                    list.reserve(4);
+            }
+            list.push_back(entry);
+        }
+    }
+}
+
+void FrameIndex::unlink(Entry *entry)
+{
+    if (entry->wide) {
+        const auto at = std::find(m_wide.begin(), m_wide.end(), entry);
+        if (at != m_wide.end()) {
+            *at = m_wide.back();
+            m_wide.pop_back();
+        }
+        return;
+    }
+    const Cells &c = entry->cells;
+    for (qint64 column = c.left; column <= c.right; ++column) {
+        for (qint64 row = c.top; row <= c.bottom; ++row) {
+            const auto it = m_cells.find(cellKey(column, row));
+            if (it == m_cells.end())
+                continue;
+            std::vector<Entry *> &list = it->second;
+            const auto at = std::find(list.begin(), list.end(), entry);
+            if (at != list.end()) {
+                *at = list.back();
+                list.pop_back();
+            }
+            if (list.empty())
+                ++m_emptyCells;
+        }
+    }
+    // Cells an item left are kept for the next that comes, not without end.
+    if (m_emptyCells > 1024 && m_emptyCells > int(m_cells.size() / 2)) {
+        for (auto it = m_cells.begin(); it != m_cells.end();)
+            it = it->second.empty() ? m_cells.erase(it) : std::next(it);
+        m_emptyCells = 0;
+    }
+}
+
+const std::vector<FrameIndex::Entry *> *FrameIndex::cell(qint64 column, qint64 row) const
+{
+    const auto it = m_cells.find(cellKey(column, row));
+    return it == m_cells.end() ? nullptr : &it->second;
+}
+
+void FrameIndex::place(FrameItem *item)
+{
+    const auto [it, added] = m_entries.try_emplace(item);
+    Entry &entry = it->second;
+    if (added) {
+        entry.item = item;
+        entry.order = m_nextOrder++;
+        ++m_unplaced; // until it has cells
+    }
+    if (!entry.moved) {
+        entry.moved = true;
+        m_moved.push_back(item);
+    }
+    // Items that went before a lookup came stay listed: not without end.
+    if (m_moved.size() > 2 * m_entries.size() + 64)
+        settle();
+}
+
+void FrameIndex::settle()
+{
+    for (const FrameItem *item : m_moved) {
+        const auto it = m_entries.find(item);
+        if (it != m_entries.end() && it->second.moved)
+            settle(&it->second);
+    }
+    m_moved.clear();
+}
+
+void FrameIndex::settle(Entry *entry)
+{
+    entry->moved = false;
+    const FrameItem *item = entry->item;
+    const QRectF test = sceneTestRect(item);
+    const double left = item->left();
+    const double right = item->right();
+    const double top = item->top();
+    const double bottom = item->bottom();
+    entry->left = std::min({test.left(), left, right});
+    entry->right = std::max({test.right(), left, right});
+    entry->top = std::min({test.top(), top, bottom});
+    entry->bottom = std::max({test.bottom(), top, bottom});
+    // A NaN edge must not pass for a box: min and max would drop it.
+    for (double v :
+         {left, right, top, bottom, test.left(), test.top(), test.width(), test.height()}) {
+        if (!std::isfinite(v))
+            entry->left = qQNaN();
+    }
+    Cells cells;
+    const bool fits = cellsOf(
+        QRectF(QPointF(entry->left, entry->top), QPointF(entry->right, entry->bottom)), &cells);
+    if (entry->placed && fits && cells == entry->cells)
+        return;
+    if (entry->placed) {
+        unlink(entry);
+        entry->placed = false;
+        ++m_unplaced;
+    }
+    if (fits) {
+        entry->cells = cells;
+        link(entry);
+        entry->placed = true;
+        --m_unplaced;
+    }
+}
+
+void FrameIndex::remove(const FrameItem *item)
+{
+    const auto it = m_entries.find(item);
+    if (it == m_entries.end())
+        return;
+    if (it->second.placed)
+        unlink(&it->second);
+    else
+        --m_unplaced;
+    m_entries.erase(it);
+}
+
+bool FrameIndex::near(const QRectF &rect, double margin, const FrameItem *except,
+                      QList<FrameItem *> *found)
+{
+    settle();
+    if (m_unplaced > 0)
+        return false;
+    const QRectF r = rect.normalized().adjusted(-margin, -margin, margin, margin);
+    Cells span;
+    if (!cellsOf(r, &span))
+        return false;
+    const quint64 visit = ++m_visit;
+    QList<FrameItem *> list;
+    const auto consider = [&](Entry *entry) {
+        if (entry->visit == visit)
+            return;
+        entry->visit = visit;
+        if (entry->item == except || entry->right < r.left() || entry->left > r.right() ||
+            entry->bottom < r.top() || entry->top > r.bottom())
+            return;
+        list.append(entry->item);
+    };
+    for (Entry *entry : m_wide)
+        consider(entry);
+    for (qint64 column = span.left; column <= span.right; ++column) {
+        for (qint64 row = span.top; row <= span.bottom; ++row) {
+            if (const std::vector<Entry *> *entries = cell(column, row)) {
+                for (Entry *entry : *entries)
+                    consider(entry);
+            }
+        }
+    }
+    *found = list;
+    return true;
+}
+
+bool FrameIndex::stacksAbove(const FrameItem *a, const FrameItem *b) const
+{
+    const qreal za = a->zValue();
+    const qreal zb = b->zValue();
+    if (za != zb)
+        return za > zb;
+    const auto ia = m_entries.find(a);
+    const auto ib = m_entries.find(b);
+    if (ia == m_entries.end() || ib == m_entries.end())
+        return false;
+    return ia->second.order > ib->second.order;
+}
+
+bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
+                         const QStringList &classes, FrameItem **found)
+{
+    settle();
+    if (m_unplaced > 0)
+        return false;
+    const char d = char(direction.toLower().unicode());
+    if (d != 'd' && d != 'u' && d != 'l' && d != 'r')
+        return false;
+    const QRectF b = band.normalized();
+    Cells span;
+    if (!cellsOf(b, &span))
+        return false;
+    const bool vertical = d == 'd' || d == 'u';
+    const bool nearestIsLowest = d == 'd' || d == 'r'; // the smallest edge is the nearest
+    const qint64 first =
+        vertical ? (d == 'd' ? span.top : span.bottom) : (d == 'r' ? span.left : span.right);
+    const qint64 last =
+        vertical ? (d == 'd' ? span.bottom : span.top) : (d == 'r' ? span.right : span.left);
+    const qint64 step = first <= last ? 1 : -1;
+    const qint64 acrossFirst = vertical ? span.left : span.top;
+    const qint64 acrossLast = vertical ? span.right : span.bottom;
+    const auto edgeOf = [d](const FrameItem *item) {
+        switch (d) {
+        case 'd':
+            return item->top();
+        case 'u':
+            return item->bottom();
+        case 'l':
+            return item->right();
+        default:
+            return item->left();
+        }
+    };
+
+    const quint64 visit = ++m_visit;
+    const Entry *choice = nullptr;
+    double best = 0;
+    qreal choiceZ = 0;
+    const auto consider = [&](Entry *entry) {
+        if (entry->visit == visit)
+            return;
+        entry->visit = visit;
+        if (entry->right < b.left() || entry->left > b.right() || entry->bottom < b.top() ||
+            entry->top > b.bottom())
+            return;
+        FrameItem *item = entry->item;
+        if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
+            item->effectiveOpacity() < 0.001)
+            return;
+        if (item->data(0).toString() != QLatin1String("MVObject") ||
+            !classes.contains(item->className()))
+            return;
+        if (!band.intersects(sceneTestRect(item)))
+            return;
+        const double edge = edgeOf(item);
+        const qreal z = item->zValue();
+        bool take = true;
+        if (choice && edge == best) // the one lowest in the stacking order
+            take = z < choiceZ || (z == choiceZ && entry->order < choice->order);
+        else if (choice)
+            take = nearestIsLowest ? edge < best : edge > best;
+        if (take) {
+            choice = entry;
+            best = edge;
+            choiceZ = z;
+        }
+    };
+
+    for (Entry *entry : m_wide)
+        consider(entry);
+    for (qint64 line = first;; line += step) {
+        for (qint64 across = acrossFirst; across <= acrossLast; ++across) {
+            const std::vector<Entry *> *list = vertical ? cell(across, line) : cell(line, across);
+            if (!list)
+                continue;
+            for (Entry *entry : *list)
+                consider(entry);
+        }
+        // Items of the lines not read yet have every edge beyond this line's far side.
+        if (choice) {
+            if (nearestIsLowest && best < double(line + 1) * cellSize)
+                break;
+            if (!nearestIsLowest && best >= double(line) * cellSize)
+                break;
+        }
+        if (line == last)
+            break;
+    }
+    *found = choice ? choice->item : nullptr;
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+
+#include <unordered_map>
+#include <vector>
+
+class FrameItem;
+class QChar;
+class QGraphicsItem;
+
+// A window's frame items by where they stand, so that a neighbour lookup reads the items near
+// its asker instead of every item of a band across the frame. Square cells of a fixed size each
+// list the items whose box touches them; the box of an item is its bounding rectangle as the
+// scene tests it, widened to its edges (left(), right(), top(), bottom()), which the lookups
+// compare. Items over many cells (a head or sill across the whole frame) are kept in a list
+// of their own, which every lookup reads. Items are added and moved by FrameItem (scene
+// changes, moves, setRect) and dropped when they go.
+class FrameIndex
+{
+public:
+    FrameIndex();
+    ~FrameIndex();
+    FrameIndex(const FrameIndex &) = delete;
+    FrameIndex &operator=(const FrameIndex &) = delete;
+
+    // Adds the item, or places it anew after a change of geometry. The cells follow at the next
+    // lookup: an item moves many times in a rebuild between two lookups.
+    void place(FrameItem *item);
+    void remove(const FrameItem *item);
+
+    // What Window::closestInDirection chooses among the live items tagged "MVObject" of one of
+    // `classes` (the asker left out) that the scene lists for `band`: the nearest edge in the
+    // direction ('d', 'u', 'l' or 'r', either case), equal edges going to the item the scene
+    // lists last, the lowest in the stacking order. False, and `found` untouched, when the
+    // index cannot tell (an item or the band beyond the cells): the caller asks the scene.
+    bool closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
+                 const QStringList &classes, FrameItem **found);
+
+    // The items other than `except` whose boxes meet `rect` widened by `margin` on every side,
+    // in no particular order. False, and `found` untouched, when the index cannot tell.
+    bool near(const QRectF &rect, double margin, const FrameItem *except,
+              QList<FrameItem *> *found);
+
+    // True when `a` stands above `b` in the scene's stacking order (both top-level items in
+    // the scene): the higher z, else the one added later.
+    bool stacksAbove(const FrameItem *a, const FrameItem *b) const;
+
+    // The rectangle in which the scene finds the item (bounding rectangle, a zero width or
+    // height widened as the scene widens it, in scene coordinates).
+    static QRectF sceneTestRect(const QGraphicsItem *item);
+
+private:
+    struct Cells
+    {
+        qint64 left = 0;
+        qint64 right = -1;
+        qint64 top = 0;
+        qint64 bottom = -1;
+        bool operator==(const Cells &o) const
+        {
+            return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+        }
+    };
+    struct Entry
+    {
+        FrameItem *item = nullptr;
+        quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
+        // The box: the bounding rectangle as the scene tests it, widened to the edges.
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        Cells cells;
+        bool placed = false; // in the cells of `cells`, or among the wide ones
+        bool wide = false;   // over too many cells: in m_wide, read by every lookup
+        bool moved = false;  // listed in m_moved
+        quint64 visit = 0;
+    };
+
+    static bool cellsOf(const QRectF &box, Cells *cells);
+    static quint64 cellKey(qint64 column, qint64 row);
+    void settle();
+    void settle(Entry *entry);
+    void link(Entry *entry);
+    void unlink(Entry *entry);
+    const std::vector<Entry *> *cell(qint64 column, qint64 row) const;
+
+    std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
+    std::unordered_map<quint64, std::vector<Entry *>> m_cells;
+    int m_emptyCells = 0; // kept for the items that come back, until there are many
+    std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet
+    std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
+    int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any
+    quint64 m_nextOrder = 0;
+    quint64 m_visit = 0;
+};

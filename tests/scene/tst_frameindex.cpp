@@ -1,0 +1,542 @@
+#include "tests/support/TestMain.h"
+
+#include "members/HGridLine.h"
+#include "scene/FrameItem.h"
+#include "scene/Window.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A frame item of any class, tag and geometry.
+class Shape : public FrameItem
+{
+public:
+    Shape(Window *window, const QString &className, const QRectF &geometry)
+        : FrameItem(nullptr, window)
+    {
+        setClassName(className);
+        setNAME(className + QString::number(++s_count));
+        setRect(QRectF(QPointF(0, 0), geometry.size()));
+        setPos(geometry.topLeft());
+    }
+    void resize(qreal width, qreal height) { setRect(QRectF(0, 0, width, height)); }
+
+private:
+    static int s_count;
+};
+
+int Shape::s_count = 0;
+
+const QStringList kVertical{QStringLiteral("VMullion")};
+const QStringList kHorizontal{QStringLiteral("HMullion")};
+const QStringList kMembers{QStringLiteral("VMullion"), QStringLiteral("HMullion")};
+const QStringList kPanes{QStringLiteral("Glass")};
+const QList<QStringList> kClassLists{kVertical, kHorizontal, kMembers, kPanes};
+
+// The lookups as the scene answers them: every item it lists in the band, in its descending
+// stacking order, then closestInDirection. The window's own lookups must agree.
+FrameItem *sceneClosest(Window &window, QChar direction, const QRectF &band, QGraphicsItem *asker,
+                        const QStringList &classes)
+{
+    QList<QGraphicsItem *> candidates;
+    for (QGraphicsItem *item :
+         window.items(band, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+        auto *frameItem = dynamic_cast<FrameItem *>(item);
+        if (item == asker || !frameItem || frameItem->isScheduledForDeletion())
+            continue;
+        if (!classes.isEmpty() && (item->data(0).toString() != QLatin1String("MVObject") ||
+                                   !classes.contains(frameItem->className())))
+            continue;
+        candidates.append(item);
+    }
+    return window.closestInDirection(direction, candidates);
+}
+
+FrameItem *sceneOfClass(Window &window, QChar direction, const QRectF &rect, QGraphicsItem *asker,
+                        const QStringList &classes)
+{
+    if (classes.isEmpty())
+        return nullptr;
+    const QRectF frame = window.frameRect();
+    QRectF band;
+    switch (char(direction.toLower().unicode())) {
+    case 'd':
+        band = QRectF(rect.x(), rect.bottom(), rect.width(), frame.bottom() - rect.bottom());
+        break;
+    case 'u':
+        band = QRectF(rect.x(), frame.top(), rect.width(), rect.top() - frame.top());
+        break;
+    case 'r':
+        band = QRectF(rect.right(), rect.y(), frame.right() - rect.right(), rect.height());
+        break;
+    default:
+        band = QRectF(frame.left(), rect.y(), rect.left() - frame.left(), rect.height());
+        break;
+    }
+    return sceneClosest(window, direction, band.normalized(), asker, classes);
+}
+
+FrameItem *sceneInDirection(Window &window, QChar direction, QPointF p, const QStringList &classes)
+{
+    const QRectF frame = window.frameRect();
+    QRectF strip;
+    switch (char(direction.toLower().unicode())) {
+    case 'd':
+        if (p.y() >= frame.bottom())
+            return nullptr;
+        strip = QRectF(QPointF(p.x() - 1, p.y()), QPointF(p.x() + 1, frame.bottom()));
+        break;
+    case 'u':
+        if (frame.top() >= p.y())
+            return nullptr;
+        strip = QRectF(QPointF(p.x() - 1, frame.top()), QPointF(p.x() + 1, p.y()));
+        break;
+    case 'r':
+        if (p.x() >= frame.right())
+            return nullptr;
+        strip = QRectF(QPointF(p.x(), p.y() - 1), QPointF(frame.right(), p.y() + 1));
+        break;
+    default:
+        if (frame.left() >= p.x())
+            return nullptr;
+        strip = QRectF(QPointF(frame.left(), p.y() - 1), QPointF(p.x(), p.y() + 1));
+        break;
+    }
+    return sceneClosest(window, direction, strip, nullptr, classes);
+}
+
+QString name(const FrameItem *item)
+{
+    return item ? item->objectName() : QStringLiteral("null");
+}
+
+QList<FrameItem *> liveItems(Window &window)
+{
+    QList<FrameItem *> list;
+    for (QGraphicsItem *item : window.items()) {
+        auto *frameItem = dynamic_cast<FrameItem *>(item);
+        if (frameItem && !frameItem->isScheduledForDeletion())
+            list.append(frameItem);
+    }
+    return list;
+}
+
+// A window of `bays` bays: jambs, head and sill (the frame), mullions between the bays, a
+// transom in each bay at one of three heights, panes above and below it, and a measurement.
+struct Elevation
+{
+    Window window;
+    QList<QPointer<Shape>> shapes;
+
+    explicit Elevation(int bays)
+    {
+        const qreal width = bays * 1000.0 + 50;
+        add(QStringLiteral("VMullion"), QRectF(0, 0, 50, 3000), true);
+        add(QStringLiteral("VMullion"), QRectF(width - 50, 0, 50, 3000), true);
+        add(QStringLiteral("HMullion"), QRectF(50, 0, width - 100, 50), true);
+        add(QStringLiteral("HMullion"), QRectF(50, 2950, width - 100, 50), true);
+        for (int i = 1; i < bays; ++i)
+            add(QStringLiteral("VMullion"), QRectF(i * 1000.0, 50, 50, 2900));
+        for (int i = 0; i < bays; ++i) {
+            const qreal left = i == 0 ? 50 : i * 1000.0 + 50;
+            const qreal right = i == bays - 1 ? width - 50 : (i + 1) * 1000.0;
+            const qreal y = 1000 + (i % 3) * 250;
+            add(QStringLiteral("HMullion"), QRectF(left, y, right - left, 50));
+            add(QStringLiteral("Glass"), QRectF(left + 10, 60, right - left - 20, y - 70));
+            add(QStringLiteral("Glass"),
+                QRectF(left + 10, y + 60, right - left - 20, 2950 - y - 70));
+        }
+        Shape *measure = add(QStringLiteral("MItem"), QRectF(60, 2700, 900, 40));
+        measure->setData(0, QStringLiteral("Measurement"));
+    }
+
+    Shape *add(const QString &className, const QRectF &geometry, bool frameMember = false)
+    {
+        auto *shape = new Shape(&window, className, geometry);
+        shapes.append(shape);
+        if (frameMember)
+            window.setFrameRect(shape);
+        return shape;
+    }
+
+    QList<Shape *> live() const
+    {
+        QList<Shape *> list;
+        for (const QPointer<Shape> &s : shapes) {
+            if (s && !s->isScheduledForDeletion())
+                list.append(s);
+        }
+        return list;
+    }
+};
+
+QString names(const QList<FrameItem *> &items)
+{
+    QStringList list;
+    for (const FrameItem *item : items)
+        list << name(item);
+    return list.join(' ');
+}
+
+// Every lookup from every item and from a grid of points, and every item's collisions, against
+// the scene's answer; the first disagreement in `failure`.
+bool sameAnswers(Window &window, QString *failure)
+{
+    for (FrameItem *item : liveItems(window)) {
+        QList<FrameItem *> expected;
+        for (QGraphicsItem *other : item->collidingItems(Qt::IntersectsItemShape)) {
+            if (auto *frameItem = dynamic_cast<FrameItem *>(other))
+                expected.append(frameItem);
+        }
+        const QList<FrameItem *> found = window.collidingFrameItems(item);
+        if (found != expected) {
+            *failure = QStringLiteral("collisions of %1: %2, the scene %3")
+                           .arg(name(item), names(found), names(expected));
+            return false;
+        }
+    }
+    const QRectF frame = window.frameRect();
+    const QString directions = QStringLiteral("dulrDU");
+    for (FrameItem *asker : liveItems(window)) {
+        const QRectF rect(asker->pos(), asker->rect().size());
+        for (QChar d : directions) {
+            for (const QStringList &classes : kClassLists) {
+                const FrameItem *found = window.itemOfClassInDirection(d, rect, asker, classes);
+                const FrameItem *expected = sceneOfClass(window, d, rect, asker, classes);
+                if (found != expected) {
+                    *failure =
+                        QStringLiteral("%1 from %2 for %3: %4, the scene %5")
+                            .arg(d)
+                            .arg(name(asker), classes.join('+'), name(found), name(expected));
+                    return false;
+                }
+            }
+        }
+        // Just beyond each edge, as the operations ask.
+        const QList<QPair<QChar, QPointF>> probes{
+            {'u', QPointF(asker->xCenter(), asker->top() - 1)},
+            {'d', QPointF(asker->xCenter(), asker->bottom() + 1)},
+            {'l', QPointF(asker->left() - 1, asker->yCenter())},
+            {'r', QPointF(asker->right() + 1, asker->yCenter())}};
+        for (const auto &probe : probes) {
+            for (const QStringList &classes : kClassLists) {
+                const FrameItem *found =
+                    window.itemInDirection(probe.first, probe.second, classes);
+                const FrameItem *expected =
+                    sceneInDirection(window, probe.first, probe.second, classes);
+                if (found != expected) {
+                    *failure =
+                        QStringLiteral("%1 from beside %2 for %3: %4, the scene %5")
+                            .arg(probe.first)
+                            .arg(name(asker), classes.join('+'), name(found), name(expected));
+                    return false;
+                }
+            }
+        }
+    }
+    for (qreal x = frame.left() - 150; x <= frame.right() + 150; x += 173) {
+        for (qreal y = frame.top() - 150; y <= frame.bottom() + 150; y += 211) {
+            for (QChar d : directions) {
+                for (const QStringList &classes :
+                     kClassLists + QList<QStringList>{QStringList()}) {
+                    const FrameItem *found = window.itemInDirection(d, QPointF(x, y), classes);
+                    const FrameItem *expected =
+                        sceneInDirection(window, d, QPointF(x, y), classes);
+                    if (found != expected) {
+                        *failure = QStringLiteral("%1 from (%2, %3) for %4: %5, the scene %6")
+                                       .arg(d)
+                                       .arg(x)
+                                       .arg(y)
+                                       .arg(classes.join('+'), name(found), name(expected));
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+using Change = std::function<void(Elevation &)>;
+
+} // namespace
+
+class FrameIndexTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void lookupsAgreeWithTheScene_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("as built") << Change([](Elevation &) {});
+        QTest::newRow("moved") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 3 == 0)
+                    s->setPos(s->pos() + QPointF(i % 7 * 130 - 400, i % 5 * 170 - 300));
+            }
+        });
+        QTest::newRow("moved by a step") << Change([](Elevation &e) {
+            for (Shape *s : e.live())
+                s->moveBy(0.1, 0);
+        });
+        QTest::newRow("resized") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 4 == 0)
+                    s->resize(s->rect().width() * 1.7, s->rect().height() / 3);
+            }
+        });
+        QTest::newRow("zero width and height") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                ++i;
+                if (i % 5 == 0)
+                    s->resize(0, s->rect().height());
+                else if (i % 5 == 1)
+                    s->resize(s->rect().width(), 0);
+            }
+        });
+        QTest::newRow("scheduled for deletion") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 6 == 0)
+                    s->deleteIt();
+            }
+        });
+        QTest::newRow("deleted") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 6 == 1 && i > 4)
+                    delete s;
+            }
+        });
+        QTest::newRow("hidden and transparent") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                ++i;
+                if (i % 7 == 0)
+                    s->hide();
+                else if (i % 7 == 3)
+                    s->setOpacity(0);
+            }
+        });
+        QTest::newRow("equal edges: z and order of adding") << Change([](Elevation &e) {
+            // Copies of the members at the same places, above, below and level with them.
+            int i = 0;
+            for (Shape *s : e.live()) {
+                const QRectF r(s->pos(), s->rect().size());
+                Shape *copy = e.add(s->className(), r);
+                copy->setZValue(i % 3 - 1);
+                if (++i % 2 == 0)
+                    e.add(s->className(), r.adjusted(0, 0, -5, -5));
+            }
+        });
+        QTest::newRow("equal and nearly equal edges of zero-size items")
+            << Change([](Elevation &e) {
+                   // The scene finds a zero-size item a hair (0.00001) beyond its edges. Below and
+                   // right of an asker: a zero-size item level with one of full size that is lower
+                   // in the stacking order, which must win. Above and left: a zero-size item a
+                   // hair short of a round number and, nearer still, one of full size just short
+                   // of it.
+                   const qreal hair = 0.000005;
+                   for (int j = 1; j < 46; ++j) {
+                       const qreal k = 64.0 * j;
+                       const QString h = QStringLiteral("HMullion");
+                       const QString v = QStringLiteral("VMullion");
+                       const qreal x = 1000.0 * j;
+                       e.add(h, QRectF(x, k - 300, 300, 40));
+                       e.add(h, QRectF(x, k, 300, 40));
+                       e.add(h, QRectF(x, k, 300, 0));
+                       e.add(h, QRectF(x + 400, k + 300, 300, 40));
+                       e.add(h, QRectF(x + 400, k - hair, 300, 0));
+                       e.add(h, QRectF(x + 400, k - 40 - hair / 2, 300, 40));
+                       const qreal y = 4000.0 + 50 * j;
+                       e.add(v, QRectF(k - 300, y, 40, 30));
+                       e.add(v, QRectF(k, y, 40, 30));
+                       e.add(v, QRectF(k, y, 0, 30));
+                       const qreal y2 = 7000.0 + 50 * j;
+                       e.add(v, QRectF(k + 300, y2, 40, 30));
+                       e.add(v, QRectF(k - hair, y2, 0, 30));
+                       e.add(v, QRectF(k - 40 - hair / 2, y2, 40, 30));
+                   }
+               });
+        QTest::newRow("taken out of the scene and put back") << Change([](Elevation &e) {
+            for (Shape *s : e.live())
+                e.add(s->className(), QRectF(s->pos(), s->rect().size()));
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 3 == 0) {
+                    e.window.removeItem(s);
+                    e.window.addItem(s);
+                }
+            }
+        });
+        QTest::newRow("out of the scene") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 5 == 2)
+                    e.window.removeItem(s);
+            }
+        });
+        QTest::newRow("outside the frame") << Change([](Elevation &e) {
+            const QRectF frame = e.window.frameRect();
+            e.add(QStringLiteral("VMullion"), QRectF(frame.left() - 400, 100, 50, 800));
+            e.add(QStringLiteral("VMullion"), QRectF(frame.right() + 10, 100, 50, 800));
+            e.add(QStringLiteral("HMullion"), QRectF(100, frame.bottom() + 5, 700, 50));
+            e.add(QStringLiteral("HMullion"), QRectF(-300, -100, 900, 60));
+            e.add(QStringLiteral("Glass"), QRectF(frame.right() - 30, 500, 600, 600));
+        });
+        QTest::newRow("rotated") << Change([](Elevation &e) {
+            int i = 0;
+            for (Shape *s : e.live()) {
+                if (++i % 8 == 0)
+                    s->setRotation(i % 3 == 0 ? 30 : -12);
+            }
+        });
+        QTest::newRow("rotated: edges beyond the bounding box") << Change([](Elevation &e) {
+            // Its right() stands 950 mm beyond its box and is nearer than the mullion's.
+            Shape *r = e.add(QStringLiteral("VMullion"), QRectF(1080, 300, 1900, 40));
+            r->setRotation(60);
+            e.add(QStringLiteral("VMullion"), QRectF(2400, 200, 50, 2600));
+            e.add(QStringLiteral("VMullion"), QRectF(3000, 200, 50, 2600));
+        });
+        QTest::newRow("spanning far beyond the frame") << Change([](Elevation &e) {
+            // Items as long as a frame of a hundred bays, and one that is no longer.
+            e.add(QStringLiteral("HMullion"), QRectF(-50000, 1700, 100000, 50));
+            e.add(QStringLiteral("VMullion"), QRectF(2700, -40000, 50, 80000));
+            e.add(QStringLiteral("Glass"), QRectF(-30000, 2200, 60000, 300))->setZValue(1);
+            Shape *shrunk = e.add(QStringLiteral("HMullion"), QRectF(-50000, 600, 100000, 50));
+            QString ignored;
+            sameAnswers(e.window, &ignored);
+            shrunk->resize(800, 50);
+            shrunk->setPos(1100, 600);
+            Shape *grown = e.live().at(8);
+            grown->resize(90000, grown->rect().height());
+        });
+        QTest::newRow("sloped grid line") << Change([](Elevation &e) {
+            auto *line = new HGridLine(nullptr, &e.window);
+            line->setAngle(0.2);
+            line->placeAt(QPointF(0, 900));
+            line->update();
+            auto *level = new HGridLine(nullptr, &e.window);
+            level->placeAt(QPointF(0, 2100));
+        });
+        QTest::newRow("beyond the cells") << Change(
+            [](Elevation &e) { e.add(QStringLiteral("VMullion"), QRectF(1e13, 0, 50, 3000)); });
+        QTest::newRow("at no position")
+            << Change([](Elevation &e) { e.live().at(5)->setPos(qQNaN(), 100); });
+        QTest::newRow("back from beyond the cells") << Change([](Elevation &e) {
+            Shape *far = e.add(QStringLiteral("VMullion"), QRectF(1e13, 0, 50, 3000));
+            QString ignored;
+            sameAnswers(e.window, &ignored);
+            far->setPos(2525, 100);
+        });
+    }
+    void lookupsAgreeWithTheScene()
+    {
+        QFETCH(Change, change);
+        Elevation e(6);
+        QString failure;
+        // Once before the change, so that the index holds the old places.
+        QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+        change(e);
+        QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+    }
+
+    // The item a name finds, as the scene's list finds it: of several, the first listed.
+    void namesAgreeWithTheScene()
+    {
+        Elevation e(2);
+        const QStringList names{"A", "B", "C", "D"};
+        QList<Shape *> named;
+        for (int i = 0; i < 24; ++i) {
+            Shape *s = e.add(QStringLiteral("Glass"), QRectF(100 * i, 500, 50, 50));
+            s->setNAME(names.at(i % 4));
+            s->setZValue(i % 3 == 0 ? 1 : 0);
+            named.append(s);
+        }
+        named.at(4)->setZValue(-2); // B: the first made goes below the rest
+        named.at(13)->deleteIt();   // B: one on its way out
+        e.window.removeItem(named.at(6));
+        e.window.addItem(named.at(6)); // C: put back on top of its z
+        named.at(11)->setZValue(5);
+        e.window.removeItem(named.at(11)); // D: the top one, out of the scene
+        named.at(3)->setNAME("E");         // renamed away from D
+        // Told apart by where they stand.
+        const auto where = [](const FrameItem *item) {
+            return item ? item->objectName() + QString::number(item->x()) : QString("null");
+        };
+        for (const QString &n : names + QStringList{"E", "F"})
+            QCOMPARE(where(e.window.topItemNamed(n)), where(findItemByName(n, e.window.items())));
+    }
+
+    // Random boxes of every class, moved, resized, restacked and removed between rounds; in the
+    // second kind every edge lies on or a hair from a multiple of 64 and many sizes are zero
+    // (the scene widens those by 0.00001).
+    void randomLayouts_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("nearRoundNumbers");
+        for (quint32 seed : {1u, 7u, 42u}) {
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+            QTest::newRow(qPrintable(QStringLiteral("round numbers, seed %1").arg(seed)))
+                << seed << true;
+        }
+    }
+    void randomLayouts()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, nearRoundNumbers);
+        QRandomGenerator random(seed);
+        const qreal hairs[] = {-0.5, -0.00001, -0.000005, 0, 0, 0, 0.000005, 0.00001, 0.5};
+        const auto number = [&](int low, int high) {
+            if (!nearRoundNumbers)
+                return qreal(random.bounded(low, high));
+            return std::round(random.bounded(low, high) / 2.0) + hairs[random.bounded(9)] / 32;
+        };
+        const QStringList classes{QStringLiteral("VMullion"), QStringLiteral("HMullion"),
+                                  QStringLiteral("Glass"), QStringLiteral("Other")};
+        Elevation e(3);
+        for (int i = 0; i < 120; ++i) {
+            // Coarse positions and sizes, so that edges often coincide, and fall on any
+            // boundary an index might draw at a round number.
+            Shape *s = e.add(classes.at(random.bounded(4)),
+                             QRectF(number(-8, 110) * 32, number(-8, 110) * 32, number(0, 40) * 16,
+                                    number(0, 40) * 16));
+            s->setZValue(random.bounded(3));
+        }
+        QString failure;
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY2(sameAnswers(e.window, &failure),
+                     qPrintable(QStringLiteral("round %1: ").arg(round) + failure));
+            for (Shape *s : e.live()) {
+                switch (random.bounded(8)) {
+                case 0:
+                    s->setPos(number(-8, 110) * 32, number(-8, 110) * 32);
+                    break;
+                case 1:
+                    s->resize(number(0, 40) * 16, number(0, 40) * 16);
+                    break;
+                case 2:
+                    s->setZValue(random.bounded(3));
+                    break;
+                case 3:
+                    if (random.bounded(4) == 0)
+                        delete s;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    }
+};
+
+FRAMOR_TEST_MAIN(FrameIndexTest)
+#include "tst_frameindex.moc"
