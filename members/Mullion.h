@@ -82,7 +82,7 @@ public:
     virtual FrameItem *lowerEnd() const { return m_lowerEnd; }
     virtual FrameItem *upperEnd() const { return m_upperEnd; }
 
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;
