@@ -1,15 +1,14 @@
 #include "app/JobWriter.h"
 
 #include "app/Job.h"
+#include "core/XmlWriter.h"
 #include "scene/Window.h"
 #include "scene/XmlText.h"
-
-#include <QXmlStreamWriter>
 
 QString JobWriter::toXml(const Job &job, const QList<Window *> &windows)
 {
     QString text;
-    QXmlStreamWriter writer(&text);
+    XmlWriter writer(&text);
     writer.setAutoFormatting(true);
     writer.writeStartDocument(QStringLiteral("1.0"));
     writer.writeDTD(QStringLiteral("<!DOCTYPE Framor>"));

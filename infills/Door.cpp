@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
+#include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "infills/DoorSize.h"
 #include "infills/DoubleDoor.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <memory>
@@ -408,13 +408,13 @@ void Door::writeDxf(DXF_Section *section)
 
 // --- XML -------------------------------------------------------------------------------------
 
-QStringList Door::dumpData(QXmlStreamWriter *writer)
+void Door::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("Hinge"), nameAt(hingeNames(), m_hinge));
     writer->writeTextElement(QStringLiteral("SwingDir"), nameAt(swingNames(), m_swingDir));
     writer->writeTextElement(QStringLiteral("DoorType"), xmlSafeText(m_doorType));
     writer->writeTextElement(QStringLiteral("DoubleDoorSize"), formatShortest(m_doubleDoorSize));
-    return Glass::dumpData(writer);
+    Glass::dumpData(writer);
 }
 
 void Door::dumpDataDom(QDomElement &element)

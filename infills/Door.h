@@ -43,7 +43,7 @@ public:
     QStringList doorTypes();
 
     void dumpDataDom(QDomElement &element) override;
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     bool processXML(const QDomElement &element) override;
     // The leaf height and width: the opening less the connection sets' widths.
     qreal length() const override;

@@ -1,5 +1,6 @@
 #include "infills/Glass.h"
 
+#include "core/XmlWriter.h"
 #include "scene/ElevationView.h"
 #include "scene/PartsSavepoint.h"
 
@@ -26,7 +27,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -452,7 +452,7 @@ bool Glass::acceptsDropAt(Window *window, const QString &palette, QPointF p)
 
 // --- XML -------------------------------------------------------------------------------------
 
-QStringList Glass::dumpData(QXmlStreamWriter *writer)
+void Glass::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("detail"), xmlSafeText(m_detail));
     const std::pair<const char *, FrameItem *> links[] = {{"Left", m_leftItem},
@@ -465,7 +465,6 @@ QStringList Glass::dumpData(QXmlStreamWriter *writer)
                                      xmlSafeText(link.second->objectName()));
     }
     FrameItem::dumpData(writer);
-    return QStringList();
 }
 
 void Glass::dumpDataDom(QDomElement &element)

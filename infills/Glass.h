@@ -32,7 +32,7 @@ public:
     // The items the last position change found overlapping the pane (and marked).
     QList<FrameItem *> collisionItems() const;
 
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;

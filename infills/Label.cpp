@@ -1,6 +1,7 @@
 #include "infills/Label.h"
 
 #include "app/Dialogs.h"
+#include "core/XmlWriter.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
 #include "scene/Window.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -148,11 +148,11 @@ void Label::fillContextMenu(QMenu *menu)
 
 // --- XML -------------------------------------------------------------------------------------
 
-QStringList Label::dumpData(QXmlStreamWriter *writer)
+void Label::dumpData(XmlWriter *writer)
 {
     for (const auto &element : labelElements(m_text, m_font, m_color, m_border))
         writer->writeTextElement(element.first, element.second);
-    return FrameItem::dumpData(writer);
+    FrameItem::dumpData(writer);
 }
 
 void Label::dumpDataDom(QDomElement &element)

@@ -28,7 +28,7 @@ public Q_SLOTS:
     void setColor();
     // Asks for the text.
     void setText();
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     bool processXML(const QDomElement &element) override;
     void setFontSize(qreal size);
     // Draws or hides the frame.

@@ -1,10 +1,10 @@
 #include "infills/LineItem.h"
 
+#include "core/XmlWriter.h"
 #include "scene/Window.h"
 #include "scene/XmlText.h"
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
 
 LineItem::LineItem(QGraphicsItem *parent, Window *window)
     : FrameItem(parent, window)
@@ -53,13 +53,13 @@ void LineItem::setPosition()
     setPolygon(QPolygonF{centre(m_start), centre(m_end)});
 }
 
-QStringList LineItem::dumpData(QXmlStreamWriter *writer)
+void LineItem::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("StartItem"),
                              m_start ? xmlSafeText(m_start->objectName()) : QString());
     writer->writeTextElement(QStringLiteral("EndItem"),
                              m_end ? xmlSafeText(m_end->objectName()) : QString());
-    return FrameItem::dumpData(writer);
+    FrameItem::dumpData(writer);
 }
 
 void LineItem::dumpDataDom(QDomElement &element)

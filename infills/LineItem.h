@@ -31,7 +31,7 @@ public:
     Position linePosition() const { return m_linePos; }
 
     void dumpDataDom(QDomElement &element) override;
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     bool postProcessXML() override;
 
 public Q_SLOTS:

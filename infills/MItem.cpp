@@ -1,6 +1,7 @@
 #include "infills/MItem.h"
 
 #include "app/Dialogs.h"
+#include "core/XmlWriter.h"
 #include "infills/VMItem.h"
 #include "scene/LengthText.h"
 #include "scene/Logging.h"
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -369,14 +369,14 @@ void MItem::writeFields(const std::function<void(const QString &, const QString 
           m_altLocation ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QStringList MItem::dumpData(QXmlStreamWriter *writer)
+void MItem::dumpData(XmlWriter *writer)
 {
     if (window())
         window()->restackMeasurements(); // positions are lanes only once restacked
     writeFields([writer](const QString &name, const QString &text) {
         writer->writeTextElement(name, xmlSafeText(text));
     });
-    return FrameItem::dumpData(writer);
+    FrameItem::dumpData(writer);
 }
 
 void MItem::dumpDataDom(QDomElement &element)

@@ -55,7 +55,7 @@ public:
     bool bind(FrameItem *first, const QString &firstLocation, FrameItem *second,
               const QString &secondLocation);
 
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;

@@ -1,6 +1,7 @@
 #include "infills/Vent.h"
 
 #include "app/Dialogs.h"
+#include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "infills/HingeGui.h"
 #include "scene/ElevationView.h"
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -274,10 +274,10 @@ void Vent::walkRow(bool rightwards, int hinge)
 
 // --- XML -------------------------------------------------------------------------------------
 
-QStringList Vent::dumpData(QXmlStreamWriter *writer)
+void Vent::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("Hinge"), hingeName());
-    return Glass::dumpData(writer);
+    Glass::dumpData(writer);
 }
 
 void Vent::dumpDataDom(QDomElement &element)

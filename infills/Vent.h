@@ -23,7 +23,7 @@ public:
 
     double getOffset(FrameItem *neighbour, const QString &direction,
                      const QString &partnum) override;
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     void writeDxf(DXF_Section *section) override;

@@ -1,6 +1,7 @@
 #include "members/GridLine.h"
 
 #include "app/Dialogs.h"
+#include "core/XmlWriter.h"
 #include "infills/NewLabel.h"
 #include "members/GapDialog.h"
 #include "members/Mullion.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -210,7 +210,7 @@ bool flagValue(const QString &text)
 
 } // namespace
 
-QStringList GridLine::dumpData(QXmlStreamWriter *writer)
+void GridLine::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("label"), m_label);
     writer->writeTextElement(QStringLiteral("cut"), flag(m_cut));
@@ -225,7 +225,6 @@ QStringList GridLine::dumpData(QXmlStreamWriter *writer)
         writer->writeEndElement();
     }
     FrameItem::dumpData(writer);
-    return QStringList{QString()};
 }
 
 void GridLine::dumpDataDom(QDomElement &element)

@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
+#include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
 #include "members/MullionMeasurements.h"
@@ -24,7 +25,6 @@
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -356,7 +356,7 @@ QList<FrameItem *> Mullion::liveConnected() const
     return items;
 }
 
-QStringList Mullion::dumpData(QXmlStreamWriter *writer)
+void Mullion::dumpData(XmlWriter *writer)
 {
     if (FrameItem *upper = liveEnd(m_upperEnd))
         writer->writeTextElement(QStringLiteral("UpperEnd"), upper->objectName());
@@ -381,7 +381,6 @@ QStringList Mullion::dumpData(QXmlStreamWriter *writer)
         writer->writeEndElement();
     }
     FrameItem::dumpData(writer);
-    return QStringList{QString()};
 }
 
 void Mullion::dumpDataDom(QDomElement &element)

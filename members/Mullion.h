@@ -87,7 +87,7 @@ public:
     // however often it is asked. Every such connection is made here.
     void followMoves(FrameItem *sender, void (FrameItem::*moved)());
 
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;

@@ -1,6 +1,7 @@
 #include "scene/FrameItem.h"
 
 #include "app/Messages.h"
+#include "core/XmlWriter.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemFactory.h"
 #include "scene/Logging.h"
@@ -24,7 +25,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextEdit>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -377,7 +377,7 @@ FrameItem *FrameItem::findConnected(const QString &direction, const FrameItem *r
 
 // --- XML -------------------------------------------------------------------------------------
 
-QStringList FrameItem::dumpData(QXmlStreamWriter *writer)
+void FrameItem::dumpData(XmlWriter *writer)
 {
     const QMetaObject *meta = metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
@@ -392,7 +392,6 @@ QStringList FrameItem::dumpData(QXmlStreamWriter *writer)
     writer->writeAttribute(QStringLiteral("W"), formatShortest(rect().width()));
     writer->writeEndElement();
     writer->writeTextElement(QStringLiteral("componentType"), xmlSafeText(m_componentType));
-    return QStringList{QString()};
 }
 
 void FrameItem::dumpDataDom(QDomElement &element)
@@ -439,7 +438,7 @@ void FrameItem::dumpDom(QDomDocument &document)
     classElement.appendChild(attributes);
 }
 
-void FrameItem::dumpXml(QXmlStreamWriter *writer)
+void FrameItem::dumpXml(XmlWriter *writer)
 {
     writer->setAutoFormatting(true);
     writer->writeStartElement(QStringLiteral("ITEM"));

@@ -16,7 +16,7 @@ class DXF_Section;
 class QDomDocument;
 class QGraphicsView;
 class QMenu;
-class QXmlStreamWriter;
+class XmlWriter;
 class Window;
 
 // Base of every item drawn on a window elevation: an object with signals and slots and a
@@ -80,9 +80,9 @@ public:
 
     virtual QString getParameter(const QString &parameter);
     virtual void dumpDom(QDomDocument &document);
-    virtual void dumpXml(QXmlStreamWriter *writer);
+    virtual void dumpXml(XmlWriter *writer);
     virtual void dumpDataDom(QDomElement &element);
-    virtual QStringList dumpData(QXmlStreamWriter *writer);
+    virtual void dumpData(XmlWriter *writer);
     virtual qreal right() const;
     virtual QList<FrameItem *> connectedItems() const;
     virtual qreal left() const;

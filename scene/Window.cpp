@@ -5,6 +5,7 @@
 #include "app/PrivateFiles.h"
 #include "app/WindowName.h"
 #include "core/CheckedFile.h"
+#include "core/XmlWriter.h"
 #include "dxf/MvDxf.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
@@ -36,7 +37,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -371,7 +371,7 @@ QList<FrameItem *> Window::itemsInXmlOrder() const
     return list;
 }
 
-void Window::dumpXml(QXmlStreamWriter *writer)
+void Window::dumpXml(XmlWriter *writer)
 {
     restackMeasurements();
     writer->writeStartElement(QStringLiteral("Window"));
@@ -395,7 +395,7 @@ void Window::dumpXml(QXmlStreamWriter *writer)
 QString Window::toXml(bool)
 {
     QString text;
-    QXmlStreamWriter writer(&text);
+    XmlWriter writer(&text);
     writer.setAutoFormatting(true);
     dumpXml(&writer);
     return text;

@@ -29,7 +29,7 @@ class QDomDocument;
 class VMItem;
 class QTimer;
 class QWidget;
-class QXmlStreamWriter;
+class XmlWriter;
 
 // The document model of one window elevation: a scene of FrameItems with the window's
 // attributes, its frame rectangle, its undo stack and a stack of compressed XML snapshots from
@@ -79,7 +79,7 @@ public:
     void setPartsView(PartsView *view);
 
     // The Window element with one ITEM element per item, in ascending object-name order.
-    virtual void dumpXml(QXmlStreamWriter *writer);
+    virtual void dumpXml(XmlWriter *writer);
     virtual QString toXml(bool all = true);
 
     // Takes the window attributes that the job file keeps on its Window element (id, series,

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include "app/Job.h"
+#include "core/XmlWriter.h"
 #include "members/VGridLine.h"
 #include "scene/Material.h"
 #include "scene/PartsView.h"
@@ -22,7 +23,6 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QUndoStack>
-#include <QXmlStreamWriter>
 
 #include <memory>
 
@@ -79,7 +79,7 @@ void mouse(Window *window, QEvent::Type type, QPointF at, QPointF down, QPointF 
 QString itemXml(FrameItem *item)
 {
     QString text;
-    QXmlStreamWriter writer(&text);
+    XmlWriter writer(&text);
     item->dumpXml(&writer);
     return text;
 }
@@ -532,7 +532,7 @@ private Q_SLOTS:
         pane->setDetail("GL1");
 
         QString text;
-        QXmlStreamWriter writer(&text);
+        XmlWriter writer(&text);
         pane->dumpXml(&writer);
         QDomDocument stream;
         QVERIFY(stream.setContent(text));

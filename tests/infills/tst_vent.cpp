@@ -7,6 +7,7 @@
 #include "tests/support/ViewDrag.h"
 
 #include "app/Job.h"
+#include "core/XmlWriter.h"
 #include "infills/HingeGui.h"
 #include "infills/Vent.h"
 #include "scene/ElevationView.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QUndoStack>
-#include <QXmlStreamWriter>
 
 #include <memory>
 
@@ -96,7 +96,7 @@ QList<Vent *> vents(Window *window)
 QString itemXml(FrameItem *item)
 {
     QString text;
-    QXmlStreamWriter writer(&text);
+    XmlWriter writer(&text);
     item->dumpXml(&writer);
     return text;
 }

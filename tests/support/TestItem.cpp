@@ -1,10 +1,10 @@
 #include "tests/support/TestItem.h"
 
+#include "core/XmlWriter.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
 
 const char *const TestItem::tag = "TestItem";
 
@@ -70,14 +70,14 @@ QVariant TestItem::itemChange(GraphicsItemChange change, const QVariant &value)
     return result;
 }
 
-QStringList TestItem::dumpData(QXmlStreamWriter *writer)
+void TestItem::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("Detail"), m_detail);
     writer->writeTextElement(QStringLiteral("Neighbour"),
                              m_neighbour ? m_neighbour->objectName() : QString());
     writer->writeTextElement(QStringLiteral("FrameMember"),
                              m_frameMember ? QStringLiteral("1") : QStringLiteral("0"));
-    return FrameItem::dumpData(writer);
+    FrameItem::dumpData(writer);
 }
 
 void TestItem::dumpDataDom(QDomElement &element)

@@ -31,7 +31,7 @@ public:
     QString note() const { return m_note; }
     void setNote(const QString &note) { m_note = note; }
 
-    QStringList dumpData(QXmlStreamWriter *writer) override;
+    void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
