@@ -1,6 +1,6 @@
 #include "app/Brushes.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "scene/Material.h"
 
 #include "ui_Brushes.h"

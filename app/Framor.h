@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CatalogueList.h"
+#include "app/service/CatalogueList.h"
 
 #include <QList>
 #include <QMainWindow>

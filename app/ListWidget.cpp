@@ -1,7 +1,7 @@
 #include "app/ListWidget.h"
 
-#include "app/Job.h"
-#include "app/ShellLogging.h"
+#include "app/service/Job.h"
+#include "core/Logging.h"
 #include "scene/Material.h"
 
 #include <QContextMenuEvent>

@@ -1,10 +1,10 @@
 #include "app/Program.h"
 
 #include "app/Framor.h"
-#include "app/Messages.h"
-#include "app/PrivateFiles.h"
-#include "app/Session.h"
-#include "app/TrustedCertificates.h"
+#include "app/service/Session.h"
+#include "app/service/TrustedCertificates.h"
+#include "core/Messages.h"
+#include "core/PrivateFiles.h"
 
 #include <QApplication>
 

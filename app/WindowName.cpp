@@ -1,6 +1,6 @@
 #include "app/WindowName.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 

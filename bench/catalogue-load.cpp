@@ -3,8 +3,8 @@
 // best of five runs in turns).
 #include "bench/BenchSupport.h"
 
-#include "app/CatalogueCache.h"
-#include "app/Gzip.h"
+#include "app/service/CatalogueCache.h"
+#include "app/service/Gzip.h"
 #include "scene/Material.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
-#include "app/Gzip.h"
-#include "app/Messages.h"
-#include "app/TrustedCertificates.h"
 #include "app/WindowSet.h"
+#include "app/service/Gzip.h"
+#include "app/service/TrustedCertificates.h"
+#include "core/Messages.h"
 #include "server/JobServer.h"
 
 #include <QApplication>

@@ -4,14 +4,14 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
-#include "app/Gzip.h"
-#include "app/HttpsSender.h"
-#include "app/Messages.h"
-#include "app/PostHeader.h"
-#include "app/RequestWait.h"
-#include "app/Session.h"
-#include "app/TrustedCertificates.h"
 #include "app/WindowSet.h"
+#include "app/service/Gzip.h"
+#include "app/service/HttpsSender.h"
+#include "app/service/PostHeader.h"
+#include "app/service/RequestWait.h"
+#include "app/service/Session.h"
+#include "app/service/TrustedCertificates.h"
+#include "core/Messages.h"
 #include "server/JobServer.h"
 
 #include <QApplication>

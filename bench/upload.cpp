@@ -5,12 +5,12 @@
 // per request: the server closes after each reply.
 #include "bench/BenchSupport.h"
 
-#include "app/HttpsSender.h"
-#include "app/Job.h"
-#include "app/Messages.h"
-#include "app/PostHeader.h"
-#include "app/Session.h"
-#include "app/TrustedCertificates.h"
+#include "app/service/HttpsSender.h"
+#include "app/service/Job.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
+#include "app/service/TrustedCertificates.h"
+#include "core/Messages.h"
 #include "estimating/ReportView.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"

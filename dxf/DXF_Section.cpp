@@ -1,8 +1,8 @@
 #include "dxf/DXF_Section.h"
 
+#include "core/NumberFormat.h"
 #include "dxf/DXF_Item.h"
 #include "dxf/MvDxf.h"
-#include "scene/NumberFormat.h"
 
 namespace {
 

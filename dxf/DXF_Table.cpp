@@ -1,6 +1,6 @@
 #include "dxf/DXF_Table.h"
 
-#include "scene/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 namespace {
 

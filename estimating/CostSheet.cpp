@@ -1,7 +1,7 @@
 #include "estimating/CostSheet.h"
 
-#include "app/Dialogs.h"
-#include "app/Messages.h"
+#include "core/Dialogs.h"
+#include "core/Messages.h"
 #include "estimating/Catagorymod.h"
 #include "estimating/Cents.h"
 #include "estimating/CostItem.h"

@@ -1,12 +1,12 @@
 #include "estimating/CutListOptimiser.h"
 
-#include "app/Messages.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
 #include "estimating/BestFitSearch.h"
-#include "estimating/EstimatingLogging.h"
 #include "estimating/PartPieces.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -1,9 +1,9 @@
 #include "estimating/InventoryAdmin.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "ui_InventoryAdmin.h"
 
 #include <QSqlDatabase>

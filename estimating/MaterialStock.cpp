@@ -1,8 +1,8 @@
 #include "estimating/MaterialStock.h"
 
+#include "core/NumberFormat.h"
 #include "estimating/InventoryReply.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "estimating/PartPieces.h"
 
+#include "core/NumberFormat.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QHash>
 #include <QSqlError>

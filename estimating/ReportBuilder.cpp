@@ -1,10 +1,10 @@
 #include "estimating/ReportBuilder.h"
 
-#include "app/Messages.h"
-#include "estimating/EstimatingLogging.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 
 #include <QDateTime>

@@ -1,18 +1,18 @@
 #include "infills/Door.h"
 
-#include "app/Dialogs.h"
-#include "app/Messages.h"
+#include "core/Dialogs.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "infills/DoorSize.h"
 #include "infills/DoubleDoor.h"
 #include "infills/VMItem.h"
 #include "scene/ItemFactory.h"
-#include "scene/Logging.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
-#include "scene/XmlText.h"
 #include "scene/commands/AlterItem_Command.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 
 #include "ui_DoubleDoor.h"
 
+#include "core/NumberFormat.h"
 #include "infills/Door.h"
 #include "scene/LengthText.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 
 #include <cmath>

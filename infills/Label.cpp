@@ -1,11 +1,11 @@
 #include "infills/Label.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
 #include "scene/Window.h"
-#include "scene/XmlText.h"
 
 #include <QColorDialog>
 #include <QDomDocument>

@@ -1,8 +1,8 @@
 #include "infills/LineItem.h"
 
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "scene/Window.h"
-#include "scene/XmlText.h"
 
 #include <QDomDocument>
 

@@ -1,13 +1,13 @@
 #include "infills/MItem.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
+#include "core/Logging.h"
+#include "core/NumberFormat.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "infills/VMItem.h"
 #include "scene/LengthText.h"
-#include "scene/Logging.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
-#include "scene/XmlText.h"
 
 #include <QDomDocument>
 #include <QDrag>

@@ -1,6 +1,6 @@
 #include "infills/Vent.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "infills/HingeGui.h"

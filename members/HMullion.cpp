@@ -1,10 +1,10 @@
 #include "members/HMullion.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
+#include "core/NumberFormat.h"
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
 #include "scene/ElevationView.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"

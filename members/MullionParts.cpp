@@ -1,11 +1,11 @@
 #include "members/Mullion.h"
 
-#include "app/Messages.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
 #include "members/GridLine.h"
 #include "scene/ItemFactory.h"
-#include "scene/Logging.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "scene/PartsTable.h"
 #include "scene/Window.h"
 

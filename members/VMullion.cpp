@@ -1,10 +1,10 @@
 #include "members/VMullion.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
+#include "core/NumberFormat.h"
 #include "members/AddGridPoint.h"
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 

@@ -1,5 +1,6 @@
 #include "scene/ElevationView.h"
 
+#include "core/Logging.h"
 #include "infills/Door.h"
 #include "infills/Glass.h"
 #include "members/HGridLine.h"
@@ -7,7 +8,6 @@
 #include "members/VGridLine.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
-#include "scene/Logging.h"
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"

@@ -1,9 +1,9 @@
 #include "scene/ItemFactory.h"
 
-#include "app/Messages.h"
+#include "app/ItemKinds.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "scene/FrameItem.h"
-#include "scene/ItemKinds.h"
-#include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
 #include "scene/Window.h"

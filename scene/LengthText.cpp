@@ -1,6 +1,6 @@
 #include "scene/LengthText.h"
 
-#include "scene/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "scene/MeasureWidget.h"
 
+#include "core/NumberFormat.h"
 #include "scene/LengthText.h"
-#include "scene/NumberFormat.h"
 #include "ui_MeasureWidget.h"
 
 #include <QDoubleValidator>

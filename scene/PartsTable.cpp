@@ -1,10 +1,10 @@
 #include "scene/PartsTable.h"
 
-#include "app/Messages.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
 #include "scene/FrameItem.h"
-#include "scene/Logging.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "scene/Window.h"
 
 #include <QSqlError>

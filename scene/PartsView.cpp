@@ -1,8 +1,8 @@
 #include "scene/PartsView.h"
 
+#include "core/NumberFormat.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "ui_PartsView.h"
 
 #include <QSqlQuery>

@@ -1,10 +1,13 @@
 #include "scene/Window.h"
 
-#include "app/Dialogs.h"
-#include "app/Messages.h"
-#include "app/PrivateFiles.h"
 #include "app/WindowName.h"
 #include "core/CheckedFile.h"
+#include "core/Dialogs.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/NumberFormat.h"
+#include "core/PrivateFiles.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/MvDxf.h"
 #include "infills/VMItem.h"
@@ -12,13 +15,10 @@
 #include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
-#include "scene/Logging.h"
 #include "scene/Material.h"
 #include "scene/MeasurementChains.h"
-#include "scene/NumberFormat.h"
 #include "scene/PartsView.h"
 #include "scene/WindowEditor.h"
-#include "scene/XmlText.h"
 
 #include <QApplication>
 #include <QBuffer>

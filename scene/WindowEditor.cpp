@@ -1,13 +1,13 @@
 #include "scene/WindowEditor.h"
 
-#include "app/Dialogs.h"
-#include "app/Messages.h"
+#include "core/Dialogs.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
 #include "members/VMullion.h"
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
-#include "scene/Logging.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 

@@ -1,7 +1,7 @@
 #include "scene/commands/AlterItem_Command.h"
 
+#include "core/Logging.h"
 #include "scene/FrameItem.h"
-#include "scene/Logging.h"
 #include "scene/Window.h"
 
 AlterItem_Command::AlterItem_Command(Window *window, FrameItem *item)

@@ -1,9 +1,9 @@
 #include "tests/support/TestMain.h"
 
-#include "app/CatalogueClient.h"
-#include "app/Gzip.h"
-#include "app/PostHeader.h"
-#include "app/Session.h"
+#include "app/service/CatalogueClient.h"
+#include "app/service/Gzip.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 

@@ -3,10 +3,10 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
-#include "app/Job.h"
 #include "app/JobInfo.h"
 #include "app/WindowCopyUI.h"
 #include "app/WindowName.h"
+#include "app/service/Job.h"
 #include "scene/Window.h"
 
 #include <QCheckBox>

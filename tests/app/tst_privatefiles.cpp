@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "app/PrivateFiles.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

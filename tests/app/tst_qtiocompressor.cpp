@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 
-#include "app/Gzip.h"
-#include "app/QtIOCompressor.h"
+#include "app/service/Gzip.h"
+#include "app/service/QtIOCompressor.h"
 
 #include <QBuffer>
 #include <QDir>

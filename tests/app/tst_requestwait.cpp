@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 
-#include "app/RequestWait.h"
-#include "app/Session.h"
+#include "app/service/RequestWait.h"
+#include "app/service/Session.h"
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 

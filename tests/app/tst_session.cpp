@@ -1,4 +1,4 @@
-#include "app/Session.h"
+#include "app/service/Session.h"
 #include "tests/support/TestMain.h"
 
 class SessionTest : public QObject

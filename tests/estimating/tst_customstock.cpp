@@ -3,9 +3,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
+#include "core/NumberFormat.h"
 #include "estimating/CalcParts.h"
 #include "scene/MeasureWidget.h"
-#include "scene/NumberFormat.h"
 #include "server/JobServer.h"
 
 #include <QCheckBox>

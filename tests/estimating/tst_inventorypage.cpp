@@ -5,10 +5,10 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
+#include "core/NumberFormat.h"
 #include "estimating/CalcParts.h"
 #include "estimating/InventoryReply.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "server/JobServer.h"
 
 #include <QCheckBox>

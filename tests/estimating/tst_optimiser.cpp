@@ -2,10 +2,10 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
+#include "core/NumberFormat.h"
 #include "estimating/BestFitSearch.h"
 #include "estimating/CutListOptimiser.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QProgressDialog>
 #include <QPushButton>

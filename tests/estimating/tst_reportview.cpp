@@ -1,7 +1,7 @@
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
-#include "app/PrivateFiles.h"
+#include "core/PrivateFiles.h"
 #include "estimating/Report.h"
 #include "estimating/ReportView.h"
 #include "scene/Window.h"

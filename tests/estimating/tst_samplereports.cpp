@@ -3,9 +3,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
-#include "app/CatalogueList.h"
-#include "app/Job.h"
-#include "app/JobReader.h"
+#include "app/service/CatalogueList.h"
+#include "app/service/Job.h"
+#include "app/service/JobReader.h"
 #include "estimating/CalcParts.h"
 #include "estimating/ReportBuilder.h"
 #include "estimating/ReportView.h"

@@ -2,8 +2,8 @@
 
 #include "tests/support/MemberFixture.h"
 
+#include "core/NumberFormat.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

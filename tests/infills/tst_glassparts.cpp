@@ -4,9 +4,9 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
-#include "app/Job.h"
+#include "app/service/Job.h"
+#include "core/NumberFormat.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 
 #include <QSqlQuery>
 

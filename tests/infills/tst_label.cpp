@@ -4,13 +4,13 @@
 #include "tests/support/MemberFixture.h"
 #include "tests/support/TestMain.h"
 
-#include "app/Job.h"
+#include "app/service/Job.h"
+#include "core/XmlText.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
 #include "infills/Vent.h"
 #include "scene/ElevationView.h"
-#include "scene/XmlText.h"
 
 #include <QColorDialog>
 #include <QDomDocument>

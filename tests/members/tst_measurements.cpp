@@ -5,10 +5,10 @@
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
+#include "core/NumberFormat.h"
 #include "infills/VMItem.h"
 #include "members/VGridLine.h"
-#include "scene/NumberFormat.h"
 
 #include <QComboBox>
 #include <QDrag>

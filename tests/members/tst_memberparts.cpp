@@ -3,8 +3,8 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
+#include "core/NumberFormat.h"
 #include "scene/Material.h"
-#include "scene/NumberFormat.h"
 #include "scene/PartsView.h"
 
 #include <QTableWidget>

@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "scene/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <QRandomGenerator>
 

@@ -3,9 +3,9 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
-#include "app/Dialogs.h"
-#include "app/PrivateFiles.h"
 #include "core/CheckedFile.h"
+#include "core/Dialogs.h"
+#include "core/PrivateFiles.h"
 #include "infills/Door.h"
 #include "infills/Glass.h"
 #include "infills/Vent.h"

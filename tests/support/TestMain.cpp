@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 
-#include "app/Dialogs.h"
-#include "app/Messages.h"
+#include "core/Dialogs.h"
+#include "core/Messages.h"
 
 #include <QDialog>
 

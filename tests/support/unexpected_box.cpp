@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 // Run by the seam test: this must fail, since nothing answers the box.
 class UnexpectedBox : public QObject

@@ -1,4 +1,4 @@
-#include "app/CatalogueList.h"
+#include "app/service/CatalogueList.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
-#include "app/CatalogueClient.h"
+#include "app/service/CatalogueClient.h"
 
-#include "app/HttpReply.h"
-#include "app/HttpsSender.h"
-#include "app/NetworkFailure.h"
-#include "app/PostHeader.h"
-#include "app/Session.h"
+#include "app/service/HttpReply.h"
+#include "app/service/HttpsSender.h"
+#include "app/service/NetworkFailure.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
 
 #include <QSslSocket>
 

@@ -1,4 +1,4 @@
-#include "app/QtIOCompressor.h"
+#include "app/service/QtIOCompressor.h"
 
 #include <QtGlobal>
 

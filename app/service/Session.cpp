@@ -1,4 +1,4 @@
-#include "app/Session.h"
+#include "app/service/Session.h"
 
 #include <QHostAddress>
 

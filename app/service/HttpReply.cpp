@@ -1,4 +1,4 @@
-#include "app/HttpReply.h"
+#include "app/service/HttpReply.h"
 
 namespace {
 

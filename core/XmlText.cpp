@@ -1,4 +1,4 @@
-#include "scene/XmlText.h"
+#include "core/XmlText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/TrustedCertificates.h"
+#include "app/service/TrustedCertificates.h"
 
 #include <QDir>
 #include <QFileInfo>

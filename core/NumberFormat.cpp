@@ -1,4 +1,4 @@
-#include "scene/NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <charconv>
 

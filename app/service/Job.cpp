@@ -1,4 +1,4 @@
-#include "app/Job.h"
+#include "app/service/Job.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/LockReply.h"
+#include "app/service/LockReply.h"
 
 #include "core/XmlLimits.h"
 

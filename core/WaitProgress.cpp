@@ -1,4 +1,4 @@
-#include "app/WaitProgress.h"
+#include "core/WaitProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

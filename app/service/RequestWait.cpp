@@ -1,10 +1,10 @@
-#include "app/RequestWait.h"
+#include "app/service/RequestWait.h"
 
-#include "app/HttpsSender.h"
-#include "app/NetworkFailure.h"
-#include "app/PostHeader.h"
-#include "app/Session.h"
-#include "app/WaitProgress.h"
+#include "app/service/HttpsSender.h"
+#include "app/service/NetworkFailure.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
+#include "core/WaitProgress.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
-#include "app/Gzip.h"
+#include "app/service/Gzip.h"
 
-#include "app/QtIOCompressor.h"
+#include "app/service/QtIOCompressor.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "app/NetworkFailure.h"
+#include "app/service/NetworkFailure.h"
 
-#include "app/HttpReply.h"
+#include "app/service/HttpReply.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

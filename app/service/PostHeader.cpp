@@ -1,4 +1,4 @@
-#include "app/PostHeader.h"
+#include "app/service/PostHeader.h"
 
 #include <QFile>
 #include <QIODevice>

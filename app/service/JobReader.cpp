@@ -1,7 +1,7 @@
-#include "app/JobReader.h"
+#include "app/service/JobReader.h"
 
-#include "app/Job.h"
 #include "app/WindowSet.h"
+#include "app/service/Job.h"
 #include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"

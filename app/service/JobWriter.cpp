@@ -1,9 +1,9 @@
-#include "app/JobWriter.h"
+#include "app/service/JobWriter.h"
 
-#include "app/Job.h"
+#include "app/service/Job.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "scene/Window.h"
-#include "scene/XmlText.h"
 
 QString JobWriter::toXml(const Job &job, const QList<Window *> &windows)
 {

@@ -1,4 +1,4 @@
-#include "app/PrivateFiles.h"
+#include "core/PrivateFiles.h"
 
 #include "core/OwnerOnly.h"
 

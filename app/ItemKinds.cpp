@@ -1,4 +1,4 @@
-#include "scene/ItemKinds.h"
+#include "app/ItemKinds.h"
 
 #include "infills/Door.h"
 #include "infills/Glass.h"

@@ -1,11 +1,11 @@
-#include "app/HttpsSender.h"
+#include "app/service/HttpsSender.h"
 
-#include "app/HttpReply.h"
-#include "app/Messages.h"
-#include "app/NetworkFailure.h"
-#include "app/PostHeader.h"
-#include "app/Session.h"
-#include "app/WaitProgress.h"
+#include "app/service/HttpReply.h"
+#include "app/service/NetworkFailure.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
+#include "core/Messages.h"
+#include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
 #include <QSslSocket>

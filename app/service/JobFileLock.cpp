@@ -1,4 +1,4 @@
-#include "app/JobFileLock.h"
+#include "app/service/JobFileLock.h"
 
 #include <QFile>
 

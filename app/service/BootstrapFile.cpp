@@ -1,4 +1,4 @@
-#include "app/BootstrapFile.h"
+#include "app/service/BootstrapFile.h"
 
 #include "core/XmlLimits.h"
 

@@ -1,9 +1,9 @@
-#include "app/CatalogueCache.h"
+#include "app/service/CatalogueCache.h"
 
-#include "app/CatalogueList.h"
-#include "app/Gzip.h"
-#include "app/PrivateFiles.h"
+#include "app/service/CatalogueList.h"
+#include "app/service/Gzip.h"
 #include "core/CheckedFile.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

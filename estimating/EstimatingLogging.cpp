@@ -1,3 +1,0 @@
-#include "estimating/EstimatingLogging.h"
-
-Q_LOGGING_CATEGORY(lcEstimating, "framor.estimating", QtInfoMsg)
