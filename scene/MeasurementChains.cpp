@@ -316,7 +316,7 @@ void MeasurementChains::restack()
     m_restacking = false;
 }
 
-void MeasurementChains::restackSide(int side)
+QList<Measurement *> MeasurementChains::headsOnSide(int side) const
 {
     const bool vertical = isVerticalSide(side);
     QList<Measurement *> heads;
@@ -351,10 +351,14 @@ void MeasurementChains::restackSide(int side)
     std::sort(heads.begin(), heads.end(), [&order](const Measurement *a, const Measurement *b) {
         return order(a) < order(b);
     });
+    return heads;
+}
 
+void MeasurementChains::restackSide(int side)
+{
     ++m_round;
     const QRectF frame = m_window->frameRect();
-    for (Measurement *head : std::as_const(heads)) {
+    for (Measurement *head : headsOnSide(side)) {
         const qreal step = 1.05 * head->textHeight() + 4;
         const QSizeF size = head->rect().size();
         const qreal along = head->spanPosition();
@@ -387,7 +391,13 @@ void MeasurementChains::restackSide(int side)
         head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;
     }
+    placeSlaves(side);
+}
+
+void MeasurementChains::placeSlaves(int side)
+{
     // A slave takes its head's place.
+    const bool vertical = isVerticalSide(side);
     for (Chain *chain : std::as_const(m_chains)) {
         Measurement *head = chain->head();
         if (chain->vertical != vertical || head->side() != side)

@@ -84,7 +84,10 @@ private:
     void join(Measurement *measurement);
     void lead(Chain *chain);
     void unbucket(Chain *chain);
+    // The heads of the chains shown on a side, in the order their lanes are laid out.
+    QList<Measurement *> headsOnSide(int side) const;
     void restackSide(int side);
+    void placeSlaves(int side);
     bool laneIsFree(const Measurement *measurement, int side, const QRectF &rect) const;
 
     Window *m_window;
