@@ -247,7 +247,7 @@ bool FrameIndex::stacksAbove(const FrameItem *a, const FrameItem *b) const
 }
 
 bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
-                         const QStringList &classes, FrameItem **found)
+                         const QList<int> &types, FrameItem **found)
 {
     settle();
     if (m_unplaced > 0)
@@ -296,8 +296,7 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
             item->effectiveOpacity() < 0.001)
             return;
-        if (item->data(0).toString() != QLatin1String("MVObject") ||
-            !classes.contains(item->className()))
+        if (item->data(0).toString() != QLatin1String("MVObject") || !types.contains(item->type()))
             return;
         if (!band.intersects(sceneTestRect(item)))
             return;

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRectF>
-#include <QStringList>
 
 #include <unordered_map>
 #include <vector>
@@ -32,12 +31,12 @@ public:
     void remove(const FrameItem *item);
 
     // What Window::closestInDirection chooses among the live items tagged "MVObject" of one of
-    // `classes` (the asker left out) that the scene lists for `band`: the nearest edge in the
+    // `types` (the asker left out) that the scene lists for `band`: the nearest edge in the
     // direction ('d', 'u', 'l' or 'r', either case), equal edges going to the item the scene
     // lists last, the lowest in the stacking order. False, and `found` untouched, when the
     // index cannot tell (an item or the band beyond the cells): the caller asks the scene.
     bool closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
-                 const QStringList &classes, FrameItem **found);
+                 const QList<int> &types, FrameItem **found);
 
     // The items other than `except` whose boxes meet `rect` widened by `margin` on every side,
     // in no particular order. False, and `found` untouched, when the index cannot tell.

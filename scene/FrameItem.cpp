@@ -330,12 +330,12 @@ QString FrameItem::directionTo(const FrameItem *other) const
 {
     if (!other)
         return QString();
-    if (other->inherits("HMullion")) {
+    if (other->type() == HMullionType) {
         if (bottom() <= other->top())
             return QStringLiteral("Down");
         if (top() >= other->bottom())
             return QStringLiteral("Up");
-    } else if (other->inherits("VMullion")) {
+    } else if (other->type() == VMullionType) {
         if (right() <= other->left())
             return QStringLiteral("Right");
         if (left() >= other->right())
@@ -637,8 +637,11 @@ QString FrameItem::connectionSet(FrameItem *other, const QString &direction, int
     const QString series = m_window->series();
     const QString mine = m_componentType;
     const QString theirs = other->componentType();
-    const bool thisIsMullion = inherits("Mullion");
-    const bool otherIsMullion = other->inherits("Mullion");
+    const auto isMullion = [](const FrameItem *item) {
+        return item->type() == HMullionType || item->type() == VMullionType;
+    };
+    const bool thisIsMullion = isMullion(this);
+    const bool otherIsMullion = isMullion(other);
     const QString mullion = QStringLiteral("Mullion");
     const QString any = QStringLiteral("Any");
 

@@ -730,12 +730,12 @@ void Window::forceDistance()
 
 void Window::vertMullions()
 {
-    WindowEditor(this).selectClass(QStringLiteral("VMullion"));
+    WindowEditor(this).selectType(VMullionType);
 }
 
 void Window::allGlass()
 {
-    WindowEditor(this).selectClass(QStringLiteral("Glass"));
+    WindowEditor(this).selectType(GlassType);
 }
 
 void Window::deleteSelected()
@@ -780,9 +780,9 @@ QStringList Window::partsList()
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        if (frameItem->inherits("Door"))
+        if (frameItem->type() == DoorType)
             doors.append(frameItem);
-        else if (frameItem->inherits("Glass"))
+        else if (frameItem->isInfill())
             infills.append(frameItem);
         else
             others.append(frameItem);
@@ -862,8 +862,7 @@ bool isDirection(QChar direction)
 
 } // namespace
 
-FrameItem *Window::itemInDirection(QChar direction, QPointF point,
-                                   const QStringList &classes) const
+FrameItem *Window::itemInDirection(QChar direction, QPointF point, const QList<int> &types) const
 {
     if (!isDirection(direction))
         return nullptr;
@@ -891,13 +890,13 @@ FrameItem *Window::itemInDirection(QChar direction, QPointF point,
         strip = QRectF(QPointF(frame.left(), point.y() - 1), QPointF(point.x(), point.y() + 1));
         break;
     }
-    return closestInScene(direction, strip, nullptr, classes);
+    return closestInScene(direction, strip, nullptr, types);
 }
 
 FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
-                                          QGraphicsItem *asker, const QStringList &classes) const
+                                          QGraphicsItem *asker, const QList<int> &types) const
 {
-    if (!isDirection(direction) || classes.isEmpty())
+    if (!isDirection(direction) || types.isEmpty())
         return nullptr;
     const QRectF frame = m_frameRect;
     QRectF band;
@@ -915,17 +914,17 @@ FrameItem *Window::itemOfClassInDirection(QChar direction, const QRectF &rect,
         band = QRectF(frame.left(), rect.y(), rect.left() - frame.left(), rect.height());
         break;
     }
-    return closestInScene(direction, band.normalized(), asker, classes);
+    return closestInScene(direction, band.normalized(), asker, types);
 }
 
 FrameItem *Window::closestInScene(QChar direction, const QRectF &band, QGraphicsItem *asker,
-                                  const QStringList &classes) const
+                                  const QList<int> &types) const
 {
-    // The index answers for the frame items of given classes; any item at all (no classes) and
+    // The index answers for the frame items of given types; any item at all (no types) and
     // what the index cannot hold are looked for in the band itself.
     FrameItem *found = nullptr;
-    if (!classes.isEmpty() && !m_tearingDown &&
-        m_frameIndex->closest(direction, band, asker, classes, &found))
+    if (!types.isEmpty() && !m_tearingDown &&
+        m_frameIndex->closest(direction, band, asker, types, &found))
         return found;
     QList<QGraphicsItem *> candidates;
     for (QGraphicsItem *item : items(band, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
@@ -934,8 +933,8 @@ FrameItem *Window::closestInScene(QChar direction, const QRectF &band, QGraphics
         FrameItem *frameItem = liveFrameItem(item);
         if (!frameItem)
             continue;
-        if (!classes.isEmpty() && (tagOf(item) != QLatin1String("MVObject") ||
-                                   !classes.contains(frameItem->className())))
+        if (!types.isEmpty() &&
+            (tagOf(item) != QLatin1String("MVObject") || !types.contains(frameItem->type())))
             continue;
         candidates.append(item);
     }
@@ -1023,8 +1022,7 @@ QMenu *Window::buildCanvasMenu(int selected, QGraphicsItem *red, QWidget *parent
         add(menu, QStringLiteral("Add Measurement"), "addMeasurement");
         add(menu, QStringLiteral("Force Distance"), "forceDistance");
     } else if (selected == 1 && red && red->isSelected()) {
-        const auto *member = dynamic_cast<const FrameItem *>(red);
-        if (member && member->className() == QLatin1String("VMullion"))
+        if (red->type() == VMullionType)
             add(menu, QStringLiteral("Change RunThru"), "changeRunThru");
     }
     QAction *properties = menu->addAction(QStringLiteral("Properties..."));
