@@ -86,6 +86,12 @@ private:
     void link(Entry *entry);
     void unlink(Entry *entry);
     const std::vector<Entry *> *cell(qint64 column, qint64 row) const;
+    // The edge of `item` nearest to one looking in `direction` ('d', 'u', 'l' or 'r').
+    static double nearEdge(char direction, const FrameItem *item);
+    // Whether closest() may choose the entry's item for `band` (`normalized` is the band
+    // normalized): live, shown, tagged "MVObject", of one of `types`, the scene finding it there.
+    static bool isCandidate(const Entry &entry, const QRectF &band, const QRectF &normalized,
+                            const QGraphicsItem *asker, const QList<int> &types);
 
     std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
     std::unordered_map<quint64, std::vector<Entry *>> m_cells;
