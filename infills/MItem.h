@@ -14,6 +14,9 @@ class MItem : public Measurement
 {
     Q_OBJECT
 public:
+    enum { Type = MItemType };
+    int type() const override { return Type; }
+
     MItem(QGraphicsItem *parent, Window *window);
     ~MItem() override;
 

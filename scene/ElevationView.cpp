@@ -112,8 +112,8 @@ void ElevationView::recordAddition(Window *window, FrameItem *item, const QStrin
 
 bool ElevationView::openingAt(Window *window, QPointF p, bool door)
 {
-    const QStringList verticals{QStringLiteral("VMullion")};
-    const QStringList horizontals{QStringLiteral("HMullion")};
+    const QList<int> verticals{VMullionType};
+    const QList<int> horizontals{HMullionType};
     FrameItem *l = window->itemInDirection('l', p, verticals);
     FrameItem *r = window->itemInDirection('r', p, verticals);
     FrameItem *u = window->itemInDirection('u', p, horizontals);

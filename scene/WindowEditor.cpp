@@ -3,11 +3,9 @@
 #include "core/Dialogs.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
-#include "members/GridLine.h"
-#include "members/HMullion.h"
-#include "members/VMullion.h"
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
+#include "scene/FrameItem.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 
@@ -64,9 +62,7 @@ bool WindowEditor::redAndBlue(FrameItem **red, FrameItem **blue) const
 
 bool WindowEditor::isInfill(const FrameItem *item)
 {
-    static const QStringList infills{QStringLiteral("Glass"), QStringLiteral("Vent"),
-                                     QStringLiteral("Door")};
-    return item && (item->inherits("Glass") || infills.contains(item->className()));
+    return item && item->isInfill();
 }
 
 void WindowEditor::reconnectInfills(const QList<FrameItem *> &infills)
@@ -210,22 +206,22 @@ void WindowEditor::equalizeSpace()
         m_window->pushUndo(false);
         QList<FrameItem *> group;
         for (FrameItem *item : selectedFrameItems(m_window)) {
-            if (item->className() == red->className())
+            if (item->type() == red->type())
                 group.append(item);
         }
-        const bool horizontal = qobject_cast<HMullion *>(red) != nullptr;
-        const bool vertical = qobject_cast<VMullion *>(red) != nullptr;
+        const bool horizontal = red->type() == HMullionType;
+        const bool vertical = red->type() == VMullionType;
         const auto finish = [this] {
             m_window->setReloading(false);
             m_window->checkItems();
         };
         if (horizontal && group.size() == 1) {
             // A lone member is centred between its neighbours above and below.
-            const QStringList classes{QStringLiteral("HMullion")};
+            const QList<int> types{HMullionType};
             FrameItem *up =
-                m_window->itemInDirection('u', QPointF(red->xCenter(), red->top() - 1), classes);
-            FrameItem *down = m_window->itemInDirection(
-                'd', QPointF(red->xCenter(), red->bottom() + 1), classes);
+                m_window->itemInDirection('u', QPointF(red->xCenter(), red->top() - 1), types);
+            FrameItem *down =
+                m_window->itemInDirection('d', QPointF(red->xCenter(), red->bottom() + 1), types);
             if (up && down)
                 red->setYC((up->yCenter() + down->yCenter()) / 2);
             finish();
@@ -233,11 +229,11 @@ void WindowEditor::equalizeSpace()
         }
         if (vertical && group.size() == 1) {
             // A lone member is centred in the clear gap between its neighbours.
-            const QStringList classes{QStringLiteral("VMullion")};
+            const QList<int> types{VMullionType};
             FrameItem *left =
-                m_window->itemInDirection('l', QPointF(red->left() - 1, red->yCenter()), classes);
+                m_window->itemInDirection('l', QPointF(red->left() - 1, red->yCenter()), types);
             FrameItem *right =
-                m_window->itemInDirection('r', QPointF(red->right() + 1, red->yCenter()), classes);
+                m_window->itemInDirection('r', QPointF(red->right() + 1, red->yCenter()), types);
             if (left && right)
                 red->setXC(left->right() + (right->left() - left->right()) * 0.5);
             finish();
@@ -280,24 +276,24 @@ void WindowEditor::centerHorizontally()
     WindowEdit_Command::record(m_window, QStringLiteral("Center Horizontally"), [this, red] {
         m_window->setReloading(true);
         m_window->pushUndo(false);
-        const char *kind = red->inherits("HMullion") ? "HMullion" : "VMullion";
+        const int kind = red->type() == HMullionType ? HMullionType : VMullionType;
         QList<FrameItem *> group;
         for (FrameItem *item : selectedFrameItems(m_window)) {
-            if (item->inherits(kind))
+            if (item->type() == kind)
                 group.append(item);
         }
-        if (qstrcmp(kind, "VMullion") == 0 && !group.isEmpty()) {
+        if (kind == VMullionType && !group.isEmpty()) {
             std::stable_sort(group.begin(), group.end(), [](FrameItem *a, FrameItem *b) {
                 return a->xCenter() < b->xCenter();
             });
             FrameItem *leftmost = group.first();
             FrameItem *rightmost = group.last();
             const qreal width = rightmost->right() - leftmost->left();
-            const QStringList classes{QStringLiteral("VMullion")};
+            const QList<int> types{VMullionType};
             FrameItem *left = m_window->itemInDirection(
-                'l', QPointF(leftmost->left() - 1, leftmost->yCenter()), classes);
+                'l', QPointF(leftmost->left() - 1, leftmost->yCenter()), types);
             FrameItem *right = m_window->itemInDirection(
-                'r', QPointF(rightmost->right() + 1, rightmost->yCenter()), classes);
+                'r', QPointF(rightmost->right() + 1, rightmost->yCenter()), types);
             if (!left || !right) {
                 m_window->setReloading(false);
                 m_window->checkItems();
@@ -359,12 +355,11 @@ void WindowEditor::changeRunThru()
 
 // --- selection -------------------------------------------------------------------------------
 
-void WindowEditor::selectClass(const QString &className)
+void WindowEditor::selectType(int type)
 {
     for (QGraphicsItem *item : m_window->items()) {
         auto *frameItem = dynamic_cast<FrameItem *>(item);
-        if (frameItem && !frameItem->isScheduledForDeletion() &&
-            frameItem->className() == className)
+        if (frameItem && !frameItem->isScheduledForDeletion() && frameItem->type() == type)
             frameItem->setSelected(true);
     }
 }
