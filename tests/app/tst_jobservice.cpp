@@ -1161,6 +1161,13 @@ private Q_SLOTS:
             << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
                            "file!!" +
                            cutOff};
+        const QString wrongHost = QSslError(QSslError::HostNameMismatch).errorString();
+        QTest::newRow("upload meets a wrong host certificate")
+            << "wrong-host-upload"
+            << QStringList{"warning:  / " + wrongHost, "warning:  / " + wrongHost,
+                           "warning: ERROR / An error occured Saving the job\nHolding Temp "
+                           "file!!\n" +
+                               wrongHost};
         QTest::newRow("wrong verify bytes")
             << "verify"
             << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!\n"
@@ -1230,6 +1237,14 @@ private Q_SLOTS:
             QVERIFY(!framor->saveJob());
             QCOMPARE(server().requestCount(putJobPath), 2);
             QCOMPARE(server().requestCount(getJobPath), 0);
+            QCOMPARE(readFile(framor->crashFilePath()), current);
+        } else if (scenario == QLatin1String("wrong-host-upload")) {
+            QString basePath;
+            QVERIFY(m_server->makeWrongHostIdentity(&basePath));
+            QVERIFY(server().setIdentity(basePath));
+            QVERIFY(!framor->saveJob());
+            QVERIFY(server().useDefaultIdentity());
+            QCOMPARE(server().requestCount(putJobPath), 0);
             QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("verify")) {
             server().setFailure(getJobPath, Failure::WrongVerifyBytes);
