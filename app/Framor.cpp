@@ -1217,7 +1217,7 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
     m_currentWindow = nullptr;
 
     JobReader reader;
-    const bool read = reader.read(text, job, m_ui->Windows);
+    const bool read = m_ui->Windows->readJob(reader, text, job);
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
 

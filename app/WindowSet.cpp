@@ -1,5 +1,6 @@
 #include "app/WindowSet.h"
 
+#include "app/service/JobReader.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 
@@ -28,6 +29,38 @@ QString WindowSet::tabTitle(const QString &windowName)
 {
     QString title = windowName;
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool WindowSet::readJob(JobReader &reader, const QByteArray &bytes, Job *job)
+{
+    // The others wait for the end of the read: each tab added lays out every page and tab, and
+    // a paint goes over every tab, which would make a long job's load grow with the square of
+    // its windows.
+    ElevationView *first = nullptr;
+    const QMetaObject::Connection link =
+        connect(&reader, &JobReader::windowRead, this, [this, &first](ElevationView *view) {
+            if (first)
+                return;
+            first = view;
+            addTab(view, tabTitle(view->window()->windowID()));
+        });
+    const bool read = reader.read(bytes, job);
+    disconnect(link);
+    QList<ElevationView *> views = reader.takeWindows();
+    views.removeOne(first);
+    addWindows(views);
+    return read;
+}
+
+void WindowSet::addWindows(const QList<ElevationView *> &views)
+{
+    if (views.isEmpty())
+        return;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    for (ElevationView *view : views)
+        addTab(view, tabTitle(view->window()->windowID()));
+    setUpdatesEnabled(updates);
 }
 
 void WindowSet::reconnectWindow(int index)
