@@ -96,6 +96,46 @@ void WindowSet::copyWindow(const QString &name)
     addView(view, name);
 }
 
+Window *WindowSet::addWindowTab(const QString &name, const QString &series)
+{
+    auto *view = new ElevationView;
+    view->setSeriesName(series);
+    view->setWindowID(name);
+    setCurrentIndex(addTab(view, tabTitle(name)));
+
+    Window *window = view->window();
+    window->setCount(1);
+    window->setSeriesName(series);
+    window->setSupplier();
+    window->setWindowID(name);
+    return window;
+}
+
+Window *WindowSet::addCopyTab(const Window *source, const QString &xml, const QString &name)
+{
+    auto *view = new ElevationView;
+    view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    view->setWindowID(name);
+    view->setSeriesName(source->series());
+    setCurrentIndex(addTab(view, tabTitle(name)));
+
+    Window *copy = view->window();
+    copy->pushUndo(xml);
+    copy->pullState();
+    // The rebuild takes the items, font size, units and series; the rest of the window's
+    // attributes come across here, so the copy is the window under another name.
+    copy->setCount(source->count());
+    copy->setRain(source->rain());
+    copy->setInner(source->inner());
+    copy->setVapour(source->vapour());
+    copy->setPvcFiller(source->pvcFiller());
+    copy->setNotes(source->notes());
+    copy->setStepSize(source->step());
+    copy->setWindowID(name);
+    copy->setElevation(view);
+    return copy;
+}
+
 void WindowSet::addView(ElevationView *view, const QString &name)
 {
     // The first tab of an empty set becomes current by itself; either way the change of

@@ -27,6 +27,11 @@ public:
     // A tab per view, in order, with one paint for them all.
     void addWindows(const QList<ElevationView *> &views);
 
+    // A new current tab: a window of the series, one frame, its supplier looked up.
+    Window *addWindowTab(const QString &name, const QString &series);
+    // A new current tab: the window under another name, with every attribute of its own.
+    Window *addCopyTab(const Window *source, const QString &xml, const QString &name);
+
     // A window name as a tab title: a tab reads "&" as a mnemonic mark, a name means the "&".
     static QString tabTitle(const QString &windowName);
 
