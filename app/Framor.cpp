@@ -1,22 +1,21 @@
 #include "app/Framor.h"
 
 #include "app/Brushes.h"
-#include "app/JobInfo.h"
+#include "app/FrameControls.h"
 #include "app/ListWidget.h"
-#include "app/WindowCopyUI.h"
-#include "app/WindowName.h"
+#include "app/MainActions.h"
+#include "app/StartupProgress.h"
+#include "app/ToolWindows.h"
+#include "app/WindowCommands.h"
 #include "app/WindowSet.h"
 #include "app/service/Job.h"
 #include "app/service/JobReader.h"
 #include "app/service/JobWriter.h"
 #include "app/service/Session.h"
-#include "core/Dialogs.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
-#include "estimating/CalcParts.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
-#include "estimating/InventoryAdmin.h"
 #include "scene/ElevationView.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
@@ -27,23 +26,16 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QToolBar>
 
 namespace {
 
@@ -58,31 +50,19 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
 {
     m_session = new JobSession(this);
     m_session->setJobText([this] { return jobToXml(); });
-    connect(m_session, &JobSession::progressed, this, &Framor::advanceProgress);
+    m_startup = std::make_unique<StartupProgress>(this);
+    connect(m_session, &JobSession::progressed, this,
+            [this](int step) { m_startup->advance(step); });
     connect(m_session, &JobSession::cataloguesLoaded, this, &Framor::startup);
     connect(m_session, &JobSession::chainStopped, this, &Framor::catalogueChainStopped);
     connect(m_session, &JobSession::saveStep, this, &Framor::showSaveNotice);
     connect(m_session, &JobSession::tickDue, this, &Framor::tick);
     connect(m_session, &JobSession::idle, this, &Framor::sessionIdle);
     m_ui->setupUi(this);
+    m_commands = std::make_unique<WindowCommands>(this, m_ui->Windows);
+    m_tools = std::make_unique<ToolWindows>();
 
-    // These exist from the start so that connecting a window always finds them; startup puts
-    // the label on the status bar, and the frame tool bar takes the box and the slider.
-    m_seriesLabel = new QLabel(QStringLiteral("SETUP"), this);
-    m_seriesLabel->setObjectName(QStringLiteral("seriesLabel"));
-    m_seriesLabel->hide();
-    m_frameCountBox = new QSpinBox(this);
-    m_frameCountBox->setObjectName(QStringLiteral("frameCountBox"));
-    m_frameCountBox->setRange(1, 9999);
-    m_frameCountBox->setSingleStep(1);
-    m_frameCountBox->setValue(1);
-    m_frameCountBox->hide();
-    m_scaleSlider = new QSlider(Qt::Horizontal, this);
-    m_scaleSlider->setObjectName(QStringLiteral("scaleSlider"));
-    m_scaleSlider->setRange(1, 999);
-    m_scaleSlider->setPageStep(10);
-    m_scaleSlider->setValue(100);
-    m_scaleSlider->hide();
+    m_frame = std::make_unique<FrameControls>(this);
 
     // The placeholder page leaves the tab set but stays alive: setScale and printing use its
     // view.
@@ -97,8 +77,7 @@ Framor::~Framor()
     disconnect(m_ui->Windows, nullptr, this, nullptr);
     m_session->disconnect(this);
     clearCurrentJob();
-    delete m_partsWizard;
-    delete m_inventoryWindow;
+    m_tools.reset();
 }
 
 bool Framor::showResult(const JobSession::Result &result, QWidget *parent)
@@ -111,40 +90,6 @@ bool Framor::showResult(const JobSession::Result &result, QWidget *parent)
     return result.ok;
 }
 
-CalcParts *Framor::partsWizard() const
-{
-    return m_partsWizard;
-}
-
-void Framor::partsReport()
-{
-    // A running wizard processes events inside its own slots; deleting it there would pull
-    // the wizard out from under them.
-    if (m_partsWizard && m_partsWizard->isRunning()) {
-        m_partsWizard->raise();
-        m_partsWizard->activateWindow();
-        return;
-    }
-    delete m_partsWizard;
-    m_partsWizard = new CalcParts;
-    m_partsWizard->setWindows(windowList());
-    m_partsWizard->show();
-}
-
-InventoryAdmin *Framor::inventoryWindow() const
-{
-    return m_inventoryWindow;
-}
-
-void Framor::showInventoryAdmin()
-{
-    delete m_inventoryWindow;
-    m_inventoryWindow = new InventoryAdmin;
-    // A window of its own that goes with the main window, not one that keeps the program up.
-    m_inventoryWindow->setAttribute(Qt::WA_QuitOnClose, false);
-    m_inventoryWindow->show();
-}
-
 Window *Framor::currentWindow() const
 {
     return m_currentWindow;
@@ -152,17 +97,12 @@ Window *Framor::currentWindow() const
 
 QProgressBar *Framor::progressBar() const
 {
-    return m_progressBar;
+    return m_startup->bar();
 }
 
 QList<Window *> Framor::windowList() const
 {
-    QList<Window *> windows;
-    for (int i = 0; i < m_ui->Windows->count(); ++i) {
-        if (ElevationView *view = m_ui->Windows->view(i))
-            windows.append(view->window());
-    }
-    return windows;
+    return m_ui->Windows->windows();
 }
 
 WindowSet *Framor::windowSet() const
@@ -210,9 +150,7 @@ void Framor::loadFile(const QString &path)
     }
 
     // One wait cursor and the progress window stay until the job has been read.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_startupCursor = true;
-    showProgressWindow();
+    m_startup->show();
     loadDatabase();
     QGuiApplication::restoreOverrideCursor();
 }
@@ -225,43 +163,6 @@ bool Framor::setSessionID(const QString &cookie, const QString &host)
     return true;
 }
 
-void Framor::showProgressWindow()
-{
-    // A window of its own that goes with the main window and never keeps the program running.
-    auto *bar = new QProgressBar(this);
-    bar->setWindowFlag(Qt::Window);
-    bar->setAttribute(Qt::WA_QuitOnClose, false);
-    bar->setRange(0, 100);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->geometry();
-        bar->setGeometry(desktop.x() + desktop.width() / 2 - 150,
-                         desktop.y() + desktop.height() / 2 - 25, 300, 50);
-    } else {
-        bar->resize(300, 50);
-    }
-    bar->show();
-    bar->raise();
-    bar->setValue(3);
-    m_progressBar = bar;
-    QCoreApplication::processEvents();
-}
-
-void Framor::advanceProgress(int step)
-{
-    // A value past the end is not taken: the bar stays where it was.
-    if (m_progressBar)
-        m_progressBar->setValue(m_progressBar->value() + step);
-}
-
-void Framor::finishStartupFeedback()
-{
-    delete m_progressBar;
-    if (m_startupCursor) {
-        QGuiApplication::restoreOverrideCursor();
-        m_startupCursor = false;
-    }
-}
-
 // --- catalogues ------------------------------------------------------------------------------
 
 void Framor::loadDatabase()
@@ -270,7 +171,7 @@ void Framor::loadDatabase()
         Messages::critical(nullptr, cannotGetAccess,
                            QStringLiteral("We are unable to get an exclusive access lock to this "
                                           "file\nShutting down"));
-        finishStartupFeedback();
+        m_startup->finish();
         // Before the event loop this reaches main, which then ends the process.
         exitProgram(0);
         return;
@@ -295,29 +196,14 @@ void Framor::startup()
     m_ui->splitter->setStretchFactor(0, 7);
     m_ui->VMullions->setDragEnabled(true);
     m_ui->HMullions->setDragEnabled(true);
-    m_scaleSlider->setOrientation(Qt::Horizontal);
-    m_scaleSlider->setRange(1, 999);
-    m_scaleSlider->setPageStep(10);
-    m_scaleSlider->setValue(100);
-
-    if (m_actions.isEmpty())
-        buildActions();
-
-    statusBar()->addWidget(m_seriesLabel, 0);
-    m_seriesLabel->setText(QStringLiteral("SETUP"));
-    m_seriesLabel->show();
-
-    auto *frameToolBar = findChild<QToolBar *>(QStringLiteral("frameToolBar"));
-    frameToolBar->addWidget(new QLabel(QStringLiteral("Frame Count:"), frameToolBar));
-    // Hidden while they waited for the tool bar: shown by their tool bar actions from now on.
-    m_frameCountBox->setVisible(true);
-    m_scaleSlider->setVisible(true);
-    frameToolBar->addWidget(m_frameCountBox);
-    frameToolBar->addWidget(m_scaleSlider);
+    if (!m_actions)
+        m_actions = std::make_unique<MainActions>(this);
+    m_frame->place(this);
 
     setUpPalettes();
     setCurrentSeriesName(QString());
-    m_startupScaleLink = connect(m_scaleSlider, &QSlider::valueChanged, this, &Framor::setScale);
+    m_startupScaleLink =
+        connect(m_frame->scaleSlider(), &QSlider::valueChanged, this, &Framor::setScale);
     m_currentWindow = nullptr;
     if (m_session->holdsLock() && !m_session->isClosing())
         loadJob(true);
@@ -325,14 +211,11 @@ void Framor::startup()
 
 void Framor::setUpPalettes()
 {
-    m_ui->Glass->setComponent(QStringLiteral("Glass"));
-    m_ui->Doors->setComponent(QStringLiteral("Door"));
-    m_ui->Vents->setComponent(QStringLiteral("Vent"));
-    m_ui->HMullions->setComponent(QStringLiteral("HMullion"));
-    m_ui->VMullions->setComponent(QStringLiteral("VMullion"));
-    m_ui->Jamb->setComponent(QStringLiteral("Jamb"));
-    m_ui->Head->setComponent(QStringLiteral("Head"));
-    m_ui->Sill->setComponent(QStringLiteral("Sill"));
+    const QList<ListWidget *> palettes = catalogPalettes();
+    const char *const components[] = {"Glass",    "Door", "Vent", "HMullion",
+                                      "VMullion", "Jamb", "Head", "Sill"};
+    for (int i = 0; i < palettes.size(); ++i)
+        palettes.at(i)->setComponent(QString::fromLatin1(components[i]));
 
     for (const QString &extra : {QStringLiteral("Horizontal Grid Line"),
                                  QStringLiteral("Vertical Grid Line"), QStringLiteral("Label")}) {
@@ -343,148 +226,6 @@ void Framor::setUpPalettes()
         connect(this, &Framor::SeriesName, palette, &ListWidget::setSeriesName);
         connect(this, &Framor::refreshComponents, palette, &ListWidget::getItems);
     }
-}
-
-// --- actions ---------------------------------------------------------------------------------
-
-namespace {
-
-enum class MenuOf { None, Jobs, Windows, Alignments, Reports, Styles };
-enum class BarOf { None, Window, Align };
-
-// One action of the main window. `run` acts on the main window; `onWindow` on the current
-// window, linked while it is current.
-struct ActionSpec
-{
-    const char *name;
-    const char *text;
-    const char *icon;
-    const char *keys;
-    QKeySequence::StandardKey standardKey;
-    const char *toolTip;
-    MenuOf menu;
-    BarOf bar;
-    void (*run)(Framor *);
-    void (Window::*onWindow)();
-    bool barFirst = false; // joins its tool bar before its menu
-};
-
-constexpr auto noKey = QKeySequence::UnknownKey;
-
-// In the order they join their menus and tool bars.
-const ActionSpec actionTable[] = {
-    {"actionUndoLastAction", "Undo Last Action", "undo.png", "Ctrl+Z", noKey, "Undo Last Action",
-     MenuOf::Alignments, BarOf::Align, nullptr, nullptr},
-    {"actionLeftAlign", "&Left Align", "designer_left.png", "Ctrl+L", noKey, "Align Left",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::alignLefts},
-    {"actionRightAlign", "&Right Align", "designer_right.png", "Ctrl+R", noKey, "Align Right",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::alignRights},
-    {"actionTopAlign", "&Top Align", "designer_up.png", "Ctrl+T", noKey, "Align Top",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::alignTops},
-    {"actionBottomAlign", "&Bottom Align", "designer_down.png", "Ctrl+B", noKey, "Align Bottom",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::alignBottoms},
-    {"actionJoin2Items", "Join 2 Items", "", "Ctrl+J", noKey, "Join 2 Items", MenuOf::Alignments,
-     BarOf::Align, nullptr, &Window::connect2Items},
-    {"actionUnJoin2Items", "unJoin 2 Items", "", "Ctrl+U", noKey, "unJoin 2 Items",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::disconnect2Items},
-    {"actionEqualizeSpace", "Equalize &Space", "equalspace.png", "Ctrl+Shift+S", noKey,
-     "Equalize Spaces", MenuOf::Alignments, BarOf::Align, nullptr, &Window::equalizeSpace},
-    {"actionNewWindow", "&New Window", "newwindow.png", "Ctrl+N", noKey, "New Window",
-     MenuOf::Windows, BarOf::Window, [](Framor *f) { f->newwindow(); }, nullptr},
-    {"actionViewJobDetails", "View Job Details", "", "", noKey, "View Job Details", MenuOf::Jobs,
-     BarOf::None, [](Framor *f) { f->viewJob(); }, nullptr},
-    {"actionCopyWindow", "&Copy Window", "editcopy.png", "Ctrl+C", noKey, "Copy Window",
-     MenuOf::Windows, BarOf::Window, [](Framor *f) { f->copyWindow(); }, nullptr},
-    // Import stays out of reach, as designed: created and connected only.
-    {"actionLoadJob", "&Load Job", "newwindow.png", "", noKey, "Load Job", MenuOf::None,
-     BarOf::None, [](Framor *f) { f->loadJob(); }, nullptr},
-    {"actionViewAll", "View All", "", "", noKey, "", MenuOf::None, BarOf::Window, nullptr,
-     nullptr},
-    {"actionIncreaseFont", "Increase Font", "", "", QKeySequence::ZoomIn, "", MenuOf::Styles,
-     BarOf::None, nullptr, &Window::increaseFontSize},
-    {"actionDecreaseFont", "Decrease Font", "", "", QKeySequence::ZoomOut, "", MenuOf::Styles,
-     BarOf::None, nullptr, &Window::decreaseFontSize},
-    {"actionPrintWindow", "&Print Window", "print.png", "Ctrl+P", noKey, "Print Window",
-     MenuOf::Windows, BarOf::Window, nullptr, &Window::printWindow},
-    {"actionExportWindowToDxf", "&Export Window to DXF", "dxf.png", "Ctrl+E", noKey,
-     "Export Window to DXF", MenuOf::Windows, BarOf::Window, nullptr, &Window::createDXF},
-    {"actionDeleteWindow", "&Delete Window", "delete.png", "Ctrl+D", noKey, "Delete Window",
-     MenuOf::Windows, BarOf::Window, [](Framor *f) { f->deleteWindow(); }, nullptr},
-    {"actionMetric", "Metric", "", "", noKey, "Set Metric Measurements", MenuOf::Styles,
-     BarOf::Window, nullptr, nullptr},
-    {"actionBrushStyles", "Brush Styles", "", "", noKey, "Brush Styles", MenuOf::Styles,
-     BarOf::None, [](Framor *f) { f->brushStyle(); }, nullptr},
-    {"actionSaveJob", "&Save Job", "newwindow.png", "Ctrl+S", noKey, "Save Job", MenuOf::Jobs,
-     BarOf::None, [](Framor *f) { f->saveJob(); }, nullptr},
-    {"actionPartsReport", "Parts Report", "", "", noKey, "Parts Report", MenuOf::Reports,
-     BarOf::None, [](Framor *f) { f->partsReport(); }, nullptr},
-    {"actionExit", "Exit", "", "Ctrl+Q", noKey, "Exit Application", MenuOf::Jobs, BarOf::None,
-     [](Framor *f) { f->close(); }, nullptr},
-    {"actionStockInventory", "Stock Inventory", "", "", noKey, "Stock Inventory", MenuOf::Reports,
-     BarOf::None, [](Framor *f) { f->showInventoryAdmin(); }, nullptr},
-    {"actionEqualizeSizes", "Equalize Sizes", "equalsize.png", "", noKey, "Equalize Sizes",
-     MenuOf::Alignments, BarOf::Align, nullptr, &Window::equalizeSize},
-    {"actionClearAlarms", "Clear Alarms", "designer_timeedit.png", "", noKey,
-     "Clear Active Alarms", MenuOf::Alignments, BarOf::Align, nullptr, &Window::clearAlarms, true},
-};
-
-QAction *makeAction(const ActionSpec &spec, QObject *parent)
-{
-    const QString text = QString::fromLatin1(spec.text);
-    const QString icon = QString::fromLatin1(spec.icon);
-    auto *action =
-        icon.isEmpty()
-            ? new QAction(text, parent)
-            : new QAction(QIcon(QStringLiteral(":/Framor/Resources/") + icon), text, parent);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    action->setShortcut(spec.standardKey != noKey ? QKeySequence(spec.standardKey)
-                                                  : QKeySequence(QString::fromLatin1(spec.keys)));
-    action->setToolTip(QString::fromLatin1(spec.toolTip));
-    return action;
-}
-
-} // namespace
-
-void Framor::buildActions()
-{
-    QToolBar *bars[3] = {};
-    const auto bar = [&](BarOf of, const char *name) {
-        auto *toolBar = new QToolBar(this);
-        toolBar->setObjectName(QString::fromLatin1(name));
-        addToolBar(toolBar);
-        bars[int(of)] = toolBar;
-    };
-    bar(BarOf::Window, "windowToolBar");
-    bar(BarOf::Align, "alignToolBar");
-    bar(BarOf::None, "frameToolBar"); // filled by startup
-    QMenu *menus[6] = {};
-    const auto menu = [&](MenuOf of, const char *name, const QString &title) {
-        QMenu *m = menuBar()->addMenu(title);
-        m->setObjectName(QString::fromLatin1(name));
-        menus[int(of)] = m;
-    };
-    menu(MenuOf::Jobs, "menuJobs", QStringLiteral("&Jobs"));
-    menu(MenuOf::Windows, "menuWindows", QStringLiteral("&Windows"));
-    menu(MenuOf::Alignments, "menuAlignments", QStringLiteral("&Alignments"));
-    menu(MenuOf::Reports, "menuReports", QStringLiteral("Reports"));
-    menu(MenuOf::Styles, "menuStyles", QStringLiteral("Styles"));
-
-    for (const ActionSpec &spec : actionTable) {
-        QAction *action = makeAction(spec, this);
-        m_actions.insert(action->objectName(), action);
-        if (spec.bar != BarOf::None && spec.barFirst)
-            bars[int(spec.bar)]->addAction(action);
-        if (spec.menu != MenuOf::None)
-            menus[int(spec.menu)]->addAction(action);
-        if (spec.bar != BarOf::None && !spec.barFirst)
-            bars[int(spec.bar)]->addAction(action);
-        if (const auto run = spec.run)
-            connect(action, &QAction::triggered, this, [this, run] { run(this); });
-    }
-    QAction *metric = action(QStringLiteral("actionMetric"));
-    metric->setCheckable(true);
-    // Never broken: the text follows the check mark whichever window is current.
-    connect(metric, &QAction::triggered, this, &Framor::setMetricBtn);
 }
 
 // --- current window --------------------------------------------------------------------------
@@ -508,41 +249,16 @@ void Framor::connectWindow(Window *window)
     m_currentWindow = window;
     ElevationView *view = window->elevation();
 
-    // Set before connecting, so that neither calls back into the window or its view.
-    if (view)
-        m_scaleSlider->setValue(view->scaleValue());
-    m_seriesLabel->setText(window->series());
+    m_frame->show(window);
     setMetricBtn(window->isMetric());
-    m_frameCountBox->setValue(window->count());
-
     QList<QMetaObject::Connection> &links = m_windowLinks;
-    if (view)
-        links << connect(m_scaleSlider, &QSlider::valueChanged, view, &ElevationView::setScale);
-    links << connect(m_frameCountBox, qOverload<int>(&QSpinBox::valueChanged), window,
-                     &Window::setCount);
+    links << m_frame->connectTo(window);
     // Before start-up there are no actions yet.
-    if (!m_actions.isEmpty())
-        connectActions(window, view);
+    if (m_actions)
+        links << m_actions->connectTo(window, view);
 
     Q_EMIT SeriesName(window->series());
     Q_EMIT refreshComponents();
-}
-
-void Framor::connectActions(Window *window, ElevationView *view)
-{
-    QList<QMetaObject::Connection> &links = m_windowLinks;
-    if (view)
-        links << connect(action(QStringLiteral("actionViewAll")), &QAction::triggered, view,
-                         &ElevationView::resetSize);
-    links << connect(action(QStringLiteral("actionUndoLastAction")), &QAction::triggered,
-                     window->undoStack(), &QUndoStack::undo);
-    links << connect(action(QStringLiteral("actionMetric")), &QAction::toggled, window,
-                     &Window::setMetric);
-    for (const ActionSpec &spec : actionTable) {
-        if (spec.onWindow)
-            links << connect(action(QString::fromLatin1(spec.name)), &QAction::triggered, window,
-                             spec.onWindow);
-    }
 }
 
 void Framor::disconnectSignals()
@@ -557,6 +273,11 @@ void Framor::disconnectSignals()
     }
 }
 
+QAction *Framor::action(const QString &name) const
+{
+    return m_actions ? m_actions->action(name) : nullptr;
+}
+
 void Framor::setMetricBtn(bool metric)
 {
     if (QAction *button = action(QStringLiteral("actionMetric")))
@@ -565,95 +286,35 @@ void Framor::setMetricBtn(bool metric)
 
 // --- window commands -------------------------------------------------------------------------
 
-bool Framor::windowNameFree(const QString &name) const
-{
-    bool taken = name.isEmpty();
-    for (int i = 0; !taken && i < m_ui->Windows->count(); ++i)
-        taken = m_ui->Windows->windowName(i) == name;
-    if (taken)
-        Messages::warning(nullptr, QStringLiteral("Cannot duplicate Frame Names"),
-                          QStringLiteral("Please Pick a different Name"));
-    return !taken;
-}
-
-void Framor::takeJob(Window *window) const
-{
-    if (const Job *job = currentJob()) {
-        window->setJobName(job->jobname);
-        window->setJobID(job->jobId);
-    }
-}
-
 void Framor::newwindow()
 {
     // A tab made now would be thrown away by the load, or missed by the save.
     if (jobBusy())
         return;
-    delete m_windowNameDialog;
-    m_windowNameDialog = new WindowName(this);
-    if (Dialogs::exec(m_windowNameDialog) != QDialog::Accepted || !m_windowNameDialog)
-        return;
-    const QString name = m_windowNameDialog->windowName();
-    if (!windowNameFree(name))
-        return;
-    m_currentSeries = m_windowNameDialog->seriesName();
-    Window *window = m_ui->Windows->addWindowTab(name, m_currentSeries);
-    takeJob(window);
-    m_windowNameDialog->applyOptions(window);
-    connectWindow(window);
+    if (Window *window = m_commands->newWindow(&m_currentSeries))
+        connectWindow(window);
 }
 
 void Framor::copyWindow()
 {
     if (jobBusy())
         return;
-    const QPointer<Window> source = m_currentWindow.data();
-    if (!source)
-        return;
-    source->pushUndo(true);
-    const QString xml = source->toXml();
-
-    WindowCopyUI dialog;
-    if (Dialogs::exec(&dialog) != QDialog::Accepted || !source)
-        return;
-    const QString name = dialog.windowName();
-    if (!windowNameFree(name))
-        return;
-    Window *copy = m_ui->Windows->addCopyTab(source, xml, name);
-    takeJob(copy);
-    connectWindow(copy);
-    copy->pushUndo(true);
+    if (Window *copy = m_commands->copyWindow(m_currentWindow)) {
+        connectWindow(copy);
+        copy->pushUndo(true);
+    }
 }
 
 void Framor::deleteWindow()
 {
-    if (jobBusy() || !m_ui->Windows->currentView())
-        return;
-    const QMessageBox::StandardButton answer = Messages::warning(
-        this, QStringLiteral("Confirm Delete?"),
-        QStringLiteral("Are you sure you want to delete this window from the job?"),
-        QMessageBox::No | QMessageBox::Yes, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        m_ui->Windows->removeWindow();
+    if (!jobBusy())
+        m_commands->deleteWindow();
 }
 
 void Framor::viewJob()
 {
-    if (jobBusy())
-        return;
-    Job *job = currentJob();
-    if (!job) {
-        Messages::warning(nullptr, QStringLiteral("No Job"),
-                          QStringLiteral("You must create or load a job first"));
-        return;
-    }
-    JobInfo dialog(catalogueNames());
-    dialog.setJob(job);
-    if (Dialogs::exec(&dialog) != QDialog::Accepted || currentJob() != job)
-        return;
-    // The title block prints the window's own copy of the job name.
-    for (Window *window : windowList())
-        window->setJobName(job->jobname);
+    if (!jobBusy())
+        m_commands->viewJob(catalogueNames());
 }
 
 void Framor::newJob()
@@ -662,9 +323,7 @@ void Framor::newJob()
         return;
     Job *job = replaceCurrentJob();
     loadWindows();
-    JobInfo dialog(catalogueNames());
-    dialog.setJob(job);
-    Dialogs::exec(&dialog);
+    WindowCommands::editJob(job, catalogueNames());
 }
 
 void Framor::brushStyle()
@@ -676,7 +335,7 @@ void Framor::brushStyle()
 void Framor::setCurrentSeriesName(const QString &series)
 {
     m_currentSeries = series;
-    m_seriesLabel->setText(series);
+    m_frame->seriesLabel()->setText(series);
     Q_EMIT SeriesName(series);
     Q_EMIT refreshComponents();
 }
@@ -745,7 +404,7 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
         window->setJobID(job->jobId);
 
     if (refreshPalettes) {
-        finishStartupFeedback();
+        m_startup->finish();
         m_ui->Glass->getItems();
     }
     if (ElevationView *first = m_ui->Windows->view(0))
@@ -905,8 +564,7 @@ void Framor::acceptClose(QCloseEvent *event)
     // Cost sheets and the stock editor have no parent (a modal job dialog must not block
     // them), nor have the parts viewers: they go with us.
     CostSheet::closeAll();
-    if (m_inventoryWindow)
-        m_inventoryWindow->close();
+    m_tools->closeInventory();
     for (Window *window : windowList()) {
         if (window->partsView())
             window->partsView()->close();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/FrameControls.h"
+#include "app/ToolWindows.h"
 #include "app/service/JobSession.h"
 
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -18,13 +19,15 @@ class ElevationView;
 class QAction;
 class InventoryAdmin;
 class ListWidget;
+class MainActions;
 class QLabel;
 class QMessageBox;
 class QProgressBar;
 class QSlider;
 class QSpinBox;
+class StartupProgress;
 class Window;
-class WindowName;
+class WindowCommands;
 class WindowSet;
 
 namespace Ui {
@@ -56,9 +59,9 @@ public:
 
     WindowSet *windowSet() const;
     ListWidget *palette(const QString &name) const;
-    QLabel *seriesLabel() const { return m_seriesLabel; }
-    QSpinBox *frameCountBox() const { return m_frameCountBox; }
-    QSlider *scaleSlider() const { return m_scaleSlider; }
+    QLabel *seriesLabel() const { return m_frame->seriesLabel(); }
+    QSpinBox *frameCountBox() const { return m_frame->frameCountBox(); }
+    QSlider *scaleSlider() const { return m_frame->scaleSlider(); }
     // The names of the catalogues the server listed at start-up, in the list's order.
     QStringList catalogueNames() const { return m_session->catalogueNames(); }
     // The start-up progress window, or null when start-up never got that far.
@@ -96,9 +99,9 @@ public:
 public Q_SLOTS:
     void loadWindows();
     // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
-    void partsReport();
+    void partsReport() { m_tools->partsReport(windowList()); }
     // Opens a new stock inventory editor, replacing the one opened before.
-    void showInventoryAdmin();
+    void showInventoryAdmin() { m_tools->showInventoryAdmin(); }
     void setCurrentSeriesName(const QString &series);
     // The tool bars, the actions, the frame-count box and the slider act on this window and
     // its view from now on.
@@ -174,8 +177,8 @@ private Q_SLOTS:
     void currentTabChanged(Window *window);
 
 public:
-    CalcParts *partsWizard() const;
-    InventoryAdmin *inventoryWindow() const;
+    CalcParts *partsWizard() const { return m_tools->partsWizard(); }
+    InventoryAdmin *inventoryWindow() const { return m_tools->inventoryWindow(); }
 
 private:
     // Shows the result's boxes (over `parent`) and says whether the step did what was asked.
@@ -184,19 +187,9 @@ private:
     void acceptClose(QCloseEvent *event);
     void sessionIdle();
 
-    void buildActions();
-    void connectActions(Window *window, ElevationView *view);
-    QAction *action(const QString &name) const { return m_actions.value(name); }
-    // Refused (with the warning) when the name is empty or already a tab's.
-    bool windowNameFree(const QString &name) const;
-    // A window made here takes the current job's name and id.
-    void takeJob(Window *window) const;
+    QAction *action(const QString &name) const;
     bool jobBusy() const { return m_session->jobBusy(); }
 
-    void showProgressWindow();
-    void advanceProgress(int step);
-    // The progress window and the start-up wait cursor go once the job has been read.
-    void finishStartupFeedback();
     QList<ListWidget *> catalogPalettes() const;
     void setUpPalettes();
 
@@ -206,21 +199,17 @@ private:
 
     std::unique_ptr<Ui::FramorClass> m_ui;
     JobSession *m_session = nullptr;
-    QLabel *m_seriesLabel = nullptr;
-    QSpinBox *m_frameCountBox = nullptr;
-    QSlider *m_scaleSlider = nullptr;
+    std::unique_ptr<FrameControls> m_frame;
     QPointer<Window> m_currentWindow;
     QString m_currentSeries;
-    QPointer<QProgressBar> m_progressBar;
-    bool m_startupCursor = false;
+    std::unique_ptr<StartupProgress> m_startup;
     std::optional<int> m_pendingExitCode;
 
     bool m_closeDeferred = false;
     QPointer<QMessageBox> m_saveNotice;
-    QPointer<CalcParts> m_partsWizard;
-    QPointer<WindowName> m_windowNameDialog;
+    std::unique_ptr<WindowCommands> m_commands;
     QList<QMetaObject::Connection> m_windowLinks;
     QMetaObject::Connection m_startupScaleLink;
-    QHash<QString, QAction *> m_actions;
-    QPointer<InventoryAdmin> m_inventoryWindow;
+    std::unique_ptr<MainActions> m_actions;
+    std::unique_ptr<ToolWindows> m_tools;
 };

@@ -20,6 +20,16 @@ ElevationView *WindowSet::view(int index) const
     return qobject_cast<ElevationView *>(widget(index));
 }
 
+QList<Window *> WindowSet::windows() const
+{
+    QList<Window *> list;
+    for (int i = 0; i < count(); ++i) {
+        if (ElevationView *page = view(i))
+            list.append(page->window());
+    }
+    return list;
+}
+
 QString WindowSet::windowName(int index) const
 {
     return tabText(index).replace(QStringLiteral("&&"), QStringLiteral("&"));

@@ -17,6 +17,8 @@ public:
 
     ElevationView *currentView() const;
     ElevationView *view(int index) const;
+    // The window of every tab, in tab order.
+    QList<Window *> windows() const;
     // The window name the tab shows.
     QString windowName(int index) const;
 
