@@ -463,10 +463,15 @@ void Framor::importJob(const QString &path)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray text;
-    const JobSession::Result file = m_session->readImportFile(path, &text);
-    if (!file.ok) {
+    if (!showResult(JobSession::readImportFile(path, &text))) {
         QGuiApplication::restoreOverrideCursor();
-        showResult(file);
+        return;
+    }
+    // Checked before anything is cleared: a wrong file must not throw away the job.
+    const JobSession::Result checked = JobSession::checkJobFile(text);
+    if (!checked.ok) {
+        QGuiApplication::restoreOverrideCursor();
+        showResult(checked);
         return;
     }
     m_session->beginLoad();

@@ -600,15 +600,19 @@ void JobSession::jobLoaded(const QByteArray &text, bool counts)
         qCDebug(lcShell) << "cannot write the crash-recovery file";
 }
 
-JobSession::Result JobSession::readImportFile(const QString &path, QByteArray *text) const
+JobSession::Result JobSession::readImportFile(const QString &path, QByteArray *text)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(box(Messages::Kind::Critical, errorTitle, cannotImport));
     *text = file.readAll();
-    // Checked before anything is cleared: a wrong file must not throw away the job.
+    return {};
+}
+
+JobSession::Result JobSession::checkJobFile(const QByteArray &text)
+{
     QString error;
-    if (!JobReader::check(*text, &error))
+    if (!JobReader::check(text, &error))
         return failed(box(Messages::Kind::Information, importTitle, error));
     return {};
 }

@@ -123,8 +123,10 @@ public:
     // kept as the recovery file.
     void jobLoaded(const QByteArray &text, bool counts);
     void setLoadCounts(bool counts) { m_loadCounts = counts; }
-    // A local job file in place of the job.
-    Result readImportFile(const QString &path, QByteArray *text) const;
+    // A local job file to read in place of the job, and its checks (well-formed, root
+    // element, version).
+    static Result readImportFile(const QString &path, QByteArray *text);
+    static Result checkJobFile(const QByteArray &text);
 
     // Uploads the job and verifies it by downloading it again; ok when they agree.
     Result saveJob();

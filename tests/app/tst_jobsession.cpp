@@ -135,9 +135,10 @@ private Q_SLOTS:
         if (exists)
             QVERIFY(writeFile(path, bytes));
 
-        JobSession session;
         QByteArray text;
-        const JobSession::Result result = session.readImportFile(path, &text);
+        JobSession::Result result = JobSession::readImportFile(path, &text);
+        if (result.ok)
+            result = JobSession::checkJobFile(text);
         QCOMPARE(result.ok, ok);
         QCOMPARE(summary(result), boxes);
         if (ok)
