@@ -5,6 +5,7 @@
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/Estimate.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
@@ -482,9 +483,7 @@ namespace {
 
 QSqlDatabase estimateDb()
 {
-    if (!QSqlDatabase::contains(QStringLiteral("Estimate")))
-        return QSqlDatabase();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    QSqlDatabase db = Estimate::database();
     return db.isOpen() ? db : QSqlDatabase();
 }
 
