@@ -427,7 +427,7 @@ Glass *Glass::addToOpening(Window *window, const QString &type, const QString &d
     if (moved) {
         window->pushUndo(false);
         window->undoStack()->push(
-            new WindowEdit_Command(window, QStringLiteral("Add Item"), before, window->toXml()));
+            new WindowEdit_Command(window, tr("Add Item"), before, window->toXml()));
     } else {
         ElevationView::recordAddition(window, pane, type, detail, scenePos);
     }

@@ -118,8 +118,7 @@ void GridLine::setLabel()
     dialog.newlabel()->setText(m_label);
     if (Dialogs::exec(&dialog) != QDialog::Accepted || !window())
         return;
-    window()->undoStack()->push(new AlterItem_Command(window(), this));
-    setLabelText(dialog.newlabel()->text());
+    AlterItem_Command::record(window(), this, [&] { setLabelText(dialog.newlabel()->text()); });
 }
 
 void GridLine::setGap()
@@ -144,15 +143,16 @@ void GridLine::connectAll()
     Window *w = window();
     if (!w)
         return;
-    w->undoStack()->push(new AlterItem_Command(w, this));
-    for (QGraphicsItem *item : collidingItems()) {
-        if (item->data(0).toString() != QLatin1String("MVObject"))
-            continue;
-        if (auto *mullion = dynamic_cast<Mullion *>(item)) {
-            if (!mullion->isScheduledForDeletion())
-                addFrameItem(mullion);
+    AlterItem_Command::record(w, this, [this] {
+        for (QGraphicsItem *item : collidingItems()) {
+            if (item->data(0).toString() != QLatin1String("MVObject"))
+                continue;
+            if (auto *mullion = dynamic_cast<Mullion *>(item)) {
+                if (!mullion->isScheduledForDeletion())
+                    addFrameItem(mullion);
+            }
         }
-    }
+    });
 }
 
 void GridLine::deleteIt()
@@ -254,9 +254,6 @@ void GridLine::dumpDataDom(QDomElement &element)
 bool GridLine::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal stored = thickness;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();

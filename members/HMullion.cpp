@@ -131,15 +131,16 @@ void HMullion::setSize()
     if (m_lowerEnd || m_upperEnd)
         dialog.setEndChoiceEnabled(false);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        w->undoStack()->push(new AlterItem_Command(w, this));
-        const qreal value = dialog.value();
-        if (dialog.changesLowerEnd() && !m_lowerEnd) {
-            const qreal r = right(); // the right edge stays, the left one moves
-            setLength(value);
-            setR(r);
-        } else {
-            setLength(value);
-        }
+        AlterItem_Command::record(w, this, [&] {
+            const qreal value = dialog.value();
+            if (dialog.changesLowerEnd() && !m_lowerEnd) {
+                const qreal r = right(); // the right edge stays, the left one moves
+                setLength(value);
+                setR(r);
+            } else {
+                setLength(value);
+            }
+        });
     }
     emitAll();
 }
@@ -151,7 +152,7 @@ void HMullion::addRow()
     if (!view)
         return;
     // Made through the view like a drop, but the row is one step on the undo stack.
-    WindowEdit_Command::record(w, QStringLiteral("Add Row"), [this, w, view] {
+    WindowEdit_Command::record(w, tr("Add Row"), [this, w, view] {
         const QStringList verticals{QStringLiteral("VMullion")};
         const auto occupied = [w](const QRectF &band) {
             for (QGraphicsItem *item : w->items(band, Qt::IntersectsItemShape)) {

@@ -137,19 +137,20 @@ void VMullion::setSize()
     if (m_lowerEnd || m_upperEnd)
         dialog.setEndChoiceEnabled(false);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        w->undoStack()->push(new AlterItem_Command(w, this));
-        const qreal value = dialog.value();
-        if (dialog.changesLowerEnd()) {
-            // The bottom edge stays, the top one moves.
-            w->setReloading(true);
-            const qreal b = bottom();
-            setLength(value);
-            setB(b);
-            w->setReloading(false);
-            w->checkItems();
-        } else {
-            setLength(value);
-        }
+        AlterItem_Command::record(w, this, [&] {
+            const qreal value = dialog.value();
+            if (dialog.changesLowerEnd()) {
+                // The bottom edge stays, the top one moves.
+                w->setReloading(true);
+                const qreal b = bottom();
+                setLength(value);
+                setB(b);
+                w->setReloading(false);
+                w->checkItems();
+            } else {
+                setLength(value);
+            }
+        });
     }
     emitAll();
 }
@@ -228,9 +229,6 @@ QVariant VMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 bool VMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal length = 0;
     QString detail;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();

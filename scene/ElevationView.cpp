@@ -137,8 +137,8 @@ FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QP
         FrameItem *door = createNewItem(type, detail, scenePos);
         if (door) {
             m_window->pushUndo(false);
-            m_window->undoStack()->push(new WindowEdit_Command(
-                m_window, QStringLiteral("Add Door"), before, m_window->toXml()));
+            m_window->undoStack()->push(
+                new WindowEdit_Command(m_window, tr("Add Door"), before, m_window->toXml()));
         }
         return door;
     }
