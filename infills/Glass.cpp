@@ -13,6 +13,7 @@
 #include "members/GridLine.h"
 #include "members/Mullion.h"
 #include "scene/ItemFactory.h"
+#include "scene/ItemPosition.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
 #include "scene/PartsView.h"
@@ -490,24 +491,14 @@ void Glass::dumpDataDom(QDomElement &element)
 bool Glass::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal h = 0;
-    qreal w = 0;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("detail")) {
+        if (child.tagName() == QLatin1String("detail"))
             setDetail(child.text());
-        } else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            h = child.attribute(QStringLiteral("H")).toDouble();
-            w = child.attribute(QStringLiteral("W")).toDouble();
-        }
     }
-    setPos(x, y);
-    setRect(QRectF(0, 0, w, h));
+    const ItemPosition position = ItemPosition::read(element);
+    setPos(position.x, position.y);
+    setRect(QRectF(0, 0, position.w, position.h));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "core/XmlWriter.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 
 #include <QColorDialog>
@@ -169,19 +170,10 @@ void Label::dumpDataDom(QDomElement &element)
 bool Label::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal h = 0;
-    qreal w = 0;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            h = child.attribute(QStringLiteral("H")).toDouble();
-            w = child.attribute(QStringLiteral("W")).toDouble();
-        } else if (tag == QLatin1String("Text")) {
+        if (tag == QLatin1String("Text")) {
             m_text = child.text();
         } else if (tag == QLatin1String("Font")) {
             QFont font;
@@ -197,9 +189,10 @@ bool Label::processXML(const QDomElement &element)
             m_border = child.text() == QLatin1String("yes");
         }
     }
+    const ItemPosition position = ItemPosition::read(element);
     prepareGeometryChange();
-    setPos(x, y);
-    setRect(QRectF(0, 0, w, h));
+    setPos(position.x, position.y);
+    setRect(QRectF(0, 0, position.w, position.h));
     update();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "members/GapDialog.h"
 #include "members/Mullion.h"
 #include "members/SetAngle.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/DelItem_Command.h"
@@ -269,13 +270,9 @@ bool GridLine::processXML(const QDomElement &element)
             setAngle(child.text().toDouble());
         else if (tag == QLatin1String("label"))
             setLabelText(child.text());
-        else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            stored = storedThickness(child);
-        }
     }
-    placeCentre(x, y, stored);
+    const ItemPosition position = ItemPosition::read(element);
+    placeCentre(position.x, position.y, storedThickness(position));
     return result;
 }
 

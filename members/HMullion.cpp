@@ -5,6 +5,7 @@
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
 #include "scene/ElevationView.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -252,19 +253,12 @@ QVariant HMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 bool HMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal length = 0;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("detail")) {
             setDetail(child.text());
-        } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
-            length = readNumber(child.attribute(QStringLiteral("W")));
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -273,8 +267,9 @@ bool HMullion::processXML(const QDomElement &element)
             setComponentType(child.text());
         }
     }
-    setPos(x, y);
-    setLength(length);
+    const ItemPosition position = ItemPosition::read(element);
+    setPos(position.x, position.y);
+    setLength(position.w);
     emitAll();
     return result;
 }

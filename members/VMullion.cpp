@@ -5,6 +5,7 @@
 #include "members/AddGridPoint.h"
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 
@@ -236,10 +237,6 @@ bool VMullion::processXML(const QDomElement &element)
         const QString tag = child.tagName();
         if (tag == QLatin1String("detail")) {
             detail = child.text();
-        } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
-            length = readNumber(child.attribute(QStringLiteral("H")));
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -249,8 +246,9 @@ bool VMullion::processXML(const QDomElement &element)
         }
     }
     setDetail(detail);
-    setPos(x, y);
-    setLength(length);
+    const ItemPosition position = ItemPosition::read(element);
+    setPos(position.x, position.y);
+    setLength(position.h);
     emitAll();
     return result;
 }

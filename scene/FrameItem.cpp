@@ -8,6 +8,7 @@
 #include "scene/Estimate.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemFactory.h"
+#include "scene/ItemPosition.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
 #include "scene/PartsView.h"
@@ -458,21 +459,17 @@ void FrameItem::dumpXml(XmlWriter *writer)
 
 bool FrameItem::processXML(const QDomElement &element)
 {
-    qreal x = 0;
-    qreal y = 0;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
             setNAME(child.text());
-        } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(child.text());
         }
     }
-    setPos(x, y);
+    const ItemPosition position = ItemPosition::read(element);
+    setPos(position.x, position.y);
     m_element = element;
     return true;
 }

@@ -1,0 +1,18 @@
+#include "scene/ItemPosition.h"
+
+#include "core/NumberFormat.h"
+
+#include <QDomElement>
+
+ItemPosition ItemPosition::read(const QDomElement &item)
+{
+    const QDomElement position = item.lastChildElement(QStringLiteral("Position"));
+    ItemPosition result;
+    if (position.isNull())
+        return result;
+    result.x = readNumber(position.attribute(QStringLiteral("X")));
+    result.y = readNumber(position.attribute(QStringLiteral("Y")));
+    result.w = readNumber(position.attribute(QStringLiteral("W")));
+    result.h = readNumber(position.attribute(QStringLiteral("H")));
+    return result;
+}
