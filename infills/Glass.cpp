@@ -493,12 +493,15 @@ void Glass::dumpDataDom(QDomElement &element)
 bool Glass::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("detail"))
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("detail"))
             setDetail(child.text());
+        else if (tag == QLatin1String("Position"))
+            position = ItemPosition::of(child);
     }
-    const ItemPosition position = ItemPosition::read(element);
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
     return result;

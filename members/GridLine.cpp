@@ -255,6 +255,7 @@ void GridLine::dumpDataDom(QDomElement &element)
 bool GridLine::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
@@ -270,8 +271,9 @@ bool GridLine::processXML(const QDomElement &element)
             setAngle(child.text().toDouble());
         else if (tag == QLatin1String("label"))
             setLabelText(child.text());
+        else if (tag == QLatin1String("Position"))
+            position = ItemPosition::of(child);
     }
-    const ItemPosition position = ItemPosition::read(element);
     placeCentre(position.x, position.y, storedThickness(position));
     return result;
 }

@@ -255,12 +255,15 @@ QVariant HMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 bool HMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
+    ItemPosition position;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("detail")) {
             setDetail(child.text());
+        } else if (tag == QLatin1String("Position")) {
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -269,7 +272,6 @@ bool HMullion::processXML(const QDomElement &element)
             setComponentType(child.text());
         }
     }
-    const ItemPosition position = ItemPosition::read(element);
     setPos(position.x, position.y);
     setLength(position.w);
     emitAll();

@@ -231,12 +231,15 @@ bool VMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
     QString detail;
+    ItemPosition position;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("detail")) {
             detail = child.text();
+        } else if (tag == QLatin1String("Position")) {
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -246,7 +249,6 @@ bool VMullion::processXML(const QDomElement &element)
         }
     }
     setDetail(detail);
-    const ItemPosition position = ItemPosition::read(element);
     setPos(position.x, position.y);
     setLength(position.h);
     emitAll();

@@ -451,16 +451,18 @@ void FrameItem::dumpXml(XmlWriter *writer)
 
 bool FrameItem::processXML(const QDomElement &element)
 {
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
             setNAME(child.text());
+        } else if (tag == QLatin1String("Position")) {
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(child.text());
         }
     }
-    const ItemPosition position = ItemPosition::read(element);
     setPos(position.x, position.y);
     m_element = element;
     return true;

@@ -4,12 +4,9 @@
 
 #include <QDomElement>
 
-ItemPosition ItemPosition::read(const QDomElement &item)
+ItemPosition ItemPosition::of(const QDomElement &position)
 {
-    const QDomElement position = item.lastChildElement(QStringLiteral("Position"));
     ItemPosition result;
-    if (position.isNull())
-        return result;
     result.x = readNumber(position.attribute(QStringLiteral("X")));
     result.y = readNumber(position.attribute(QStringLiteral("Y")));
     result.w = readNumber(position.attribute(QStringLiteral("W")));

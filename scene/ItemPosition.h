@@ -5,7 +5,7 @@
 class QDomElement;
 
 // The "Position" element of an item's XML: where the item sits (X, Y) and its size (W, H).
-// Every figure is 0 when the element or its attribute is missing.
+// A figure that is missing or unreadable is 0, as for an item without the element.
 struct ItemPosition
 {
     qreal x = 0;
@@ -13,6 +13,6 @@ struct ItemPosition
     qreal w = 0;
     qreal h = 0;
 
-    // The item element's Position child; the last one counts when there are several.
-    static ItemPosition read(const QDomElement &item);
+    // Read from the Position element itself (the kinds meet it as they walk their element).
+    static ItemPosition of(const QDomElement &position);
 };
