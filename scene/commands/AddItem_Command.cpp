@@ -1,7 +1,5 @@
 #include "scene/commands/AddItem_Command.h"
 
-#include "members/GridLine.h"
-#include "members/Mullion.h"
 #include "scene/FrameItem.h"
 #include "scene/Window.h"
 #include "scene/commands/ItemSnapshot.h"
@@ -38,6 +36,6 @@ void AddItem_Command::redo()
         return;
     m_undone = false;
     FrameItem *item = ItemSnapshot::rebuild(m_window, m_removed);
-    if (auto *member = qobject_cast<Mullion *>(item))
-        member->createMeasurement(); // as the view made them with the member
+    if (item)
+        item->createMeasurement(); // as the view made them with a member
 }

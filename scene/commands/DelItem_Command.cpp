@@ -1,10 +1,7 @@
 #include "scene/commands/DelItem_Command.h"
 
-#include "infills/LineItem.h"
-#include "infills/MItem.h"
-#include "members/GridLine.h"
-#include "members/Mullion.h"
 #include "scene/FrameItem.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 #include "scene/commands/ItemSnapshot.h"
 
@@ -14,15 +11,14 @@ DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
 {
     setText(tr("Delete Item"));
     item->dumpDom(m_snapshot);
-    for (MItem *measurement : window->measurementsOf(item)) {
+    for (Measurement *measurement : window->measurementsOf(item)) {
         QDomDocument document;
         measurement->dumpDom(document);
         m_measurements.append(document);
     }
     for (QGraphicsItem *graphicsItem : window->items()) {
-        auto *line = dynamic_cast<LineItem *>(graphicsItem);
-        if (!line || line->isScheduledForDeletion() ||
-            (line->startItem() != item && line->endItem() != item))
+        auto *line = dynamic_cast<FrameItem *>(graphicsItem);
+        if (!line || line->isScheduledForDeletion() || !line->linksTo(item))
             continue;
         QDomDocument document;
         line->dumpDom(document);
@@ -43,12 +39,11 @@ void DelItem_Command::undo()
         ItemSnapshot::rebuild(m_window, document);
     // Lines find both their items by name; one whose other item has gone since goes too.
     for (const QDomDocument &document : std::as_const(m_lines)) {
-        auto *line = qobject_cast<LineItem *>(ItemSnapshot::rebuild(m_window, document));
-        if (line && (!line->startItem() || !line->endItem()))
+        FrameItem *line = ItemSnapshot::rebuild(m_window, document);
+        if (line && line->lacksLinkEnd())
             line->deleteInternally();
     }
-    if (auto *member = qobject_cast<Mullion *>(item))
-        member->createMeasurement();
+    item->createMeasurement();
 }
 
 void DelItem_Command::redo()
