@@ -3,6 +3,7 @@
 
 #include "core/Logging.h"
 #include "core/Messages.h"
+#include "scene/Estimate.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -18,9 +19,7 @@ namespace {
 
 QSqlDatabase estimateDb()
 {
-    if (!QSqlDatabase::contains(QStringLiteral("Estimate")))
-        return QSqlDatabase();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    QSqlDatabase db = Estimate::database();
     return db.isOpen() ? db : QSqlDatabase();
 }
 
