@@ -171,8 +171,10 @@ protected:
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;
-    // Where the start of a member standing on a sloped end lies: on the end's line. Only
-    // horizontal grid lines slope, so only vertical members meet one.
+    // The slope of an end as the member meets it: only a vertical member stands on the line of
+    // a sloped end (a horizontal grid line); a horizontal member meets every end upright.
+    qreal slopeOf(const FrameItem *end) const;
+    // Where the start of a member standing on a sloped end lies: on the end's line.
     qreal startOnSlope(const FrameItem *end) const;
     // Reads a "GridPoints" element, or the older "GridPoint" of "type+x+y".
     void readGridPoints(const QDomElement &element);

@@ -40,6 +40,11 @@ void Mullion::setWidth(qreal width)
     setRect(QRectF(QPointF(), along().size(length(), width)));
 }
 
+qreal Mullion::slopeOf(const FrameItem *end) const
+{
+    return isHorizontal() ? 0 : end->angle();
+}
+
 qreal Mullion::startOnSlope(const FrameItem *end) const
 {
     return std::tan(end->angle()) * left() - end->lineOffset();
@@ -60,7 +65,7 @@ void Mullion::calcPos()
         setRect(QRectF(QPointF(), axis.size(span, width())));
     }
     if (m_lowerEnd) {
-        const qreal angle = m_lowerEnd->angle();
+        const qreal angle = slopeOf(m_lowerEnd);
         if (angle == 0)
             p = axis.with(p, axis.end(m_lowerEnd));
         else if (angle > 0)
@@ -210,14 +215,14 @@ QVariant Mullion::placement(GraphicsItemChange change, const QVariant &value)
             newOff = off.end(end) - thickness;
     };
     if (m_lowerEnd) {
-        if (m_lowerEnd->angle() > 0)
+        if (slopeOf(m_lowerEnd) > 0)
             newOn = startOnSlope(m_lowerEnd);
         else
             newOn = on.end(m_lowerEnd);
         keepWithin(m_lowerEnd);
     }
     if (m_upperEnd) {
-        if (m_upperEnd->angle() == 0)
+        if (slopeOf(m_upperEnd) == 0)
             newOn = on.start(m_upperEnd) - length;
         keepWithin(m_upperEnd);
     }
