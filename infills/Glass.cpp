@@ -11,7 +11,9 @@
 #include "core/XmlText.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
+#include "members/HMullion.h"
 #include "members/Mullion.h"
+#include "members/VMullion.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -153,16 +155,16 @@ bool Glass::connect()
     struct Side
     {
         char direction;
-        const char *className;
+        int type;
         QPointer<FrameItem> *slot;
     };
-    const Side sides[] = {{'d', "HMullion", &m_bottomItem},
-                          {'u', "HMullion", &m_topItem},
-                          {'l', "VMullion", &m_leftItem},
-                          {'r', "VMullion", &m_rightItem}};
+    const Side sides[] = {{'d', HMullion::Type, &m_bottomItem},
+                          {'u', HMullion::Type, &m_topItem},
+                          {'l', VMullion::Type, &m_leftItem},
+                          {'r', VMullion::Type, &m_rightItem}};
     for (const Side &side : sides) {
-        FrameItem *found = w->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect, this,
-                                                     {QString::fromLatin1(side.className)});
+        FrameItem *found =
+            w->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect, this, {side.type});
         // The same neighbour again keeps its place in the member's list.
         if (!found || found == side.slot->data())
             continue;
@@ -345,8 +347,8 @@ void Glass::walkRow(bool rightwards)
     Window *w = window();
     if (!w)
         return;
-    const QStringList vertical{QStringLiteral("VMullion")};
-    const QStringList horizontal{QStringLiteral("HMullion")};
+    const QList<int> vertical{VMullion::Type};
+    const QList<int> horizontal{HMullion::Type};
     QPointer<Glass> current = this;
     for (;;) {
         FrameItem *side = rightwards ? current->rightItem() : current->leftItem();
@@ -361,7 +363,7 @@ void Glass::walkRow(bool rightwards)
         if (w->itemAt(probe, QTransform()))
             break;
         // Through the view when there is one, so every kind reaches its own branch.
-        const QString type = QString::fromLatin1(current->metaObject()->className());
+        const QString type = current->className(); // the kind's own tag: a vent makes vents
         Glass *next = nullptr;
         if (ElevationView *view = w->elevation())
             next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));
@@ -1032,7 +1034,7 @@ QStringList Glass::connectedLengthParts(FrameItem *neighbour, const QString &ass
                           QStringLiteral("Error getting informating for parts"));
         return QStringList();
     }
-    const bool across = neighbour && neighbour->inherits("HMullion");
+    const bool across = qgraphicsitem_cast<const HMullion *>(neighbour) != nullptr;
     QStringList triples;
     while (q.next()) {
         const double length = (across ? width() : this->length()) - q.value(1).toDouble();

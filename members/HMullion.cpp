@@ -1,6 +1,7 @@
 #include "members/HMullion.h"
 
 #include "members/GridLine.h"
+#include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -34,7 +35,7 @@ void HMullion::addRow()
         return;
     // Made through the view like a drop, but the row is one step on the undo stack.
     WindowEdit_Command::record(w, QStringLiteral("Add Row"), [this, w, view] {
-        const QStringList verticals{QStringLiteral("VMullion")};
+        const QList<int> verticals{VMullion::Type};
         const auto occupied = [w](const QRectF &band) {
             for (QGraphicsItem *item : w->items(band, Qt::IntersectsItemShape)) {
                 if (item->isVisible())
@@ -73,7 +74,7 @@ FrameItem *HMullion::findVMullionAt(FrameItem *item) const
     if (!item)
         return nullptr;
     for (FrameItem *c : connectedItems()) {
-        if (c->inherits("VMullion") && c->left() == item->left())
+        if (qgraphicsitem_cast<VMullion *>(c) && c->left() == item->left())
             return c;
     }
     return nullptr;

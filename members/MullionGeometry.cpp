@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
+#include "scene/ItemTypes.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 
@@ -85,11 +86,10 @@ bool Mullion::connect()
         return false;
     const Axis axis = along();
     const QRectF sceneRect = rect().translated(pos());
-    const QStringList crossing{isHorizontal() ? QStringLiteral("VMullion")
-                                              : QStringLiteral("HMullion")};
+    const QList<int> crossing{isHorizontal() ? VMullionType : HMullionType};
     FrameItem *upper = w->itemOfClassInDirection(axis.forward(), sceneRect, this, crossing);
     if (!upper && !isHorizontal()) // a vertical member may stand on a grid line instead
-        upper = w->itemOfClassInDirection('d', sceneRect, this, {QStringLiteral("HGridLine")});
+        upper = w->itemOfClassInDirection('d', sceneRect, this, {HGridLineType});
     if (upper) {
         setUpperEnd(upper);
         followEnd(upper);

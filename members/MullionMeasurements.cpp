@@ -3,6 +3,7 @@
 #include "infills/VMItem.h"
 #include "members/GridLine.h"
 #include "members/Mullion.h"
+#include "scene/ItemTypes.h"
 #include "scene/Window.h"
 
 void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, const QString &sa,
@@ -32,7 +33,7 @@ void MullionMeasurements::create(Mullion *member)
     ensure(window, vertical, lower ? lower : member, lower ? on.endSide() : on.startSide(),
            upper ? upper : member, upper ? on.startSide() : on.endSide());
     // To the nearest parallel members on both sides, across.
-    const QStringList parallel{vertical ? QStringLiteral("VMullion") : QStringLiteral("HMullion")};
+    const QList<int> parallel{vertical ? VMullionType : HMullionType};
     if (FrameItem *before =
             window->itemOfClassInDirection(off.backward(), sceneRect, member, parallel))
         ensure(window, !vertical, before, off.endSide(), member, off.startSide());
