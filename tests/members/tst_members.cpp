@@ -382,6 +382,7 @@ private Q_SLOTS:
         std::unique_ptr<Window> window = FramorTest::rebuildWindow(xml);
         auto *line = byName<GridLine>(window.get(), "G1");
         QVERIFY(line);
+        QCOMPARE(line->type(), horizontal ? int(HGridLine::Type) : int(VGridLine::Type));
         QCOMPARE(horizontal ? line->yCenter() : line->xCenter(), 1012.5);
         QCOMPARE(horizontal ? line->rect().height() : line->rect().width(), GridLine::thickness);
     }
