@@ -26,6 +26,8 @@ public:
     qreal top() const override { return gapStart(); }
     qreal bottom() const override { return gapEnd(); }
     void writeDxf(DXF_Section *) override {}
+    // A vertical member ends on the line; a horizontal one beside it is linked to it.
+    Edit joinWith(FrameItem *blue) override;
     bool isJoined(const Mullion *mullion) const override;
 
 public Q_SLOTS:

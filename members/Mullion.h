@@ -92,8 +92,11 @@ public:
     // Limits of a move across the length axis that the connected crossing members allow.
     virtual qreal moveLimitMax(bool *found) const;
     virtual qreal moveLimitMin(bool *found) const;
-    virtual FrameItem *lowerEnd() const { return m_lowerEnd; }
-    virtual FrameItem *upperEnd() const { return m_upperEnd; }
+    FrameItem *lowerEnd() const override { return m_lowerEnd; }
+    FrameItem *upperEnd() const override { return m_upperEnd; }
+    bool isMember() const override { return true; }
+    Edit partFrom(FrameItem *blue) override;
+
     // Recalculates the member whenever `sender` emits `moved` (xmoved or ymoved), connected once
     // however often it is asked. Every such connection is made here.
     void followMoves(FrameItem *sender, void (FrameItem::*moved)());
@@ -113,13 +116,13 @@ public Q_SLOTS:
     virtual void setUpperEnd(FrameItem *item);
     virtual void setWidth(qreal width);
     // A new length, kept from the lower end (or up to the upper end); none while both hold it.
-    virtual void setLength(qreal length);
+    void setLength(qreal length) override;
     virtual void releaseLower() {}
     virtual void releaseUpper() {}
     virtual void setDetail(const QString &detail);
     virtual void setBrush(const QBrush &brush) { m_brush = brush; }
     // The member's automatic dimension lines (to its ends and its neighbours across).
-    virtual void createMeasurement();
+    void createMeasurement() override;
     // Asks for a new length in the size dialog; undoable.
     virtual void setSize();
     void connect(FrameItem *item) override;

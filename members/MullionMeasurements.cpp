@@ -1,9 +1,9 @@
 #include "members/MullionMeasurements.h"
 
-#include "infills/VMItem.h"
 #include "members/GridLine.h"
 #include "members/Mullion.h"
 #include "scene/ItemTypes.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 
 void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, const QString &sa,
@@ -13,8 +13,8 @@ void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, co
                                  : window->findMeasurement(a, sa, b, sb) != nullptr;
     if (exists)
         return;
-    MItem *measurement = vertical ? new VMItem(nullptr, window) : new MItem(nullptr, window);
-    if (!measurement->bind(a, sa, b, sb))
+    Measurement *measurement = Measurement::create(window, vertical);
+    if (measurement && !measurement->bind(a, sa, b, sb))
         delete measurement;
 }
 
