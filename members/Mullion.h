@@ -97,6 +97,11 @@ public:
     bool isMember() const override { return true; }
     Edit partFrom(FrameItem *blue) override;
 
+    // Ends on the crossing item beside it along its length (a member, or a grid line under a
+    // vertical member): its upper end when the item is after it, its lower end when before
+    // (touching counts, overlapping does not); Refused when that end is taken or the item does
+    // not reach across the whole member.
+    Edit endOn(FrameItem *crossing);
     // Recalculates the member whenever `sender` emits `moved` (xmoved or ymoved), connected once
     // however often it is asked. Every such connection is made here.
     void followMoves(FrameItem *sender, void (FrameItem::*moved)());

@@ -20,9 +20,6 @@ public:
     bool postProcessXML() override;
 
     Edit joinWith(FrameItem *blue) override;
-    // Ends on the horizontal member or grid line across it: its upper end when that is below,
-    // its lower end when above; Refused when the end is taken or it does not span the member.
-    Edit endOn(FrameItem *horizontal);
     bool runThrough(QList<FrameItem *> *infills) override;
 
 public Q_SLOTS:
