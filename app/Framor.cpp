@@ -1384,6 +1384,8 @@ bool Framor::saveJob()
         request.finish(true);
         bool ok = false;
         sendHttpsRequest(request, &ok, &uploadReply);
+        if (uploadReply.notConnected)
+            Messages::warning(nullptr, QString(), uploadReply.failure);
         return ok;
     };
     bool uploaded = false;

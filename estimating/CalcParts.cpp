@@ -505,6 +505,8 @@ void CalcParts::downloadInventory()
             QStringLiteral("Loading the inventory from %1\u2026").arg(sessionHost()));
         body = sendHttpsRequest(request, &ok, &reply);
     }
+    if (reply.notConnected)
+        Messages::warning(nullptr, QString(), reply.failure);
     // An error page is not an empty inventory.
     if (!ok || reply.status != 200) {
         Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
