@@ -285,7 +285,13 @@ bool GridLine::processXML(const QDomElement &element)
         else if (tag == QLatin1String("Position"))
             position = ItemPosition::of(child);
     }
-    placeCentre(position.x, position.y, storedThickness(position));
+    // Keep the line on the centre the file stored, whatever thickness it was written with.
+    const Axis off = across();
+    const qreal t = off.of(QSizeF(position.w, position.h));
+    const qreal stored = t > 0 ? t : thickness;
+    setRect(QRectF(QPointF(), along().size(along().of(rect().size()), thickness)));
+    QGraphicsItem::setPos(
+        off.with(pos(), off.of(QPointF(position.x, position.y)) + stored / 2 - thickness / 2));
     return result;
 }
 
@@ -308,18 +314,131 @@ bool GridLine::postProcessXML()
     return true;
 }
 
-void GridLine::paintLinks(QPainter *painter, bool horizontal)
+// --- placement across the frame ---------------------------------------------------------------
+
+void GridLine::spanFrame()
+{
+    const Axis on = along();
+    const QRectF frame = window() ? window()->frameRect() : QRectF();
+    QGraphicsItem::setPos(on.with(frame.topLeft(), on.of(frame.topLeft()) - 200));
+    setRect(QRectF(QPointF(), on.size(on.of(frame.size()) + 400, thickness)));
+    if (!window())
+        return;
+    if (on.isX()) {
+        QObject::connect(window(), &Window::FrameLeftSideMoved, this, &GridLine::update);
+        QObject::connect(window(), &Window::FrameRightSideMoved, this, &GridLine::update);
+    } else {
+        QObject::connect(window(), &Window::FrameTopSideMoved, this, &GridLine::update);
+        QObject::connect(window(), &Window::FrameBottomSideMoved, this, &GridLine::update);
+    }
+}
+
+void GridLine::placeAt(const QPointF &p)
+{
+    const Axis on = along();
+    const qreal frameStart = window() ? on.of(window()->frameRect().topLeft()) : 0;
+    QGraphicsItem::setPos(on.with(p, frameStart - 200));
+}
+
+void GridLine::setGapStart(qreal at)
+{
+    const Axis off = across();
+    placeAt(off.with(pos(), at - off.of(rect().size()) / 2 + m_gap / 2));
+    emitAll();
+}
+
+void GridLine::setGapEnd(qreal at)
+{
+    const Axis off = across();
+    placeAt(off.with(pos(), at - off.of(rect().size()) / 2 - m_gap / 2));
+    emitAll();
+}
+
+void GridLine::emitEdges(qreal start, qreal end, qreal centre)
+{
+    if (across().isX()) {
+        Q_EMIT newLeftPos(start);
+        Q_EMIT newRightPos(end);
+        Q_EMIT newXCenter(centre);
+    } else {
+        Q_EMIT newTopPos(start);
+        Q_EMIT newBottomPos(end);
+        Q_EMIT newYCenter(centre);
+    }
+}
+
+void GridLine::emitAll()
+{
+    emitEdges(gapStart(), gapEnd(), across().centre(this));
+    // xmoved from either line; a horizontal line's own move, ymoved, after it.
+    Q_EMIT xmoved();
+    if (isHorizontal())
+        Q_EMIT ymoved();
+}
+
+QVariant GridLine::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change != ItemPositionChange || !scene() || !window())
+        return FrameItem::itemChange(change, value);
+    const Axis on = along();
+    const Axis off = across();
+    const QRectF frame = window()->frameRect();
+    const qreal newOn = on.of(frame.topLeft()) - 200;
+    qreal newOff = off.of(value.toPointF());
+    // Not past the members it is linked to (those joined to it move with it instead).
+    for (Mullion *m : linkedMullions()) {
+        if (!isJoined(m)) {
+            if (off.start(m) > newOff)
+                newOff = off.start(m);
+            if (off.end(m) < newOff)
+                newOff = off.end(m);
+        }
+        m->QGraphicsItem::update();
+    }
+    if (m_lock)
+        newOff = off.of(pos());
+    setRect(QRectF(QPointF(), on.size(on.of(frame.size()) + 400, thickness)));
+    const QPointF proposed = on.point(newOn, newOff);
+    aboutToPlace(proposed);
+    const qreal half = off.of(rect().size()) / 2;
+    emitEdges(newOff + half - m_gap / 2, newOff + half + m_gap / 2, newOff + half);
+    if (off.isX()) {
+        Q_EMIT xmoved();
+        Q_EMIT Moved();
+    } else {
+        Q_EMIT ymoved();
+    }
+    return FrameItem::itemChange(change, proposed);
+}
+
+void GridLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->save();
+    QPen line = pen();
+    line.setWidth(int(m_fontSize / 6));
+    line.setStyle(Qt::DashDotLine);
+    painter->setPen(line);
+    QFont font = m_font;
+    if (int(m_fontSize) > 0)
+        font.setPointSize(int(m_fontSize));
+    painter->setFont(font);
+    const Axis on = along();
+    const QSizeF size = rect().size();
+    const qreal middle = across().of(size) / 2;
+    painter->drawLine(on.point(0, middle), on.point(on.of(size), middle));
+    paintLinks(painter);
+    painter->restore();
+}
+
+void GridLine::paintLinks(QPainter *painter)
 {
     QPen red(Qt::red);
     red.setWidth(int(m_fontSize / 4));
     painter->setPen(red);
-    const QRectF r = rect();
-    for (Mullion *m : linkedMullions()) {
-        if (horizontal)
-            painter->drawLine(QPointF(m->left() - pos().x(), r.height() / 2),
-                              QPointF(m->right() - pos().x(), r.height() / 2));
-        else
-            painter->drawLine(QPointF(r.width() / 2, m->top() - pos().y()),
-                              QPointF(r.width() / 2, m->bottom() - pos().y()));
-    }
+    const Axis on = along();
+    const qreal middle = across().of(rect().size()) / 2;
+    const qreal origin = on.of(pos());
+    for (Mullion *m : linkedMullions())
+        painter->drawLine(on.point(on.start(m) - origin, middle),
+                          on.point(on.end(m) - origin, middle));
 }

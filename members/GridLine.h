@@ -1,5 +1,6 @@
 #pragma once
 
+#include "members/Axis.h"
 #include "scene/FrameItem.h"
 
 #include <QFont>
@@ -13,7 +14,8 @@ struct ItemPosition;
 
 // A labelled guide line across the whole frame, 200 mm beyond it on both sides. It is linked to
 // the members it crosses: a cut line splits them into separate cut pieces, an anchor line counts
-// as an anchor of each. Its gap gives it two edges that other items can follow.
+// as an anchor of each. Its gap gives it two edges that other items can follow. The line runs
+// `along()` the frame; it moves, and has its gap and edges, `across()`.
 class GridLine : public FrameItem
 {
     Q_OBJECT
@@ -37,6 +39,17 @@ public:
     GridLine(QGraphicsItem *parent, Window *window);
     ~GridLine() override;
 
+    // The way the line runs: Qt::Horizontal along x, Qt::Vertical along y.
+    virtual Qt::Orientation orientation() const = 0;
+    bool isHorizontal() const { return orientation() == Qt::Horizontal; }
+    Axis along() const { return Axis(orientation()); }
+    Axis across() const { return along().other(); }
+    // The edges of the gap, either side of the line's centre across it.
+    qreal gapStart() const { return across().centre(this) - m_gap / 2; }
+    qreal gapEnd() const { return across().centre(this) + m_gap / 2; }
+    // True for a linked member that moves with the line.
+    virtual bool isJoined(const Mullion *) const { return false; }
+
     QString label() const { return m_label; }
     qreal gap() const { return m_gap; }
     void setGapValue(qreal gap) { m_gap = gap; }
@@ -58,6 +71,12 @@ public:
     bool postProcessXML() override;
 
 public Q_SLOTS:
+    // Moves the line to `p` across; along, it starts 200 mm before the frame.
+    void placeAt(const QPointF &p);
+    // Puts the gap's start or end edge at `at`.
+    void setGapStart(qreal at);
+    void setGapEnd(qreal at);
+    void emitAll() override;
     virtual void update() {}
     virtual void setGap();
     virtual void setLabel();
@@ -83,11 +102,13 @@ protected:
     // Called once a member is linked, and once it is unlinked or going away.
     virtual void linked(Mullion *) {}
     virtual void unlinked(Mullion *) {}
-    // The thickness of the line as a file stored it, to read its centre back.
-    virtual qreal storedThickness(const ItemPosition &position) const = 0;
-    // Moves the item so its centre across the line is at `centre`.
-    virtual void placeCentre(qreal x, qreal y, qreal storedThickness) = 0;
-    void paintLinks(QPainter *painter, bool horizontal);
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    // Lays the line across the whole frame, 200 mm beyond it at both ends, and keeps it so.
+    void spanFrame();
+    // Called with the position a move settles on, before it is announced.
+    virtual void aboutToPlace(QPointF) {}
 
     QPoint m_menuScreenPos;
     QString m_label = QStringLiteral("New Gridline");
@@ -101,4 +122,9 @@ protected:
     bool m_cut = false;
     bool m_anchor = false;
     QList<QPointer<Mullion>> m_mullions;
+
+private:
+    // The line's edges, across, as its move or its gap announce them.
+    void emitEdges(qreal start, qreal end, qreal centre);
+    void paintLinks(QPainter *painter);
 };

@@ -5,7 +5,6 @@
 #include "scene/Window.h"
 
 #include <QGraphicsSimpleTextItem>
-#include <QPainter>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -23,35 +22,13 @@ HGridLine::HGridLine(QGraphicsItem *parent, Window *window)
 {
     setClassName(QStringLiteral("HGridLine"));
     setNAME(QString());
-    const QRectF frame = window ? window->frameRect() : QRectF();
-    QGraphicsItem::setPos(frame.left() - 200, frame.top());
-    setRect(QRectF(0, 0, frame.width() + 400, thickness));
-    if (window) {
-        QObject::connect(window, &Window::FrameLeftSideMoved, this, &HGridLine::update);
-        QObject::connect(window, &Window::FrameRightSideMoved, this, &HGridLine::update);
-    }
+    spanFrame();
 }
 
 HGridLine::~HGridLine()
 {
     for (const Join &join : std::as_const(m_joins))
         QObject::disconnect(join.follow);
-}
-
-qreal HGridLine::top() const
-{
-    return yCenter() - m_gap / 2;
-}
-
-qreal HGridLine::bottom() const
-{
-    return yCenter() + m_gap / 2;
-}
-
-void HGridLine::placeAt(const QPointF &p)
-{
-    const qreal frameLeft = window() ? window()->frameRect().left() : 0;
-    QGraphicsItem::setPos(frameLeft - 200, p.y());
 }
 
 void HGridLine::update()
@@ -74,85 +51,17 @@ void HGridLine::setAngle(qreal radians)
     m_angle = radians;
 }
 
-void HGridLine::setT(qreal y)
-{
-    placeAt(QPointF(pos().x(), y - rect().height() / 2 + m_gap / 2));
-    emitAll();
-}
-
-void HGridLine::setB(qreal y)
-{
-    placeAt(QPointF(pos().x(), y - rect().height() / 2 - m_gap / 2));
-    emitAll();
-}
-
-void HGridLine::emitAll()
-{
-    Q_EMIT newTopPos(top());
-    Q_EMIT newBottomPos(bottom());
-    Q_EMIT newYCenter(yCenter());
-    Q_EMIT xmoved();
-    Q_EMIT ymoved();
-}
-
 QVariant HGridLine::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && !m_bringing)
         bringJoined();
-    if (change != ItemPositionChange || !scene() || !window())
-        return GridLine::itemChange(change, value);
-    const QRectF frame = window()->frameRect();
-    const qreal newX = frame.left() - 200;
-    qreal newY = value.toPointF().y();
-    for (Mullion *m : linkedMullions()) {
-        if (!isJoined(m)) {
-            if (m->top() > newY)
-                newY = m->top();
-            if (m->bottom() < newY)
-                newY = m->bottom();
-        }
-        m->QGraphicsItem::update();
-    }
-    if (m_lock)
-        newY = pos().y();
-    setRect(QRectF(0, 0, frame.width() + 400, thickness));
+    return GridLine::itemChange(change, value);
+}
+
+void HGridLine::aboutToPlace(QPointF proposed)
+{
     // Before the signals, so members standing on a sloped line see the new line.
-    m_lineOffset = std::tan(m_angle) * newX - newY;
-    const qreal h = rect().height();
-    Q_EMIT newTopPos(newY + h / 2 - m_gap / 2);
-    Q_EMIT newBottomPos(newY + h / 2 + m_gap / 2);
-    Q_EMIT newYCenter(newY + h / 2);
-    Q_EMIT ymoved();
-    return GridLine::itemChange(change, QPointF(newX, newY));
-}
-
-void HGridLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
-{
-    painter->save();
-    QPen line = pen();
-    line.setWidth(int(m_fontSize / 6));
-    line.setStyle(Qt::DashDotLine);
-    painter->setPen(line);
-    QFont font = m_font;
-    if (int(m_fontSize) > 0)
-        font.setPointSize(int(m_fontSize));
-    painter->setFont(font);
-    const QRectF r = rect();
-    painter->drawLine(QPointF(0, r.height() / 2), QPointF(r.width(), r.height() / 2));
-    paintLinks(painter, true);
-    painter->restore();
-}
-
-qreal HGridLine::storedThickness(const ItemPosition &position) const
-{
-    return position.h > 0 ? position.h : thickness;
-}
-
-void HGridLine::placeCentre(qreal, qreal y, qreal stored)
-{
-    // Keep the line on the centre the file stored, whatever thickness it was written with.
-    setRect(QRectF(0, 0, rect().width(), thickness));
-    QGraphicsItem::setPos(pos().x(), y + stored / 2 - thickness / 2);
+    m_lineOffset = std::tan(m_angle) * proposed.x() - proposed.y();
 }
 
 // --- joined members --------------------------------------------------------------------------

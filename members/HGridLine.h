@@ -22,30 +22,23 @@ public:
     HGridLine(QGraphicsItem *parent, Window *window);
     ~HGridLine() override;
 
-    qreal top() const override;
-    qreal bottom() const override;
+    Qt::Orientation orientation() const override { return Qt::Horizontal; }
+    qreal top() const override { return gapStart(); }
+    qreal bottom() const override { return gapEnd(); }
     void writeDxf(DXF_Section *) override {}
     // A vertical member ends on the line; a horizontal one beside it is linked to it.
     Edit joinWith(FrameItem *blue) override;
-
-    // True for a linked member that moves with the line.
-    bool isJoined(const Mullion *mullion) const;
+    bool isJoined(const Mullion *mullion) const override;
 
 public Q_SLOTS:
-    // Moves the line to `p` along its free axis; x stays 200 mm left of the frame.
-    void placeAt(const QPointF &p);
     void update() override;
     void setAngle(qreal radians) override;
-    void setT(qreal y) override;
-    void setB(qreal y) override;
-    void emitAll() override;
+    void setT(qreal y) override { setGapStart(y); }
+    void setB(qreal y) override { setGapEnd(y); }
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
-    qreal storedThickness(const ItemPosition &position) const override;
-    void placeCentre(qreal x, qreal y, qreal storedThickness) override;
+    void aboutToPlace(QPointF proposed) override;
     void linked(Mullion *mullion) override;
     void unlinked(Mullion *mullion) override;
 

@@ -1,8 +1,7 @@
 #include "members/MemberDrop.h"
 
-#include "members/HGridLine.h"
+#include "members/GridLine.h"
 #include "members/Mullion.h"
-#include "members/VGridLine.h"
 #include "scene/ItemFactory.h"
 
 FrameItem *MemberDrop::createHMullion(Window *window, const QString &type, const QString &detail,
@@ -38,20 +37,20 @@ FrameItem *MemberDrop::createVMullion(Window *window, const QString &type, const
 FrameItem *MemberDrop::createHGridLine(Window *window, const QString &, const QString &,
                                        QPointF scenePos)
 {
-    auto *line =
-        qobject_cast<HGridLine *>(ItemFactory::construct(QStringLiteral("HGridLine"), window));
-    if (line)
-        line->placeAt(scenePos);
-    return line;
+    return createGridLine(window, QStringLiteral("HGridLine"), scenePos);
 }
 
 FrameItem *MemberDrop::createVGridLine(Window *window, const QString &, const QString &,
                                        QPointF scenePos)
 {
-    auto *line =
-        qobject_cast<VGridLine *>(ItemFactory::construct(QStringLiteral("VGridLine"), window));
+    return createGridLine(window, QStringLiteral("VGridLine"), scenePos);
+}
+
+FrameItem *MemberDrop::createGridLine(Window *window, const QString &kind, QPointF scenePos)
+{
+    auto *line = qobject_cast<GridLine *>(ItemFactory::construct(kind, window));
     if (line)
-        line->placeAt(scenePos);
+        line->placeAt(scenePos); // along, it keeps its place 200 mm before the frame
     return line;
 }
 

@@ -25,6 +25,8 @@ public:
                                       QPointF scenePos);
 
 private:
+    // The grid line of the kind, placed across at the drop.
+    static FrameItem *createGridLine(Window *window, const QString &kind, QPointF scenePos);
     // A new member's own placement: detail, position, ends, the 2500 mm of a member that joins
     // nothing, the snap to the end it joins, its measurements.
     static void place(Mullion *member, const QString &detail, QPointF scenePos);

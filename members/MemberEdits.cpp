@@ -63,30 +63,20 @@ FrameItem::Edit HGridLine::joinWith(FrameItem *blue)
     return Edit::Done;
 }
 
-FrameItem::Edit HMullion::endOn(FrameItem *vertical)
+FrameItem::Edit Mullion::endOn(FrameItem *crossing)
 {
     // Touching counts as in range, overlapping does not.
-    const bool across = top() >= vertical->top() && bottom() <= vertical->bottom();
-    if (across && right() <= vertical->left() && !upperEnd())
-        setUpperEnd(vertical);
-    else if (across && left() >= vertical->right() && !lowerEnd())
-        setLowerEnd(vertical);
+    const Axis on = along();
+    const Axis off = across();
+    const bool within =
+        off.start(this) >= off.start(crossing) && off.end(this) <= off.end(crossing);
+    if (within && on.end(this) <= on.start(crossing) && !upperEnd())
+        setUpperEnd(crossing);
+    else if (within && on.start(this) >= on.end(crossing) && !lowerEnd())
+        setLowerEnd(crossing);
     else
         return Edit::Refused;
-    followMoves(vertical, &FrameItem::xmoved);
-    return Edit::Done;
-}
-
-FrameItem::Edit VMullion::endOn(FrameItem *horizontal)
-{
-    const bool along = left() >= horizontal->left() && right() <= horizontal->right();
-    if (along && bottom() <= horizontal->top() && !upperEnd())
-        setUpperEnd(horizontal);
-    else if (along && top() >= horizontal->bottom() && !lowerEnd())
-        setLowerEnd(horizontal);
-    else
-        return Edit::Refused;
-    followMoves(horizontal, &FrameItem::ymoved);
+    followEnd(crossing);
     return Edit::Done;
 }
 

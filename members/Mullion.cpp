@@ -9,6 +9,7 @@
 #include "members/GridLine.h"
 #include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
+#include "scene/ItemPosition.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsSavepoint.h"
@@ -417,6 +418,41 @@ void Mullion::dumpDataDom(QDomElement &element)
     FrameItem::dumpDataDom(element);
 }
 
+bool Mullion::processXML(const QDomElement &element)
+{
+    const bool result = FrameItem::processXML(element);
+    // A horizontal member takes its detail where the element names it, a vertical one once
+    // the whole element (its component type with it) is read.
+    const bool detailAtOnce = isHorizontal();
+    ItemPosition position;
+    QString detail;
+    m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("detail")) {
+            if (detailAtOnce)
+                setDetail(child.text());
+            else
+                detail = child.text();
+        } else if (tag == QLatin1String("Position")) {
+            position = ItemPosition::of(child);
+        } else if (tag == QLatin1String("lock")) {
+            m_lock = child.text() == QLatin1String("true");
+        } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
+            readGridPoints(child);
+        } else if (tag.compare(QLatin1String("componenttype"), Qt::CaseInsensitive) == 0) {
+            setComponentType(child.text());
+        }
+    }
+    if (!detailAtOnce)
+        setDetail(detail);
+    setPos(position.x, position.y);
+    setLength(along().of(QSizeF(position.w, position.h)));
+    emitAll();
+    return result;
+}
+
 bool Mullion::postProcessXML()
 {
     const QDomElement type = m_element.firstChildElement(QStringLiteral("componentType"));
@@ -435,9 +471,82 @@ void Mullion::writeDxf(DXF_Section *section)
 
 void Mullion::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // Vertical members show their detail's fill; a horizontal member's outline lies under its
+    // overlong pieces, a vertical member's over them.
+    const bool horizontal = isHorizontal();
+    if (!horizontal) {
+        painter->save();
+        painter->fillRect(rect(), brushForDetail(m_detail));
+        painter->restore();
+    }
     painter->save();
-    painter->fillRect(rect(), brushForDetail(m_detail));
+    painter->setPen(pen());
+    if (collisions())
+        painter->fillRect(rect(), Qt::yellow);
+    if (horizontal)
+        painter->drawRect(rect());
+    paintOverlongPieces(painter);
+    if (!horizontal)
+        painter->drawRect(rect());
+    paintEndMarks(painter);
     painter->restore();
+}
+
+void Mullion::paintOverlongPieces(QPainter *painter)
+{
+    // Pieces between the crossing cut lines that are longer than the stock, in magenta.
+    const Axis axis = along();
+    QList<qreal> cuts;
+    for (GridLine *line : gridLines()) {
+        if (line->orientation() != orientation() && line->isCut())
+            cuts.append(axis.centre(line) - axis.start(this));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    qreal previous = 0;
+    for (qreal k : cuts) {
+        if (k - previous > m_maxStockLength)
+            painter->fillRect(axis.rect(previous, 0, k - previous, width()), Qt::magenta);
+        previous = k;
+    }
+    if (length() - previous > m_maxStockLength)
+        painter->fillRect(axis.rect(previous, 0, length() - previous, width()), Qt::magenta);
+}
+
+namespace {
+
+qreal round2(qreal value)
+{
+    return std::round(value * 100) / 100;
+}
+
+} // namespace
+
+void Mullion::paintEndMarks(QPainter *painter)
+{
+    // At each end, a half-square on each side flush with the end; a thin bar where it is free.
+    const Axis on = along();
+    const Axis off = across();
+    const qreal l = length();
+    const qreal t = width();
+    const QColor c = pen().color();
+    const auto flush = [off, this](const FrameItem *end, bool atEnd) {
+        return atEnd ? round2(off.end(this)) == round2(off.end(end))
+                     : round2(off.start(this)) == round2(off.start(end));
+    };
+    const auto marks = [&](const FrameItem *end, qreal from) {
+        if (flush(end, false))
+            painter->fillRect(on.rect(from, 0, l * 0.5, t * 0.5), c);
+        if (flush(end, true))
+            painter->fillRect(on.rect(from, t * 0.5, l * 0.5, t * 0.5), c);
+    };
+    if (m_lowerEnd)
+        marks(m_lowerEnd, 0);
+    else
+        painter->fillRect(on.rect(0, 0, l / 25, t), c);
+    if (m_upperEnd)
+        marks(m_upperEnd, l * 0.5);
+    else
+        painter->fillRect(on.rect(l * 0.96, 0, l * 0.04, t), c);
 }
 
 void Mullion::findMenuGridLine(QPointF at)
@@ -539,218 +648,6 @@ void Mullion::keyPressEvent(QKeyEvent *event)
 void Mullion::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     FrameItem::mouseMoveEvent(event);
-}
-
-QVariant Mullion::itemChange(GraphicsItemChange change, const QVariant &value)
-{
-    const QVariant result = FrameItem::itemChange(change, value);
-    // After the move as well: on ItemPositionChange the old position still stands.
-    if ((change == ItemPositionChange || change == ItemPositionHasChanged) && scene() &&
-        window() && !m_destroying)
-        window()->setFrameRect(this);
-    if (change == ItemPositionHasChanged) {
-        const bool x = std::exchange(m_movedX, false);
-        const bool y = std::exchange(m_movedY, false);
-        if (x)
-            Q_EMIT xmoved();
-        if (y)
-            Q_EMIT ymoved();
-    }
-    return result;
-}
-
-// --- geometry shared by both members ---------------------------------------------------------
-
-QList<Mullion *> Mullion::crossingConnected() const
-{
-    const int crossing = isHorizontal() ? VMullionType : HMullionType;
-    QList<Mullion *> members;
-    const QList<FrameItem *> connected = connectedItems();
-    for (auto it = connected.crbegin(); it != connected.crend(); ++it) {
-        if ((*it)->type() == crossing)
-            members.append(static_cast<Mullion *>(*it));
-    }
-    return members; // last connected first
-}
-
-qreal Mullion::dloStart() const
-{
-    bool any = false;
-    qreal start = lengthStart();
-    for (Mullion *m : crossingConnected()) {
-        const qreal edge = isHorizontal() ? m->right() : m->bottom();
-        if (!any || edge > start)
-            start = edge;
-        any = true;
-    }
-    return start;
-}
-
-qreal Mullion::dloEnd() const
-{
-    bool any = false;
-    qreal end = lengthEnd();
-    for (Mullion *m : crossingConnected()) {
-        const qreal edge = isHorizontal() ? m->left() : m->top();
-        if (!any || edge < end)
-            end = edge;
-        any = true;
-    }
-    return end;
-}
-
-qreal Mullion::moveLimitMin(bool *found) const
-{
-    bool any = false;
-    qreal limit = 0;
-    for (Mullion *r : crossingConnected()) {
-        qreal candidate = 0;
-        if (r->upperEnd() == this) {
-            candidate = r->dloStart();
-        } else if (r->lowerEnd() == this) {
-            if (r->dloEnd() == r->lengthEnd())
-                continue;
-            candidate = r->dloStart() - (r->length() + width());
-        } else {
-            continue;
-        }
-        if (!any || candidate > limit)
-            limit = candidate;
-        any = true;
-    }
-    if (found)
-        *found = any;
-    return limit;
-}
-
-qreal Mullion::moveLimitMax(bool *found) const
-{
-    bool any = false;
-    qreal limit = 0;
-    for (Mullion *r : crossingConnected()) {
-        qreal candidate = 0;
-        if (r->lowerEnd() == this) {
-            candidate = r->dloEnd();
-        } else if (r->upperEnd() == this) {
-            if (r->dloStart() == r->lengthStart())
-                continue;
-            candidate = r->dloEnd() + r->length() + width();
-        } else {
-            continue;
-        }
-        if (!any || candidate < limit)
-            limit = candidate;
-        any = true;
-    }
-    if (found)
-        *found = any;
-    return limit;
-}
-
-void Mullion::findCutSizes()
-{
-    m_cutPieces.clear();
-    m_cutPieces.append(qMakePair(lengthStart(), lengthEnd()));
-    // Lines in order along the member, so piece 0 is at the lower end whatever the link order.
-    QList<GridLine *> cuts;
-    for (GridLine *line : gridLines()) {
-        if (line->isCut())
-            cuts.append(line);
-    }
-    const bool horizontal = isHorizontal();
-    const auto start = [horizontal](const FrameItem *i) {
-        return horizontal ? i->left() : i->top();
-    };
-    const auto end = [horizontal](const FrameItem *i) {
-        return horizontal ? i->right() : i->bottom();
-    };
-    std::stable_sort(cuts.begin(), cuts.end(),
-                     [&](const GridLine *a, const GridLine *b) { return start(a) < start(b); });
-    for (GridLine *line : cuts) {
-        for (int i = 0; i < m_cutPieces.size(); ++i) {
-            const auto piece = m_cutPieces.at(i);
-            if (start(line) > piece.first && end(line) < piece.second) {
-                m_cutPieces[i] = qMakePair(piece.first, start(line));
-                m_cutPieces.append(qMakePair(end(line), piece.second));
-                break;
-            }
-        }
-    }
-}
-
-bool Mullion::markCollisions(const QRectF &proposed)
-{
-    for (const QPointer<FrameItem> &item : std::as_const(m_collisionSet)) {
-        if (item && item->scene() == scene()) {
-            item->setCollisions(false);
-            item->QGraphicsItem::update();
-        }
-    }
-    m_collisionSet.clear();
-    setCollisions(false);
-    if (!scene())
-        return false;
-    const QList<FrameItem *> connected = connectedItems();
-    for (QGraphicsItem *item : scene()->items(proposed, Qt::IntersectsItemShape)) {
-        if (item == this || item == m_lowerEnd.data() || item == m_upperEnd.data())
-            continue;
-        auto *frameItem = dynamic_cast<FrameItem *>(item);
-        if (!frameItem || connected.contains(frameItem) || frameItem->isScheduledForDeletion())
-            continue;
-        if (item->data(0).toString() != QLatin1String("MVObject"))
-            continue;
-        frameItem->setCollisions(true);
-        frameItem->QGraphicsItem::update();
-        setCollisions(true);
-        m_collisionSet.append(frameItem);
-    }
-    return collisions();
-}
-
-QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
-{
-    const QPointF current = pos();
-    const qreal width = rect().width();
-    const qreal height = rect().height();
-    const bool colliding = markCollisions(QRectF(proposed, rect().size()));
-    if (!colliding && proposed.x() != current.x()) {
-        Q_EMIT newLeftPos(proposed.x());
-        Q_EMIT newRightPos(proposed.x() + width);
-        Q_EMIT newXCenter(proposed.x() + width * 0.5);
-        m_movedX = true;
-    }
-    if (!colliding && proposed.y() != current.y()) {
-        Q_EMIT newTopPos(proposed.y());
-        Q_EMIT newBottomPos(proposed.y() + height);
-        Q_EMIT newYCenter(proposed.y() + height * 0.5);
-        m_movedY = true;
-    }
-    // A move onto another frame item is refused: the member stays, both marked.
-    return Mullion::itemChange(change, colliding ? current : proposed);
-}
-
-void Mullion::followEnd(FrameItem *end)
-{
-    if (!end)
-        return;
-    followMoves(end, isHorizontal() ? &FrameItem::xmoved : &FrameItem::ymoved);
-}
-
-void Mullion::followMoves(FrameItem *sender, void (FrameItem::*moved)())
-{
-    // As a unique connection, without Qt's walk over every receiver of the signal (a head or
-    // sill drives every mullion of the window): each follow is made here and its connection
-    // kept, which tells when anything cut it.
-    const bool vertical = moved == &FrameItem::ymoved;
-    m_follows.erase(std::remove_if(m_follows.begin(), m_follows.end(),
-                                   [](const Follow &f) { return !f.connection; }),
-                    m_follows.end());
-    for (const Follow &f : m_follows) {
-        if (f.sender == sender && f.vertical == vertical)
-            return;
-    }
-    m_follows.push_back(
-        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::calcPos)});
 }
 
 void Mullion::readGridPoints(const QDomElement &element)

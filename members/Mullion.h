@@ -1,5 +1,6 @@
 #pragma once
 
+#include "members/Axis.h"
 #include "scene/FrameItem.h"
 
 #include <QBrush>
@@ -23,6 +24,8 @@ struct GridPoint
 // catalogue detail, the grid lines linked to it, its grid points, the lock flag, its part
 // calculation and its DXF outline. The lower end is the item at the smaller coordinate along
 // the member (left of an HMullion, above a VMullion), the upper end the one at the larger.
+// Geometry is written once against the member's axis: its length runs `along()`, its width
+// (thickness) `across()`; the two kinds add only what is really their own.
 class Mullion : public FrameItem
 {
     Q_OBJECT
@@ -69,14 +72,19 @@ public:
     // The fill style the catalogue's `brushes` table gives a detail.
     static QBrush brushForDetail(const QString &detail);
 
+    // The axis the member's length runs along: Qt::Horizontal for x, Qt::Vertical for y.
+    virtual Qt::Orientation orientation() const = 0;
+    bool isHorizontal() const { return orientation() == Qt::Horizontal; }
+    Axis along() const { return Axis(orientation()); }
+    Axis across() const { return along().other(); }
+    qreal length() const override { return along().of(rect().size()); }
+    qreal width() const override { return across().of(rect().size()); }
     // The direction words of the two ends ("Right"/"Left" along x, "Down"/"Up" along y).
-    virtual QString upperDirection() const = 0;
-    virtual QString lowerDirection() const = 0;
-    // True for a member whose length runs along x.
-    virtual bool isHorizontal() const = 0;
-    // The member's own edges along its length axis, and across it.
-    qreal lengthStart() const { return isHorizontal() ? left() : top(); }
-    qreal lengthEnd() const { return isHorizontal() ? right() : bottom(); }
+    QString upperDirection() const;
+    QString lowerDirection() const;
+    // The member's own edges along its length axis.
+    qreal lengthStart() const { return along().start(this); }
+    qreal lengthEnd() const { return along().end(this); }
     // Daylight span: between the crossing members connected to this one, else the member's
     // own extent.
     virtual qreal dloStart() const;
@@ -89,12 +97,18 @@ public:
     bool isMember() const override { return true; }
     Edit partFrom(FrameItem *blue) override;
 
+    // Ends on the crossing item beside it along its length (a member, or a grid line under a
+    // vertical member): its upper end when the item is after it, its lower end when before
+    // (touching counts, overlapping does not); Refused when that end is taken or the item does
+    // not reach across the whole member.
+    Edit endOn(FrameItem *crossing);
     // Recalculates the member whenever `sender` emits `moved` (xmoved or ymoved), connected once
     // however often it is asked. Every such connection is made here.
     void followMoves(FrameItem *sender, void (FrameItem::*moved)());
 
     void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
+    bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;
     QStringList calcParts() override;
@@ -105,19 +119,23 @@ public Q_SLOTS:
     virtual void setLock(bool lock) { m_lock = lock; }
     virtual void setLock() { m_lock = !m_lock; }
     virtual void setUpperEnd(FrameItem *item);
-    virtual void setWidth(qreal width) = 0;
-    void setLength(qreal length) override = 0;
+    virtual void setWidth(qreal width);
+    // A new length, kept from the lower end (or up to the upper end); none while both hold it.
+    void setLength(qreal length) override;
     virtual void releaseLower() {}
     virtual void releaseUpper() {}
     virtual void setDetail(const QString &detail);
     virtual void setBrush(const QBrush &brush) { m_brush = brush; }
     // The member's automatic dimension lines (to its ends and its neighbours across).
     void createMeasurement() override;
-    virtual void setSize() = 0;
+    // Asks for a new length in the size dialog; undoable.
+    virtual void setSize();
     void connect(FrameItem *item) override;
-    bool connect() override { return FrameItem::connect(); }
+    // Joins the nearest crossing members before and after it along its length as its ends.
+    bool connect() override;
     void disconnectItem(FrameItem *item) override;
-    virtual void calcPos() {}
+    // Spans the member between its ends again (or puts it against the one it has).
+    virtual void calcPos();
     virtual void addGridLine(GridLine *line);
     virtual void removeGridLine(GridLine *line);
     void gridConnect();
@@ -139,6 +157,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // True for a change the member places itself in: a move in a window that is not rebuilding.
+    bool isPlacement(GraphicsItemChange change) const;
+    // Moves the member's start, end or centre along its length to `at` (setL, setR and setXC
+    // of a horizontal member, setT, setB and setYC of a vertical one).
+    void placeStart(qreal at);
+    void placeEnd(qreal at);
+    void placeCentre(qreal at);
+    // The size dialog's "lower end moves": the new length with the upper edge kept.
+    virtual void sizeFromLowerEnd(qreal length) = 0;
     // Finds the menu grid line: the last GridLine whose shape meets the 100 mm square centred on
     // the scene point.
     void findMenuGridLine(QPointF scenePoint);
@@ -155,6 +182,11 @@ protected:
     // Connects an end's move signal to calcPos() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;
+    // The slope of an end as the member meets it: only a vertical member stands on the line of
+    // a sloped end (a horizontal grid line); a horizontal member meets every end upright.
+    qreal slopeOf(const FrameItem *end) const;
+    // Where the start of a member standing on a sloped end lies: on the end's line.
+    qreal startOnSlope(const FrameItem *end) const;
     // Reads a "GridPoints" element, or the older "GridPoint" of "type+x+y".
     void readGridPoints(const QDomElement &element);
     // Sets the ends the stored element names ("LowerEnd", "UpperEnd"); an end whose name finds
@@ -190,6 +222,13 @@ private:
         QMetaObject::Connection connection;
     };
     std::vector<Follow> m_follows;
+
+    // The placement of a move: within the limits of its ends, its connected and crossing
+    // members and its lock.
+    QVariant placement(GraphicsItemChange change, const QVariant &value);
+    QVariant settleChange(GraphicsItemChange change, const QVariant &value);
+    void paintOverlongPieces(QPainter *painter);
+    void paintEndMarks(QPainter *painter);
 
     void insertEndParts(const QString &direction, FrameItem *end, const QString &set);
     void insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,

@@ -1,9 +1,8 @@
 #include "members/MullionMeasurements.h"
 
 #include "members/GridLine.h"
-#include "members/HMullion.h"
 #include "members/Mullion.h"
-#include "members/VMullion.h"
+#include "scene/ItemTypes.h"
 #include "scene/Measurement.h"
 #include "scene/Window.h"
 
@@ -28,24 +27,24 @@ void MullionMeasurements::create(Mullion *member)
     FrameItem *upper = member->upperEnd();
     const QRectF sceneRect = member->rect().translated(member->pos());
     // Looked up with the sides recorded: a one-ended member measures to its own far edge.
-    if (member->isHorizontal()) {
-        ensure(window, false, lower ? lower : member,
-               lower ? QStringLiteral("Right") : QStringLiteral("Left"), upper ? upper : member,
-               upper ? QStringLiteral("Left") : QStringLiteral("Right"));
-        const QList<int> across{HMullion::Type};
-        if (FrameItem *above = window->itemOfClassInDirection('u', sceneRect, member, across))
-            ensure(window, true, above, QStringLiteral("Bottom"), member, QStringLiteral("Top"));
-        if (FrameItem *below = window->itemOfClassInDirection('d', sceneRect, member, across))
-            ensure(window, true, member, QStringLiteral("Bottom"), below, QStringLiteral("Top"));
-    } else {
-        ensure(window, true, lower ? lower : member,
-               lower ? QStringLiteral("Bottom") : QStringLiteral("Top"), upper ? upper : member,
-               upper ? QStringLiteral("Top") : QStringLiteral("Bottom"));
-        const QList<int> across{VMullion::Type};
-        if (FrameItem *left = window->itemOfClassInDirection('l', sceneRect, member, across))
-            ensure(window, false, left, QStringLiteral("Right"), member, QStringLiteral("Left"));
-        if (FrameItem *right = window->itemOfClassInDirection('r', sceneRect, member, across))
-            ensure(window, false, right, QStringLiteral("Left"), member, QStringLiteral("Right"));
+    const Axis on = member->along();
+    const Axis off = member->across();
+    const bool vertical = !member->isHorizontal();
+    ensure(window, vertical, lower ? lower : member, lower ? on.endSide() : on.startSide(),
+           upper ? upper : member, upper ? on.startSide() : on.endSide());
+    // To the nearest parallel members on both sides, across.
+    const QList<int> parallel{vertical ? VMullionType : HMullionType};
+    if (FrameItem *before =
+            window->itemOfClassInDirection(off.backward(), sceneRect, member, parallel))
+        ensure(window, !vertical, before, off.endSide(), member, off.startSide());
+    if (FrameItem *after =
+            window->itemOfClassInDirection(off.forward(), sceneRect, member, parallel)) {
+        // A horizontal member measures down to the one below; a vertical one is measured from
+        // the one on its right.
+        if (vertical)
+            ensure(window, false, after, off.startSide(), member, off.endSide());
+        else
+            ensure(window, true, member, off.endSide(), after, off.startSide());
     }
     member->emitAll();
 }

@@ -12,21 +12,12 @@ public:
 
     VGridLine(QGraphicsItem *parent, Window *window);
 
-    qreal left() const override;
-    qreal right() const override;
+    Qt::Orientation orientation() const override { return Qt::Vertical; }
+    qreal left() const override { return gapStart(); }
+    qreal right() const override { return gapEnd(); }
 
 public Q_SLOTS:
-    // Moves the line to `p` along its free axis; y stays 200 mm above the frame.
-    void placeAt(const QPointF &p);
     void update() override;
-    void setL(qreal x) override;
-    void setR(qreal x) override;
-    void emitAll() override;
-
-protected:
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
-    qreal storedThickness(const ItemPosition &position) const override;
-    void placeCentre(qreal x, qreal y, qreal storedThickness) override;
+    void setL(qreal x) override { setGapStart(x); }
+    void setR(qreal x) override { setGapEnd(x); }
 };

@@ -16,32 +16,16 @@ public:
 
     VMullion(QGraphicsItem *parent, Window *window);
 
-    qreal length() const override { return rect().height(); }
-    qreal width() const override { return rect().width(); }
-    QString upperDirection() const override { return QStringLiteral("Down"); }
-    QString lowerDirection() const override { return QStringLiteral("Up"); }
-    bool isHorizontal() const override { return false; }
-    bool processXML(const QDomElement &element) override;
+    Qt::Orientation orientation() const override { return Qt::Vertical; }
     bool postProcessXML() override;
 
     Edit joinWith(FrameItem *blue) override;
-    // Ends on the horizontal member or grid line across it: its upper end when that is below,
-    // its lower end when above; Refused when the end is taken or it does not span the member.
-    Edit endOn(FrameItem *horizontal);
     bool runThrough(QList<FrameItem *> *infills) override;
 
-    using Mullion::connect;
-
 public Q_SLOTS:
-    void setLength(qreal length) override;
-    void setWidth(qreal width) override;
-    bool connect() override;
-    void calcPos() override;
-    void setT(qreal y) override;
-    void setB(qreal y) override;
-    void setYC(qreal y) override;
-    // Asks for a new length in the size dialog; undoable.
-    void setSize() override;
+    void setT(qreal y) override { placeStart(y); }
+    void setB(qreal y) override { placeEnd(y); }
+    void setYC(qreal y) override { placeCentre(y); }
     // Opens the grid point dialog; its answer is not used (grid points come from the
     // reference point dialog).
     void addGridPoint();
@@ -57,6 +41,5 @@ protected:
     void splitOff(HMullion *cut, FrameItem *lowerEnd, const QList<Mullion *> &fromLower,
                   const QList<Mullion *> &fromUpper, qreal oldLeft, qreal top);
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void sizeFromLowerEnd(qreal length) override;
 };

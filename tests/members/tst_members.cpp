@@ -388,16 +388,33 @@ private Q_SLOTS:
         f.head->findCutSizes();
         QCOMPARE(f.head->cutPieces(), pieces);
         QCOMPARE(f.grid->rect().width(), GridLine::thickness);
+    }
 
-        // A file written with another thickness reads back on its stored centre.
-        const QString xml = "<Window SeriesName=\"S100\"><ITEM><HGridLine><objectName>G1"
-                            "</objectName><Position X=\"-200\" Y=\"1000\" H=\"25\" W=\"3400\"/>"
-                            "</HGridLine></ITEM></Window>";
+    // A file written with another thickness reads back on its stored centre, across the line.
+    void gridLineReadsItsStoredCentre_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("horizontal") << "HGridLine"
+                                    << "X=\"-200\" Y=\"1000\" H=\"25\" W=\"3400\"" << true;
+        QTest::newRow("vertical") << "VGridLine"
+                                  << "X=\"1000\" Y=\"-200\" H=\"3400\" W=\"25\"" << false;
+    }
+    void gridLineReadsItsStoredCentre()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, position);
+        QFETCH(bool, horizontal);
+        const QString xml = QString("<Window SeriesName=\"S100\"><ITEM><%1><objectName>G1"
+                                    "</objectName><Position %2/></%1></ITEM></Window>")
+                                .arg(kind, position);
         std::unique_ptr<Window> window = FramorTest::rebuildWindow(xml);
-        auto *line = byName<HGridLine>(window.get(), "G1");
+        auto *line = byName<GridLine>(window.get(), "G1");
         QVERIFY(line);
-        QCOMPARE(line->yCenter(), 1012.5);
-        QCOMPARE(line->rect().height(), GridLine::thickness);
+        QCOMPARE(line->type(), horizontal ? int(HGridLine::Type) : int(VGridLine::Type));
+        QCOMPARE(horizontal ? line->yCenter() : line->xCenter(), 1012.5);
+        QCOMPARE(horizontal ? line->rect().height() : line->rect().width(), GridLine::thickness);
     }
 
     void deletingLinkedItems()
