@@ -1,6 +1,7 @@
 #include "members/Mullion.h"
 
 #include "core/Dialogs.h"
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
@@ -178,22 +179,24 @@ void Mullion::showParts()
         m_lowerConnectionSet = connectionSet(m_lowerEnd, lowerDirection(), &reference);
     }
     const QString any = QStringLiteral("Any Direction");
-    insertSetCountParts(any, this, mainSet);
-    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
-    insertSetLengthParts(any, this, mainSet);
+    Failures failures;
+    insertSetCountParts(any, this, mainSet, failures);
+    ItemFactory::insertSetCountPerFootParts(this, any, mainSet, failures);
+    insertSetLengthParts(any, this, mainSet, failures);
     viewer->loadParts(viewer->mainParts());
     clear();
 
     const bool horizontal = isHorizontal();
-    insertEndParts(upperDirection(), m_upperEnd, m_upperConnectionSet);
+    insertEndParts(upperDirection(), m_upperEnd, m_upperConnectionSet, failures);
     viewer->loadParts(horizontal ? viewer->rightParts() : viewer->downParts());
     clear();
-    insertEndParts(lowerDirection(), m_lowerEnd, m_lowerConnectionSet);
+    insertEndParts(lowerDirection(), m_lowerEnd, m_lowerConnectionSet, failures);
     viewer->loadParts(horizontal ? viewer->leftParts() : viewer->upParts());
     clear();
     viewer->loadParts(horizontal ? viewer->upParts() : viewer->leftParts());
     viewer->loadParts(horizontal ? viewer->downParts() : viewer->rightParts());
     viewer->setVisible(true);
+    failures.showWarnings();
 }
 
 // --- detail ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class Failures;
 class GridLine;
 
 // A reference point placed on a member.
@@ -51,11 +52,12 @@ public:
     QString lowerConnectionSet() const { return m_lowerConnectionSet; }
     GridLine *menuGridLine() const { return m_menuGridLine; }
 
-    // Part calculation steps, shared with the members' parts displays.
-    void insertLengthParts(const QString &direction, FrameItem *other);
+    // Part calculation steps, shared with the members' parts displays; each adds what it could
+    // not do to `failures`.
+    void insertLengthParts(const QString &direction, FrameItem *other, Failures &failures);
     void insertSetLengthParts(const QString &direction, FrameItem *other,
-                              const QString &assemblySet);
-    void insertCountParts(const QString &direction, FrameItem *other);
+                              const QString &assemblySet, Failures &failures);
+    void insertCountParts(const QString &direction, FrameItem *other, Failures &failures);
     void insertJointPrep();
     void insertAnchorPrep();
     QString nameExtension(FrameItem *other) const;
@@ -91,7 +93,7 @@ public:
     void dumpDataDom(QDomElement &element) override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;
-    QStringList calcParts() override;
+    QStringList calcParts(Failures &failures) override;
     void loadDefaultParameters() override;
 
 public Q_SLOTS:
@@ -185,9 +187,10 @@ private:
     };
     std::vector<Follow> m_follows;
 
-    void insertEndParts(const QString &direction, FrameItem *end, const QString &set);
+    void insertEndParts(const QString &direction, FrameItem *end, const QString &set,
+                        Failures &failures);
     void insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
-                             FrameItem *other, bool logLengths);
+                             FrameItem *other, bool logLengths, Failures &failures);
 };
 
 // The arrow-key nudge shared by members and grid lines: moves the item by the window's step

@@ -1,7 +1,7 @@
 #include "members/Mullion.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "members/GridLine.h"
 #include "scene/ItemFactory.h"
@@ -43,7 +43,7 @@ double sixDigits(double value)
 
 // --- part calculation ------------------------------------------------------------------------
 
-QStringList Mullion::calcParts()
+QStringList Mullion::calcParts(Failures &failures)
 {
     Window *w = window();
     if (!w)
@@ -60,33 +60,34 @@ QStringList Mullion::calcParts()
         m_lowerConnectionSet = connectionSet(m_lowerEnd, lower, &reference);
     }
     const QString any = QStringLiteral("Any Direction");
-    insertSetCountParts(any, this, mainSet);
-    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
-    insertSetLengthParts(any, this, mainSet);
+    insertSetCountParts(any, this, mainSet, failures);
+    ItemFactory::insertSetCountPerFootParts(this, any, mainSet, failures);
+    insertSetLengthParts(any, this, mainSet, failures);
     insertJointPrep();
     insertAnchorPrep();
-    insertEndParts(upper, m_upperEnd, m_upperConnectionSet);
-    insertEndParts(lower, m_lowerEnd, m_lowerConnectionSet);
+    insertEndParts(upper, m_upperEnd, m_upperConnectionSet, failures);
+    insertEndParts(lower, m_lowerEnd, m_lowerConnectionSet, failures);
     return QStringList();
 }
 
-void Mullion::insertEndParts(const QString &direction, FrameItem *end, const QString &set)
+void Mullion::insertEndParts(const QString &direction, FrameItem *end, const QString &set,
+                             Failures &failures)
 {
     if (!end)
         return;
     if (set.isEmpty()) {
-        ItemFactory::insertAbsoluteParts(this, direction, end);
-        insertLengthParts(direction, end);
-        insertCountParts(direction, end);
-        ItemFactory::insertCountPerFootParts(this, direction, end);
+        ItemFactory::insertAbsoluteParts(this, direction, end, failures);
+        insertLengthParts(direction, end, failures);
+        insertCountParts(direction, end, failures);
+        ItemFactory::insertCountPerFootParts(this, direction, end, failures);
     } else {
-        ItemFactory::insertSetCountPerFootParts(this, direction, set);
-        insertSetCountParts(direction, end, set);
-        insertSetLengthParts(direction, end, set);
+        ItemFactory::insertSetCountPerFootParts(this, direction, set, failures);
+        insertSetCountParts(direction, end, set, failures);
+        insertSetLengthParts(direction, end, set, failures);
     }
 }
 
-void Mullion::insertLengthParts(const QString &direction, FrameItem *other)
+void Mullion::insertLengthParts(const QString &direction, FrameItem *other, Failures &failures)
 {
     Window *w = window();
     if (!w || !other)
@@ -101,21 +102,22 @@ void Mullion::insertLengthParts(const QString &direction, FrameItem *other)
         "and a.detail = ? group by p.partnum");
     const QList<QVariant> bindings{w->series(),     componentType(), other->componentType(),
                                    other->detail(), direction,       m_detail};
-    insertCutLengthRows(select, bindings, other, true);
+    insertCutLengthRows(select, bindings, other, true, failures);
 }
 
-void Mullion::insertSetLengthParts(const QString &, FrameItem *other, const QString &assemblySet)
+void Mullion::insertSetLengthParts(const QString &, FrameItem *other, const QString &assemblySet,
+                                   Failures &failures)
 {
     Window *w = window();
     if (!w || !other || assemblySet.isEmpty())
         return;
     const QList<QVariant> bindings{w->supplier() + QLatin1Char('|') + assemblySet};
     insertCutLengthRows(setProductSelect(QStringLiteral("Offset from DLO")), bindings, other,
-                        false);
+                        false, failures);
 }
 
 void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
-                                  FrameItem *other, bool logLengths)
+                                  FrameItem *other, bool logLengths, Failures &failures)
 {
     Window *w = window();
     findCutSizes();
@@ -176,7 +178,7 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
             row.length = selected + allowance;
             row.count = 1;
             row.extension = extension;
-            if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
+            if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:"), failures))
                 return;
         }
     }
@@ -264,7 +266,7 @@ double Mullion::connectedLengthOffset(FrameItem *item, const QString &partnum) c
     return offset;
 }
 
-void Mullion::insertCountParts(const QString &direction, FrameItem *other)
+void Mullion::insertCountParts(const QString &direction, FrameItem *other, Failures &failures)
 {
     Window *w = window();
     if (!w || !other)
@@ -287,7 +289,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other)
         if (q.exec())
             return true;
         qCDebug(lcParts) << sql;
-        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
         return false;
     };
     if (!run(other->detail()))
@@ -300,7 +302,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other)
         PartRow row = PartRow::fromResult(this, q);
         // A whole number: what the catalogue holds, truncated (toInt would round 2.5 up).
         row.count = std::trunc(q.value(1).toDouble());
-        if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
+        if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:"), failures))
             return;
     } while (q.next());
 }

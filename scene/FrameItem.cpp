@@ -1,5 +1,6 @@
 #include "scene/FrameItem.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
@@ -689,21 +690,22 @@ QStringList FrameItem::detailList() const
     return details;
 }
 
-QStringList FrameItem::calcParts()
+QStringList FrameItem::calcParts(Failures &)
 {
     return QStringList{
         QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className, objectName()),
         QStringLiteral("NEEDS IMPLEMENTING")};
 }
 
-QStringList FrameItem::partsList()
+QStringList FrameItem::partsList(Failures &failures)
 {
-    QStringList lines = calcParts();
+    QStringList lines = calcParts(failures);
     lines << QStringLiteral("</ITEM>");
     return lines;
 }
 
-void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString &assemblySet)
+void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString &assemblySet,
+                                    Failures &failures)
 {
     if (!m_window || assemblySet.isEmpty())
         return;
@@ -716,7 +718,7 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
     }
     if (!ok) {
         qCDebug(lcParts) << sql;
-        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
         return;
     }
     while (q.next()) {
@@ -727,7 +729,8 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         PartRow row = PartRow::fromResult(this, q);
         row.length = 0;
         row.count = value;
-        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:")))
+        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:"),
+                                 failures))
             return;
     }
 }
@@ -864,9 +867,11 @@ void FrameItem::dumpInfo()
 {
     auto *text = new QTextEdit;
     text->setAttribute(Qt::WA_DeleteOnClose);
-    text->setPlainText(partsList().join(QLatin1Char('\n')));
+    Failures failures;
+    text->setPlainText(partsList(failures).join(QLatin1Char('\n')));
     text->resize(250, 300);
     text->show();
+    failures.showWarnings();
 }
 
 // --- deletion --------------------------------------------------------------------------------

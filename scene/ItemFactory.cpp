@@ -1,8 +1,8 @@
 #include "scene/ItemFactory.h"
 
 #include "app/ItemKinds.h"
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -47,10 +47,10 @@ double spanFor(FrameItem *item, const QString &direction)
     return item->length();
 }
 
-void reportSelectFailure(const QSqlQuery &q, const QString &sql)
+void reportSelectFailure(const QSqlQuery &q, const QString &sql, Failures &failures)
 {
     qCDebug(lcParts) << sql;
-    Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+    failures.add(QStringLiteral("Database Error:"), q.lastError().text());
 }
 
 } // namespace
@@ -91,7 +91,7 @@ FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element)
 // --- per-foot parts of the assembly ---------------------------------------------------------
 
 void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direction,
-                                          FrameItem *joining)
+                                          FrameItem *joining, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window)
@@ -125,12 +125,12 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
 
     QSqlQuery q(materialDatabase());
     if (!run(q, joiningDetail, joiningComponent)) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     if (!q.next() && joining) {
         if (!run(q, QString(), joining->className())) {
-            reportSelectFailure(q, sql);
+            reportSelectFailure(q, sql, failures);
             return;
         }
         if (!q.next())
@@ -147,13 +147,13 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         PartRow row = PartRow::fromResult(item, q);
         row.count = count;
         if (!insertPartRowOrWarn(row, window->count(),
-                                 QStringLiteral("Unable to insert into parts table")))
+                                 QStringLiteral("Unable to insert into parts table"), failures))
             return;
     } while (q.next());
 }
 
 void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &direction,
-                                             const QString &assemblySet)
+                                             const QString &assemblySet, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window || assemblySet.isEmpty())
@@ -166,7 +166,7 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         ok = q.exec();
     }
     if (!ok) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     const double span = spanFor(item, direction);
@@ -177,13 +177,13 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         PartRow row = PartRow::fromResult(item, q);
         row.count = count;
         if (!insertPartRowOrWarn(row, window->count(),
-                                 QStringLiteral("Unable to insert into parts table")))
+                                 QStringLiteral("Unable to insert into parts table"), failures))
             return;
     }
 }
 
 void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
-                                      FrameItem *joining)
+                                      FrameItem *joining, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window)
@@ -218,12 +218,12 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
 
     QSqlQuery q(materialDatabase());
     if (!run(q, joiningDetail)) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     if (!q.next()) {
         if (!run(q, QString())) {
-            reportSelectFailure(q, sql);
+            reportSelectFailure(q, sql, failures);
             return;
         }
         if (!q.next())
@@ -233,7 +233,7 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
         PartRow row = PartRow::fromResult(item, q);
         row.length = q.value(1).toDouble();
         row.count = window->count();
-        if (!insertPartRowOrWarn(row, 1, QStringLiteral("Database Error")))
+        if (!insertPartRowOrWarn(row, 1, QStringLiteral("Database Error"), failures))
             return;
     } while (q.next());
 }

@@ -3,6 +3,7 @@
 #include "app/WindowName.h"
 #include "core/CheckedFile.h"
 #include "core/Dialogs.h"
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
@@ -770,6 +771,7 @@ QStringList Window::partsList()
     // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
     // those rows must be in `parts` before it runs.
     QStringList lines;
+    Failures failures;
     QList<QPointer<FrameItem>> others;
     QList<QPointer<FrameItem>> infills;
     QList<QPointer<FrameItem>> doors;
@@ -790,9 +792,10 @@ QStringList Window::partsList()
     for (const auto *group : {&others, &infills, &doors}) {
         for (const QPointer<FrameItem> &item : *group) {
             if (item)
-                lines += item->partsList();
+                lines += item->partsList(failures);
         }
     }
+    failures.showWarnings();
     return lines;
 }
 

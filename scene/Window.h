@@ -87,7 +87,8 @@ public:
     void readJobAttributes(const QDomElement &windowElement);
 
     // The parts report of every item: the members and other items first, then the panes, the
-    // doors last; each item also writes its rows into `parts`.
+    // doors last; each item also writes its rows into `parts`. What the items could not do is
+    // shown after, a warning box each, in the order met.
     QStringList partsList();
 
     // Lookups by name and direction; items scheduled for deletion are never found.
