@@ -488,6 +488,7 @@ void CalcParts::on_collectBtn_clicked()
     fillInventoryTable();
     if (!m_optimiser->resetTempParts())
         qCDebug(lcEstimating) << m_optimiser->lastError();
+    showOptimiserFailures();
 }
 
 void CalcParts::downloadInventory()
@@ -616,6 +617,13 @@ QString CalcParts::lengthText(double mm) const
     return m_metric->isChecked() ? formatGeneral(mm) : mmToImperialText(mm);
 }
 
+bool CalcParts::showOptimiserFailures()
+{
+    const QPointer<CalcParts> self(this);
+    m_optimiser->takeFailures().showWarnings(this);
+    return self;
+}
+
 void CalcParts::cutOffYield(const QModelIndex &index)
 {
     if (!index.isValid() || m_running)
@@ -660,6 +668,7 @@ void CalcParts::cutOffYield(const QString &partnum)
             m_stockBars.append(bar);
         }
     }
+    showOptimiserFailures();
 }
 
 void CalcParts::setupCustomSizeTable()
@@ -714,7 +723,7 @@ void CalcParts::setupCustomSizeTable()
         cutOffYield(part.partnum);
         applyOptions();
         const QList<StockBar> bars = m_optimiser->optimizePart(part.partnum, part.stock);
-        if (!self)
+        if (!self || !showOptimiserFailures())
             return;
         if (m_optimiser->aborted())
             m_aborted = true;
@@ -765,7 +774,7 @@ void CalcParts::on_trialOptimizeBtn_clicked()
             cutOffYield(partnum);
             applyOptions();
             const QList<StockBar> bars = m_optimiser->optimizePart(partnum, length);
-            if (!self)
+            if (!self || !showOptimiserFailures())
                 return;
             if (m_optimiser->aborted()) {
                 m_aborted = true;
@@ -838,6 +847,8 @@ void CalcParts::produceCutList()
         if (m_optimiser->fillStockBar(bar))
             m_stockBars.append(bar);
     }
+    if (!showOptimiserFailures())
+        return;
     for (int row = 0; row < m_customSizeModel->rowCount(); ++row) {
         const QStandardItem *trial = m_customSizeModel->item(row, 4);
         if (!trial || !trial->isCheckable() || trial->checkState() != Qt::Checked)
@@ -847,14 +858,14 @@ void CalcParts::produceCutList()
         m_optimiser->setAborted(false);
         m_stockBars += m_optimiser->optimizePart(part ? part->text() : QString(),
                                                  length ? length->text().toDouble() : 0);
-        if (!self)
+        if (!self || !showOptimiserFailures())
             return;
     }
     // Each optimisation has its own Abort; the standard lengths still run after one.
     if (!m_optimiser->databaseFailed())
         m_optimiser->setAborted(false);
     m_stockBars += m_optimiser->optimizePart(QString(), 0);
-    if (!self)
+    if (!self || !showOptimiserFailures())
         return;
 
     QSqlQuery query(materialDatabase());
