@@ -17,6 +17,9 @@ class Door : public Glass
 {
     Q_OBJECT
 public:
+    enum { Type = DoorType };
+    int type() const override { return Type; }
+
     Door(QGraphicsItem *parent, Window *window);
     Door(QGraphicsItem *parent, Window *window, QPointF scenePos, const QString &detail);
 

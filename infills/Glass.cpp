@@ -4,6 +4,9 @@
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
+#include "members/GridLine.h"
+#include "members/HMullion.h"
+#include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
@@ -104,16 +107,16 @@ bool Glass::connect()
     struct Side
     {
         char direction;
-        const char *className;
+        int type;
         QPointer<FrameItem> *slot;
     };
-    const Side sides[] = {{'d', "HMullion", &m_bottomItem},
-                          {'u', "HMullion", &m_topItem},
-                          {'l', "VMullion", &m_leftItem},
-                          {'r', "VMullion", &m_rightItem}};
+    const Side sides[] = {{'d', HMullion::Type, &m_bottomItem},
+                          {'u', HMullion::Type, &m_topItem},
+                          {'l', VMullion::Type, &m_leftItem},
+                          {'r', VMullion::Type, &m_rightItem}};
     for (const Side &side : sides) {
-        FrameItem *found = w->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect, this,
-                                                     {QString::fromLatin1(side.className)});
+        FrameItem *found =
+            w->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect, this, {side.type});
         // The same neighbour again keeps its place in the member's list.
         if (!found || found == side.slot->data())
             continue;
@@ -295,8 +298,8 @@ void Glass::walkRow(bool rightwards)
     Window *w = window();
     if (!w)
         return;
-    const QStringList vertical{QStringLiteral("VMullion")};
-    const QStringList horizontal{QStringLiteral("HMullion")};
+    const QList<int> vertical{VMullion::Type};
+    const QList<int> horizontal{HMullion::Type};
     QPointer<Glass> current = this;
     for (;;) {
         FrameItem *side = rightwards ? current->rightItem() : current->leftItem();
@@ -311,7 +314,7 @@ void Glass::walkRow(bool rightwards)
         if (w->itemAt(probe, QTransform()))
             break;
         // Through the view when there is one, so every kind reaches its own branch.
-        const QString type = QString::fromLatin1(current->metaObject()->className());
+        const QString type = current->className(); // the kind's own tag: a vent makes vents
         Glass *next = nullptr;
         if (ElevationView *view = w->elevation())
             next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));

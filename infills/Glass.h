@@ -19,8 +19,13 @@ class Glass : public FrameItem
 {
     Q_OBJECT
 public:
+    enum { Type = GlassType };
+    int type() const override { return Type; }
+
     Glass(QGraphicsItem *parent, Window *window);
     ~Glass() override;
+
+    bool isInfill() const override { return true; }
 
     FrameItem *topItem() const { return m_topItem; }
     FrameItem *bottomItem() const { return m_bottomItem; }

@@ -4,7 +4,7 @@
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
 #include "members/GridLine.h"
-#include "members/Mullion.h"
+#include "members/HMullion.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsSavepoint.h"
@@ -559,7 +559,7 @@ QStringList Glass::connectedLengthParts(FrameItem *neighbour, const QString &ass
                      QStringLiteral("Error getting informating for parts"));
         return QStringList();
     }
-    const bool across = neighbour && neighbour->inherits("HMullion");
+    const bool across = qgraphicsitem_cast<const HMullion *>(neighbour) != nullptr;
     QStringList triples;
     while (q.next()) {
         const double length = (across ? width() : this->length()) - q.value(1).toDouble();

@@ -11,6 +11,9 @@ class Label : public FrameItem
 {
     Q_OBJECT
 public:
+    enum { Type = LabelType };
+    int type() const override { return Type; }
+
     Label(QGraphicsItem *parent, Window *window);
     ~Label() override;
 

@@ -16,6 +16,9 @@ class LineItem : public FrameItem
     Q_PROPERTY(Position linePos READ linePosition WRITE setLinePosition)
 
 public:
+    enum { Type = LineItemType };
+    int type() const override { return Type; }
+
     // Where the line attaches; nothing reads it yet.
     enum Position { Centre, Edge };
     Q_ENUM(Position)

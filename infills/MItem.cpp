@@ -6,6 +6,8 @@
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "infills/VMItem.h"
+#include "members/HGridLine.h"
+#include "members/VGridLine.h"
 #include "scene/LengthText.h"
 #include "scene/Window.h"
 
@@ -160,9 +162,9 @@ bool MItem::canMeasure(const FrameItem *item, bool vertical)
     if (!item)
         return false;
     // Grid lines announce only the edges across their own direction.
-    if (vertical && item->inherits("VGridLine"))
+    if (vertical && qgraphicsitem_cast<const VGridLine *>(item))
         return false;
-    if (!vertical && item->inherits("HGridLine"))
+    if (!vertical && qgraphicsitem_cast<const HGridLine *>(item))
         return false;
     return true;
 }

@@ -18,6 +18,9 @@ class MItem : public FrameItem
 {
     Q_OBJECT
 public:
+    enum { Type = MItemType };
+    int type() const override { return Type; }
+
     // Where a measurement stacks outside the frame.
     enum Side { Below, Above, Right, Left };
 

@@ -8,6 +8,9 @@ class VMItem : public MItem
 {
     Q_OBJECT
 public:
+    enum { Type = VMItemType };
+    int type() const override { return Type; }
+
     VMItem(QGraphicsItem *parent, Window *window);
 
 public Q_SLOTS:

@@ -243,8 +243,8 @@ void Vent::walkRow(bool rightwards, int hinge)
     Window *w = window();
     if (!w)
         return;
-    const QStringList vertical{QStringLiteral("VMullion")};
-    const QStringList horizontal{QStringLiteral("HMullion")};
+    const QList<int> vertical{VMullionType};
+    const QList<int> horizontal{HMullionType};
     QPointer<Glass> current = this;
     while (current) {
         FrameItem *side = rightwards ? current->rightItem() : current->leftItem();
@@ -258,7 +258,7 @@ void Vent::walkRow(bool rightwards, int hinge)
             !w->itemInDirection(QLatin1Char('u'), probe, horizontal) ||
             !w->itemInDirection(QLatin1Char('d'), probe, horizontal))
             break;
-        const QString type = QString::fromLatin1(current->metaObject()->className());
+        const QString type = current->className(); // the kind's own tag: a vent makes vents
         Glass *next = nullptr;
         if (ElevationView *view = w->elevation())
             next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));

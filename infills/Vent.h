@@ -10,6 +10,9 @@ class Vent : public Glass
 {
     Q_OBJECT
 public:
+    enum { Type = VentType };
+    int type() const override { return Type; }
+
     enum Hinge { Unset, Left, Right, Top, Bottom, LeftSlider, RightSlider };
 
     Vent(QGraphicsItem *parent, Window *window);

@@ -17,6 +17,9 @@ class GridLine : public FrameItem
     Q_PROPERTY(qreal Angle READ angle WRITE setAngle)
 
 public:
+    enum { Type = GridLineType };
+    int type() const override { return Type; }
+
     // Lines have one thickness whatever happened last (creation, a move, a frame change), so
     // their centre and edges never shift under the members they cut.
     static constexpr qreal thickness = 30.0;

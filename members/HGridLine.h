@@ -16,6 +16,9 @@ class HGridLine : public GridLine
 {
     Q_OBJECT
 public:
+    enum { Type = HGridLineType };
+    int type() const override { return Type; }
+
     HGridLine(QGraphicsItem *parent, Window *window);
     ~HGridLine() override;
 

@@ -4,6 +4,8 @@
 #include "core/NumberFormat.h"
 #include "members/GridLine.h"
 #include "members/SizeIt.h"
+#include "members/VGridLine.h"
+#include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -74,12 +76,12 @@ bool HMullion::connect()
     if (!w)
         return false;
     const QRectF sceneRect = rect().translated(pos());
-    const QStringList classes{QStringLiteral("VMullion")};
-    if (FrameItem *upper = w->itemOfClassInDirection('r', sceneRect, this, classes)) {
+    const QList<int> types{VMullion::Type};
+    if (FrameItem *upper = w->itemOfClassInDirection('r', sceneRect, this, types)) {
         setUpperEnd(upper);
         followEnd(upper);
     }
-    if (FrameItem *lower = w->itemOfClassInDirection('l', sceneRect, this, classes)) {
+    if (FrameItem *lower = w->itemOfClassInDirection('l', sceneRect, this, types)) {
         setLowerEnd(lower);
         followEnd(lower);
     }
@@ -152,7 +154,7 @@ void HMullion::addRow()
         return;
     // Made through the view like a drop, but the row is one step on the undo stack.
     WindowEdit_Command::record(w, QStringLiteral("Add Row"), [this, w, view] {
-        const QStringList verticals{QStringLiteral("VMullion")};
+        const QList<int> verticals{VMullion::Type};
         const auto occupied = [w](const QRectF &band) {
             for (QGraphicsItem *item : w->items(band, Qt::IntersectsItemShape)) {
                 if (item->isVisible())
@@ -191,7 +193,7 @@ FrameItem *HMullion::findVMullionAt(FrameItem *item) const
     if (!item)
         return nullptr;
     for (FrameItem *c : connectedItems()) {
-        if (c->inherits("VMullion") && c->left() == item->left())
+        if (qgraphicsitem_cast<VMullion *>(c) && c->left() == item->left())
             return c;
     }
     return nullptr;
@@ -298,7 +300,7 @@ void HMullion::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
 
     QList<qreal> cuts;
     for (GridLine *line : gridLines()) {
-        if (line->inherits("VGridLine") && line->isCut())
+        if (qgraphicsitem_cast<VGridLine *>(line) && line->isCut())
             cuts.append(line->xCenter() - left());
     }
     std::sort(cuts.begin(), cuts.end());

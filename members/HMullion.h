@@ -8,6 +8,9 @@ class HMullion : public Mullion
 {
     Q_OBJECT
 public:
+    enum { Type = HMullionType };
+    int type() const override { return Type; }
+
     HMullion(QGraphicsItem *parent, Window *window);
 
     qreal length() const override { return rect().width(); }

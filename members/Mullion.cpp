@@ -566,11 +566,11 @@ QVariant Mullion::itemChange(GraphicsItemChange change, const QVariant &value)
 
 QList<Mullion *> Mullion::crossingConnected() const
 {
-    const char *crossing = isHorizontal() ? "VMullion" : "HMullion";
+    const int crossing = isHorizontal() ? VMullionType : HMullionType;
     QList<Mullion *> members;
     const QList<FrameItem *> connected = connectedItems();
     for (auto it = connected.crbegin(); it != connected.crend(); ++it) {
-        if ((*it)->inherits(crossing))
+        if ((*it)->type() == crossing)
             members.append(static_cast<Mullion *>(*it));
     }
     return members; // last connected first

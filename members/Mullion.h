@@ -31,6 +31,9 @@ class Mullion : public FrameItem
     Q_PROPERTY(bool lock READ isLocked WRITE setLock)
 
 public:
+    enum { Type = MullionType };
+    int type() const override { return Type; }
+
     Mullion(QGraphicsItem *parent, Window *window);
     ~Mullion() override;
 

@@ -2,7 +2,9 @@
 
 #include "infills/VMItem.h"
 #include "members/GridLine.h"
+#include "members/HMullion.h"
 #include "members/Mullion.h"
+#include "members/VMullion.h"
 #include "scene/Window.h"
 
 void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, const QString &sa,
@@ -30,7 +32,7 @@ void MullionMeasurements::create(Mullion *member)
         ensure(window, false, lower ? lower : member,
                lower ? QStringLiteral("Right") : QStringLiteral("Left"), upper ? upper : member,
                upper ? QStringLiteral("Left") : QStringLiteral("Right"));
-        const QStringList across{QStringLiteral("HMullion")};
+        const QList<int> across{HMullion::Type};
         if (FrameItem *above = window->itemOfClassInDirection('u', sceneRect, member, across))
             ensure(window, true, above, QStringLiteral("Bottom"), member, QStringLiteral("Top"));
         if (FrameItem *below = window->itemOfClassInDirection('d', sceneRect, member, across))
@@ -39,7 +41,7 @@ void MullionMeasurements::create(Mullion *member)
         ensure(window, true, lower ? lower : member,
                lower ? QStringLiteral("Bottom") : QStringLiteral("Top"), upper ? upper : member,
                upper ? QStringLiteral("Top") : QStringLiteral("Bottom"));
-        const QStringList across{QStringLiteral("VMullion")};
+        const QList<int> across{VMullion::Type};
         if (FrameItem *left = window->itemOfClassInDirection('l', sceneRect, member, across))
             ensure(window, false, left, QStringLiteral("Right"), member, QStringLiteral("Left"));
         if (FrameItem *right = window->itemOfClassInDirection('r', sceneRect, member, across))

@@ -259,7 +259,7 @@ double Mullion::connectedLengthOffset(FrameItem *item, const QString &partnum) c
     double offset = 0;
     if (!lookup(true, &offset) && !lookup(false, &offset))
         return 0;
-    if (item->inherits("Glass")) {
+    if (item->isInfill()) {
         const bool across = direction == QLatin1String("Up") || direction == QLatin1String("Down");
         return offset - (across ? item->width() : item->length());
     }

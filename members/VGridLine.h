@@ -7,6 +7,9 @@ class VGridLine : public GridLine
 {
     Q_OBJECT
 public:
+    enum { Type = VGridLineType };
+    int type() const override { return Type; }
+
     VGridLine(QGraphicsItem *parent, Window *window);
 
     qreal left() const override;

@@ -4,6 +4,8 @@
 #include "core/NumberFormat.h"
 #include "members/AddGridPoint.h"
 #include "members/GridLine.h"
+#include "members/HGridLine.h"
+#include "members/HMullion.h"
 #include "members/SizeIt.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -76,16 +78,14 @@ bool VMullion::connect()
     if (!w)
         return false;
     const QRectF sceneRect = rect().translated(pos());
-    FrameItem *upper =
-        w->itemOfClassInDirection('d', sceneRect, this, {QStringLiteral("HMullion")});
+    FrameItem *upper = w->itemOfClassInDirection('d', sceneRect, this, {HMullion::Type});
     if (!upper)
-        upper = w->itemOfClassInDirection('d', sceneRect, this, {QStringLiteral("HGridLine")});
+        upper = w->itemOfClassInDirection('d', sceneRect, this, {HGridLine::Type});
     if (upper) {
         setUpperEnd(upper);
         followEnd(upper);
     }
-    if (FrameItem *lower =
-            w->itemOfClassInDirection('u', sceneRect, this, {QStringLiteral("HMullion")})) {
+    if (FrameItem *lower = w->itemOfClassInDirection('u', sceneRect, this, {HMullion::Type})) {
         setLowerEnd(lower);
         followEnd(lower);
     }
@@ -280,7 +280,7 @@ void VMullion::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
 
     QList<qreal> cuts;
     for (GridLine *line : gridLines()) {
-        if (line->inherits("HGridLine") && line->isCut())
+        if (qgraphicsitem_cast<HGridLine *>(line) && line->isCut())
             cuts.append(line->yCenter() - top());
     }
     std::sort(cuts.begin(), cuts.end());

@@ -9,6 +9,9 @@ class VMullion : public Mullion
 {
     Q_OBJECT
 public:
+    enum { Type = VMullionType };
+    int type() const override { return Type; }
+
     VMullion(QGraphicsItem *parent, Window *window);
 
     qreal length() const override { return rect().height(); }

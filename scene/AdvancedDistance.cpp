@@ -9,12 +9,12 @@ namespace {
 
 bool movesAcross(const FrameItem *item)
 {
-    return item->inherits("VMullion") || item->inherits("VGridLine");
+    return item->type() == VMullionType || item->type() == VGridLineType;
 }
 
 bool movesDown(const FrameItem *item)
 {
-    return item->inherits("HMullion") || item->inherits("HGridLine");
+    return item->type() == HMullionType || item->type() == HGridLineType;
 }
 
 // The smaller edge (0), the centre (1) or the larger edge (2) of an item along one axis.

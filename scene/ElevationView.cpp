@@ -199,8 +199,8 @@ bool ElevationView::isDoorType(const QString &type)
 
 bool ElevationView::openingAt(Window *window, QPointF p, bool door)
 {
-    const QStringList verticals{QStringLiteral("VMullion")};
-    const QStringList horizontals{QStringLiteral("HMullion")};
+    const QList<int> verticals{VMullionType};
+    const QList<int> horizontals{HMullionType};
     auto *l = qobject_cast<Mullion *>(window->itemInDirection('l', p, verticals));
     auto *r = qobject_cast<Mullion *>(window->itemInDirection('r', p, verticals));
     auto *u = qobject_cast<Mullion *>(window->itemInDirection('u', p, horizontals));

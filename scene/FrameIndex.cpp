@@ -246,8 +246,37 @@ bool FrameIndex::stacksAbove(const FrameItem *a, const FrameItem *b) const
     return ia->second.order > ib->second.order;
 }
 
+double FrameIndex::nearEdge(char direction, const FrameItem *item)
+{
+    switch (direction) {
+    case 'd':
+        return item->top();
+    case 'u':
+        return item->bottom();
+    case 'l':
+        return item->right();
+    default:
+        return item->left();
+    }
+}
+
+bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRectF &normalized,
+                             const QGraphicsItem *asker, const QList<int> &types)
+{
+    if (entry.right < normalized.left() || entry.left > normalized.right() ||
+        entry.bottom < normalized.top() || entry.top > normalized.bottom())
+        return false;
+    const FrameItem *item = entry.item;
+    if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
+        item->effectiveOpacity() < 0.001)
+        return false;
+    if (item->data(0).toString() != QLatin1String("MVObject") || !types.contains(item->type()))
+        return false;
+    return band.intersects(sceneTestRect(item));
+}
+
 bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
-                         const QStringList &classes, FrameItem **found)
+                         const QList<int> &types, FrameItem **found)
 {
     settle();
     if (m_unplaced > 0)
@@ -268,18 +297,6 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
     const qint64 step = first <= last ? 1 : -1;
     const qint64 acrossFirst = vertical ? span.left : span.top;
     const qint64 acrossLast = vertical ? span.right : span.bottom;
-    const auto edgeOf = [d](const FrameItem *item) {
-        switch (d) {
-        case 'd':
-            return item->top();
-        case 'u':
-            return item->bottom();
-        case 'l':
-            return item->right();
-        default:
-            return item->left();
-        }
-    };
 
     const quint64 visit = ++m_visit;
     const Entry *choice = nullptr;
@@ -289,20 +306,10 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         if (entry->visit == visit)
             return;
         entry->visit = visit;
-        if (entry->right < b.left() || entry->left > b.right() || entry->bottom < b.top() ||
-            entry->top > b.bottom())
+        if (!isCandidate(*entry, band, b, asker, types))
             return;
-        FrameItem *item = entry->item;
-        if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
-            item->effectiveOpacity() < 0.001)
-            return;
-        if (item->data(0).toString() != QLatin1String("MVObject") ||
-            !classes.contains(item->className()))
-            return;
-        if (!band.intersects(sceneTestRect(item)))
-            return;
-        const double edge = edgeOf(item);
-        const qreal z = item->zValue();
+        const double edge = nearEdge(d, entry->item);
+        const qreal z = entry->item->zValue();
         bool take = true;
         if (choice && edge == best) // the one lowest in the stacking order
             take = z < choiceZ || (z == choiceZ && entry->order < choice->order);

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRectF>
-#include <QStringList>
 
 #include <unordered_map>
 #include <vector>
@@ -32,12 +31,12 @@ public:
     void remove(const FrameItem *item);
 
     // What Window::closestInDirection chooses among the live items tagged "MVObject" of one of
-    // `classes` (the asker left out) that the scene lists for `band`: the nearest edge in the
+    // `types` (the asker left out) that the scene lists for `band`: the nearest edge in the
     // direction ('d', 'u', 'l' or 'r', either case), equal edges going to the item the scene
     // lists last, the lowest in the stacking order. False, and `found` untouched, when the
     // index cannot tell (an item or the band beyond the cells): the caller asks the scene.
     bool closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
-                 const QStringList &classes, FrameItem **found);
+                 const QList<int> &types, FrameItem **found);
 
     // The items other than `except` whose boxes meet `rect` widened by `margin` on every side,
     // in no particular order. False, and `found` untouched, when the index cannot tell.
@@ -87,6 +86,12 @@ private:
     void link(Entry *entry);
     void unlink(Entry *entry);
     const std::vector<Entry *> *cell(qint64 column, qint64 row) const;
+    // The edge of `item` nearest to one looking in `direction` ('d', 'u', 'l' or 'r').
+    static double nearEdge(char direction, const FrameItem *item);
+    // Whether closest() may choose the entry's item for `band` (`normalized` is the band
+    // normalized): live, shown, tagged "MVObject", of one of `types`, the scene finding it there.
+    static bool isCandidate(const Entry &entry, const QRectF &band, const QRectF &normalized,
+                            const QGraphicsItem *asker, const QList<int> &types);
 
     std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
     std::unordered_map<quint64, std::vector<Entry *>> m_cells;

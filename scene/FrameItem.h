@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ItemTypes.h"
+
 #include <QDomElement>
 #include <QGraphicsPolygonItem>
 #include <QMap>
@@ -30,6 +32,9 @@ class FrameItem : public QObject, public QGraphicsPolygonItem
     Q_PROPERTY(QString componenttype READ componentType WRITE setComponentType)
 
 public:
+    enum { Type = FrameItemType };
+    int type() const override { return Type; }
+
     FrameItem(QGraphicsItem *parent, Window *window);
     ~FrameItem() override;
 
@@ -38,6 +43,7 @@ public:
     // The window's first view, or null while it has none.
     QGraphicsView *view() const;
 
+    // The XML element's name (and the stem of generated names); kinds are told apart by type().
     QString className() const { return m_className; }
     QString componentType() const { return m_componentType; }
     bool alarm() const { return m_alarm; }
@@ -97,6 +103,8 @@ public:
     virtual bool postProcessXML();
     virtual QString detail() const;
     virtual qreal length() const;
+    // A pane in an opening (glass, vent, door): parts and edits take panes after the members.
+    virtual bool isInfill() const { return false; }
     virtual qreal width() const;
     virtual bool checkAttributeRules(int attreference, const QString &role);
     virtual void writeDxf(DXF_Section *section);

@@ -102,9 +102,11 @@ public:
     // Keeps the name index: called when an item's name changes (an empty name: unindexed).
     void renameItem(FrameItem *item, const QString &oldName, const QString &newName);
     FrameItem *closestInDirection(QChar direction, const QList<QGraphicsItem *> &candidates) const;
-    FrameItem *itemInDirection(QChar direction, QPointF point, const QStringList &classes) const;
+    // The nearest item in the direction of one of `types` (type() numbers; none: any item).
+    FrameItem *itemInDirection(QChar direction, QPointF point, const QList<int> &types) const;
+    // The nearest member of one of `types` beyond `rect` (no types: none).
     FrameItem *itemOfClassInDirection(QChar direction, const QRectF &rect, QGraphicsItem *asker,
-                                      const QStringList &classes) const;
+                                      const QList<int> &types) const;
     // The frame items whose shapes meet `item`'s, as item->collidingItems(Qt::IntersectsItemShape)
     // lists them (the other items left out), asking shapes only of the items beside it.
     QList<FrameItem *> collidingFrameItems(const FrameItem *item) const;
@@ -263,7 +265,7 @@ private:
     void applyFrameEdges(const Extent &edges);
     void rebuild(const QDomDocument &document);
     FrameItem *closestInScene(QChar direction, const QRectF &band, QGraphicsItem *asker,
-                              const QStringList &classes) const;
+                              const QList<int> &types) const;
 
     QRectF m_frameRect;
     QList<QPointer<FrameItem>> m_frameMembers;

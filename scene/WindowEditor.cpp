@@ -64,9 +64,7 @@ bool WindowEditor::redAndBlue(FrameItem **red, FrameItem **blue) const
 
 bool WindowEditor::isInfill(const FrameItem *item)
 {
-    static const QStringList infills{QStringLiteral("Glass"), QStringLiteral("Vent"),
-                                     QStringLiteral("Door")};
-    return item && (item->inherits("Glass") || infills.contains(item->className()));
+    return item && item->isInfill();
 }
 
 void WindowEditor::reconnectInfills(const QList<FrameItem *> &infills)
@@ -268,7 +266,7 @@ void WindowEditor::equalizeSpace()
         m_window->pushUndo(false);
         QList<FrameItem *> group;
         for (FrameItem *item : selectedFrameItems(m_window)) {
-            if (item->className() == red->className())
+            if (item->type() == red->type())
                 group.append(item);
         }
         const bool horizontal = qobject_cast<HMullion *>(red) != nullptr;
@@ -279,11 +277,11 @@ void WindowEditor::equalizeSpace()
         };
         if (horizontal && group.size() == 1) {
             // A lone member is centred between its neighbours above and below.
-            const QStringList classes{QStringLiteral("HMullion")};
+            const QList<int> types{HMullionType};
             FrameItem *up =
-                m_window->itemInDirection('u', QPointF(red->xCenter(), red->top() - 1), classes);
-            FrameItem *down = m_window->itemInDirection(
-                'd', QPointF(red->xCenter(), red->bottom() + 1), classes);
+                m_window->itemInDirection('u', QPointF(red->xCenter(), red->top() - 1), types);
+            FrameItem *down =
+                m_window->itemInDirection('d', QPointF(red->xCenter(), red->bottom() + 1), types);
             if (up && down)
                 red->setYC((up->yCenter() + down->yCenter()) / 2);
             finish();
@@ -291,11 +289,11 @@ void WindowEditor::equalizeSpace()
         }
         if (vertical && group.size() == 1) {
             // A lone member is centred in the clear gap between its neighbours.
-            const QStringList classes{QStringLiteral("VMullion")};
+            const QList<int> types{VMullionType};
             FrameItem *left =
-                m_window->itemInDirection('l', QPointF(red->left() - 1, red->yCenter()), classes);
+                m_window->itemInDirection('l', QPointF(red->left() - 1, red->yCenter()), types);
             FrameItem *right =
-                m_window->itemInDirection('r', QPointF(red->right() + 1, red->yCenter()), classes);
+                m_window->itemInDirection('r', QPointF(red->right() + 1, red->yCenter()), types);
             if (left && right)
                 red->setXC(left->right() + (right->left() - left->right()) * 0.5);
             finish();
@@ -338,24 +336,24 @@ void WindowEditor::centerHorizontally()
     WindowEdit_Command::record(m_window, QStringLiteral("Center Horizontally"), [this, red] {
         m_window->setReloading(true);
         m_window->pushUndo(false);
-        const char *kind = red->inherits("HMullion") ? "HMullion" : "VMullion";
+        const int kind = red->type() == HMullionType ? HMullionType : VMullionType;
         QList<FrameItem *> group;
         for (FrameItem *item : selectedFrameItems(m_window)) {
-            if (item->inherits(kind))
+            if (item->type() == kind)
                 group.append(item);
         }
-        if (qstrcmp(kind, "VMullion") == 0 && !group.isEmpty()) {
+        if (kind == VMullionType && !group.isEmpty()) {
             std::stable_sort(group.begin(), group.end(), [](FrameItem *a, FrameItem *b) {
                 return a->xCenter() < b->xCenter();
             });
             FrameItem *leftmost = group.first();
             FrameItem *rightmost = group.last();
             const qreal width = rightmost->right() - leftmost->left();
-            const QStringList classes{QStringLiteral("VMullion")};
+            const QList<int> types{VMullionType};
             FrameItem *left = m_window->itemInDirection(
-                'l', QPointF(leftmost->left() - 1, leftmost->yCenter()), classes);
+                'l', QPointF(leftmost->left() - 1, leftmost->yCenter()), types);
             FrameItem *right = m_window->itemInDirection(
-                'r', QPointF(rightmost->right() + 1, rightmost->yCenter()), classes);
+                'r', QPointF(rightmost->right() + 1, rightmost->yCenter()), types);
             if (!left || !right) {
                 m_window->setReloading(false);
                 m_window->checkItems();
@@ -520,12 +518,11 @@ void WindowEditor::splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEn
 
 // --- selection -------------------------------------------------------------------------------
 
-void WindowEditor::selectClass(const QString &className)
+void WindowEditor::selectType(int type)
 {
     for (QGraphicsItem *item : m_window->items()) {
         auto *frameItem = dynamic_cast<FrameItem *>(item);
-        if (frameItem && !frameItem->isScheduledForDeletion() &&
-            frameItem->className() == className)
+        if (frameItem && !frameItem->isScheduledForDeletion() && frameItem->type() == type)
             frameItem->setSelected(true);
     }
 }

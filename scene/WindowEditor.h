@@ -32,8 +32,8 @@ public:
     void centerHorizontally();
     void forceDistance();
     void changeRunThru();
-    // Selects every item of exactly this class name (the selection is not cleared first).
-    void selectClass(const QString &className);
+    // Selects every item of exactly this type() (the selection is not cleared first).
+    void selectType(int type);
     void deleteSelected();
     void addMeasurement();
 

@@ -4,6 +4,7 @@
 #include "scene/FrameItem.h"
 #include "scene/Window.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -12,12 +13,31 @@
 
 namespace {
 
-// A frame item of any class, tag and geometry.
+// The type a shape of that class name takes: the program's own for the kinds it stands in for.
+int typeOf(const QString &className)
+{
+    static const QHash<QString, int> types{{QStringLiteral("VMullion"), VMullionType},
+                                           {QStringLiteral("HMullion"), HMullionType},
+                                           {QStringLiteral("Glass"), GlassType},
+                                           {QStringLiteral("MItem"), MItemType}};
+    return types.value(className, FirstOtherItemType);
+}
+
+QList<int> typesOf(const QStringList &classes)
+{
+    QList<int> types;
+    for (const QString &className : classes)
+        types << typeOf(className);
+    return types;
+}
+
+// A frame item of any class, tag and geometry; its type follows its class name.
 class Shape : public FrameItem
 {
 public:
     Shape(Window *window, const QString &className, const QRectF &geometry)
         : FrameItem(nullptr, window)
+        , m_type(typeOf(className))
     {
         setClassName(className);
         setNAME(className + QString::number(++s_count));
@@ -25,8 +45,10 @@ public:
         setPos(geometry.topLeft());
     }
     void resize(qreal width, qreal height) { setRect(QRectF(0, 0, width, height)); }
+    int type() const override { return m_type; }
 
 private:
+    int m_type;
     static int s_count;
 };
 
@@ -206,7 +228,8 @@ bool sameAnswers(Window &window, QString *failure)
         const QRectF rect(asker->pos(), asker->rect().size());
         for (QChar d : directions) {
             for (const QStringList &classes : kClassLists) {
-                const FrameItem *found = window.itemOfClassInDirection(d, rect, asker, classes);
+                const FrameItem *found =
+                    window.itemOfClassInDirection(d, rect, asker, typesOf(classes));
                 const FrameItem *expected = sceneOfClass(window, d, rect, asker, classes);
                 if (found != expected) {
                     *failure =
@@ -226,7 +249,7 @@ bool sameAnswers(Window &window, QString *failure)
         for (const auto &probe : probes) {
             for (const QStringList &classes : kClassLists) {
                 const FrameItem *found =
-                    window.itemInDirection(probe.first, probe.second, classes);
+                    window.itemInDirection(probe.first, probe.second, typesOf(classes));
                 const FrameItem *expected =
                     sceneInDirection(window, probe.first, probe.second, classes);
                 if (found != expected) {
@@ -244,7 +267,8 @@ bool sameAnswers(Window &window, QString *failure)
             for (QChar d : directions) {
                 for (const QStringList &classes :
                      kClassLists + QList<QStringList>{QStringList()}) {
-                    const FrameItem *found = window.itemInDirection(d, QPointF(x, y), classes);
+                    const FrameItem *found =
+                        window.itemInDirection(d, QPointF(x, y), typesOf(classes));
                     const FrameItem *expected =
                         sceneInDirection(window, d, QPointF(x, y), classes);
                     if (found != expected) {

@@ -43,6 +43,16 @@ QString name(const FrameItem *item)
     return item ? item->objectName() : QStringLiteral("null");
 }
 
+// The type a lookup's word names, as a list of one (of no item's type for an unknown word).
+QList<int> typesNamed(const QString &word)
+{
+    if (word == QLatin1String("HMullion"))
+        return {HMullionType};
+    if (word == QLatin1String("TestItem"))
+        return {TestItem::Type};
+    return {-1};
+}
+
 } // namespace
 
 class FrameItemTest : public QObject
@@ -262,16 +272,16 @@ private Q_SLOTS:
         } else if (words[0] == "closest") {
             found = name(window.closestInDirection(words[1][0], {tieA, tieB}));
         } else if (words[0] == "point") {
-            const QStringList classes = words[4] == "any" ? QStringList() : QStringList{words[4]};
+            const QList<int> types = words[4] == "any" ? QList<int>() : typesNamed(words[4]);
             found = name(window.itemInDirection(
-                words[1][0], QPointF(words[2].toDouble(), words[3].toDouble()), classes));
+                words[1][0], QPointF(words[2].toDouble(), words[3].toDouble()), types));
         } else {
             FrameItem *asker = findItemByName(words[2], window.items());
-            const QStringList classes = words.size() > 3 ? QStringList{words[3]} : QStringList();
+            const QList<int> types = words.size() > 3 ? typesNamed(words[3]) : QList<int>();
             QRectF rect = asker->sceneBoundingRect();
             if (words[0] == "above") // a band that holds the asker itself
                 rect.translate(0, -100);
-            found = name(window.itemOfClassInDirection(words[1][0], rect, asker, classes));
+            found = name(window.itemOfClassInDirection(words[1][0], rect, asker, types));
         }
         QCOMPARE(found, expected);
     }

@@ -11,6 +11,9 @@ class TestItem : public FrameItem
     Q_OBJECT
     Q_PROPERTY(QString note READ note WRITE setNote)
 public:
+    enum { Type = FirstOtherItemType };
+    int type() const override { return Type; }
+
     static const char *const tag;
     static void registerKind();
 

@@ -1,0 +1,286 @@
+// Window: its XML, the snapshots of the undo stack and the rebuild from them.
+#include "scene/Window.h"
+
+#include "core/Logging.h"
+#include "core/NumberFormat.h"
+#include "core/XmlText.h"
+#include "core/XmlWriter.h"
+#include "scene/FrameItem.h"
+#include "scene/ItemFactory.h"
+#include "scene/MeasurementChains.h"
+#include "scene/WindowItems.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+using WindowItems::liveFrameItem;
+using WindowItems::tagNotAvailable;
+using WindowItems::tagOf;
+
+namespace {
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+} // namespace
+
+QList<FrameItem *> Window::itemsInXmlOrder() const
+{
+    QList<FrameItem *> list;
+    for (QGraphicsItem *item : items()) {
+        if (FrameItem *frameItem = liveFrameItem(item))
+            list.append(frameItem);
+    }
+    // A fixed order: the same window always gives the same text.
+    std::stable_sort(list.begin(), list.end(), [](const FrameItem *a, const FrameItem *b) {
+        return a->objectName() < b->objectName();
+    });
+    return list;
+}
+
+void Window::dumpXml(XmlWriter *writer)
+{
+    restackMeasurements();
+    writer->writeStartElement(QStringLiteral("Window"));
+    writer->writeAttribute(QStringLiteral("SeriesName"), xmlSafeText(m_series));
+    writer->writeAttribute(QStringLiteral("WindowID"), xmlSafeText(m_windowID));
+    writer->writeAttribute(QStringLiteral("JobID"), QString::number(m_jobId));
+    writer->writeAttribute(QStringLiteral("Metric"), yesNo(m_metric));
+    writer->writeAttribute(QStringLiteral("StepSize"), formatGeneral(m_step));
+    writer->writeAttribute(QStringLiteral("RainCaulking"), yesNo(m_rain));
+    writer->writeAttribute(QStringLiteral("VapourSeal"), yesNo(m_vapour));
+    writer->writeAttribute(QStringLiteral("PVCFiller"), yesNo(m_pvcFiller));
+    writer->writeAttribute(QStringLiteral("InnerCaulking"), yesNo(m_inner));
+    writer->writeAttribute(QStringLiteral("fontSize"), formatGeneral(m_fontSize));
+    writer->writeAttribute(QStringLiteral("count"), QString::number(m_count));
+    writer->writeAttribute(QStringLiteral("description"), xmlSafeText(m_notes));
+    for (FrameItem *item : itemsInXmlOrder())
+        item->dumpXml(writer);
+    writer->writeEndElement();
+}
+
+QString Window::toXml(bool)
+{
+    QString text;
+    XmlWriter writer(&text);
+    writer.setAutoFormatting(true);
+    dumpXml(&writer);
+    return text;
+}
+
+QByteArray Window::compressSnapshot(const QString &xml)
+{
+    return qCompress(toLatin1WithCharRefs(xml));
+}
+
+QString Window::decompressSnapshot(const QByteArray &snapshot)
+{
+    QByteArray bytes = qUncompress(snapshot);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
+void Window::readJobAttributes(const QDomElement &e)
+{
+    const auto yes = [&e](const char *name) {
+        return e.attribute(QString::fromLatin1(name)) == QLatin1String("Yes");
+    };
+    setWindowID(e.attribute(QStringLiteral("WindowID")));
+    setSeriesName(e.attribute(QStringLiteral("SeriesName")));
+    m_vapour = yes("VapourSeal");
+    m_rain = yes("RainCaulking");
+    m_pvcFiller = yes("PVCFiller");
+    m_inner = yes("InnerCaulking");
+    // Every part row is inserted once per frame: a missing or absurd count from a file must not
+    // mean no parts, nor billions of inserts.
+    bool ok = false;
+    const int count = e.attribute(QStringLiteral("count")).toInt(&ok);
+    m_count = ok && count >= 1 ? std::min(count, 9999) : 1;
+    m_notes = e.attribute(QStringLiteral("description"));
+}
+
+void Window::pushUndo(const QString &xml)
+{
+    m_snapshots.append(compressSnapshot(xml));
+}
+
+void Window::pushUndo(bool all)
+{
+    const QByteArray snapshot = compressSnapshot(toXml(all));
+    if (m_snapshots.contains(snapshot))
+        return;
+    if (m_snapshots.size() > 20)
+        m_snapshots.erase(m_snapshots.begin() + 20, m_snapshots.end());
+    m_snapshots.append(snapshot);
+}
+
+void Window::processElement(const QDomElement &element)
+{
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        ItemFactory::createItem(this, child);
+}
+
+void Window::deleteAllItems()
+{
+    m_chains->clear(); // one by one, each measurement going would restack the rest
+    // Text children of grid lines first, then what refers to other items (measurements, lines),
+    // then every item nothing refers to any more, pass by pass, so that no item goes before one
+    // that points at it. A cycle of ends never frees up: the rest goes after a pass that deleted
+    // nothing.
+    QSet<QGraphicsItem *> alive;
+    for (QGraphicsItem *item : items())
+        alive.insert(item);
+    const auto forget = [&alive](QGraphicsItem *item) {
+        QList<QGraphicsItem *> stack{item};
+        while (!stack.isEmpty()) {
+            QGraphicsItem *i = stack.takeLast();
+            alive.remove(i);
+            stack += i->childItems();
+        }
+    };
+    for (QGraphicsItem *item : items()) {
+        if (tagOf(item) == tagNotAvailable && alive.contains(item)) {
+            forget(item);
+            delete item;
+        }
+    }
+
+    QList<QPointer<FrameItem>> pending;
+    for (QGraphicsItem *item : items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            pending.append(frameItem);
+    }
+    for (QPointer<FrameItem> &item : pending) {
+        if (!item)
+            continue;
+        const QString tag = tagOf(item);
+        if (tag == QLatin1String("Measurement") || tag == QLatin1String("Line")) {
+            forget(item);
+            delete item.data();
+        }
+    }
+    for (;;) {
+        pending.removeIf([](const QPointer<FrameItem> &item) { return item.isNull(); });
+        if (pending.isEmpty())
+            break;
+        bool deletedAny = false;
+        for (QPointer<FrameItem> &item : pending) {
+            if (item && item->connectedItems().isEmpty()) {
+                forget(item);
+                delete item.data();
+                deletedAny = true;
+            }
+        }
+        if (!deletedAny) {
+            for (QPointer<FrameItem> &item : pending) {
+                if (item) {
+                    forget(item);
+                    delete item.data();
+                }
+            }
+        }
+    }
+    clear(); // anything that is not an item of ours
+}
+
+void Window::pullState()
+{
+    if (m_snapshots.isEmpty())
+        return;
+    // Parse before anything is deleted: text that does not parse leaves the window as it was.
+    QDomDocument document;
+    if (!document.setContent(decompressSnapshot(m_snapshots.last()))) {
+        qCDebug(lcScene) << "XML Parse Fail";
+        return;
+    }
+    if (m_snapshots.size() >= 2)
+        m_snapshots.removeLast();
+    rebuild(document);
+}
+
+bool Window::rebuildFrom(const QString &xml)
+{
+    QDomDocument document;
+    if (!document.setContent(xml)) {
+        qCDebug(lcScene) << "XML Parse Fail";
+        return false;
+    }
+    m_restoring = true;
+    rebuild(document);
+    m_restoring = false;
+    return true;
+}
+
+void Window::rebuild(const QDomDocument &document)
+{
+    setReloading(true);
+    m_reloadAnswers.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    MainSelect(nullptr);
+    deleteAllItems();
+
+    const QDomElement root = document.documentElement();
+    qCDebug(lcScene) << "NODE NAME: " << root.tagName()
+                     << " ATT COUNT: " << root.attributes().count();
+    if (root.hasAttribute(QStringLiteral("fontSize"))) {
+        const QString size = root.attribute(QStringLiteral("fontSize"));
+        if (!size.isEmpty())
+            m_fontSize = size.toDouble();
+    }
+    m_series = root.attribute(QStringLiteral("SeriesName"));
+    setSupplier();
+    // The arrow keys' step follows the units read (the element's StepSize is not read back).
+    setMetric(root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes"));
+
+    for (QDomElement child = root.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        processElement(child);
+    // Relinking looks neighbours up within the frame: it must be the rebuilt one.
+    updateFrameRect(nullptr);
+
+    static const QStringList relinked{QStringLiteral("MVObject"), QStringLiteral("Measurement"),
+                                      QStringLiteral("GridLine"), QStringLiteral("Line")};
+    const QList<QGraphicsItem *> rebuilt = items();
+    // Measurements first: a vertical member looks its own up when it relinks, and would make
+    // them again under new names.
+    QList<QPointer<FrameItem>> toRelink;
+    QList<QPointer<FrameItem>> others;
+    for (QGraphicsItem *item : rebuilt) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item)) {
+            const QString tag = tagOf(item);
+            if (tag == QLatin1String("Measurement"))
+                toRelink.append(frameItem);
+            else if (relinked.contains(tag))
+                others.append(frameItem);
+        }
+    }
+    // By name, so that of two alike the same one stays whatever the scene's order.
+    std::stable_sort(toRelink.begin(), toRelink.end(),
+                     [](const QPointer<FrameItem> &a, const QPointer<FrameItem> &b) {
+                         return a->objectName() < b->objectName();
+                     });
+    toRelink += others;
+    for (const QPointer<FrameItem> &item : std::as_const(toRelink)) {
+        if (item)
+            item->postProcessXML();
+    }
+
+    qCDebug(lcScene) << "FINISHED";
+    m_reloadAnswers.clear();
+    setReloading(false);
+    update();
+    invalidate(sceneRect(), QGraphicsScene::AllLayers);
+    for (QGraphicsView *view : views())
+        view->resetCachedContent();
+    QApplication::restoreOverrideCursor();
+}
