@@ -897,7 +897,6 @@ void CalcParts::produceCutList()
     }
     builder.stockBars = m_stockBars;
     builder.metric = metric;
-    builder.messageParent = this;
 
     auto *view = new ReportView(m_page4);
     m_page4->layout()->addWidget(view);
@@ -909,6 +908,8 @@ void CalcParts::produceCutList()
     view->setMaterial(builder.materialListReport());
     view->setDoor(builder.doorVentReport());
     view->setSummary(builder.summaryReport(m_windowNames));
-    view->setOverSize(builder.overSizeReport());
+    Failures failures;
+    view->setOverSize(builder.overSizeReport(failures));
+    failures.showWarnings(this);
     view->setWindowPtrList(liveRunWindows());
 }
