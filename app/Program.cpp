@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Framor.h"
+#include "app/ItemKinds.h"
 #include "app/service/Session.h"
 #include "app/service/TrustedCertificates.h"
 #include "core/Messages.h"
@@ -57,6 +58,7 @@ std::unique_ptr<Framor> start(const QStringList &arguments, int *exitCode)
 
 int run(const QStringList &arguments)
 {
+    registerProgramItemKinds();
     if (qEnvironmentVariableIntValue("FRAMOR_UNATTENDED") == 1)
         answerBoxesUnattended();
     int exitCode = 0;

@@ -1,5 +1,6 @@
 #include "app/WindowName.h"
 
+#include "core/Dialogs.h"
 #include "core/Messages.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -91,4 +92,12 @@ void WindowName::updateWindow()
 {
     if (m_window)
         applyOptions(m_window);
+}
+
+void WindowName::editWindow(Window *window)
+{
+    WindowName dialog(nullptr);
+    dialog.loadWindow(window);
+    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+        dialog.updateWindow();
 }

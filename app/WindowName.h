@@ -21,6 +21,9 @@ public:
     explicit WindowName(QWidget *parent = nullptr);
     ~WindowName() override;
 
+    // The dialog on an existing window: its options and notes, written back on OK.
+    static void editWindow(Window *window);
+
     QString windowName() const;
     // The series chosen (the current text of the series list).
     QString seriesName() const;

@@ -1,6 +1,7 @@
 // Part calculation of the panes of generated elevations of 50, 200 and 800 panes (a pane above
 // and below the transom of every bay); the members' rows are in `parts` first, as in a window's
 // parts list. Ratio = time per pane at 800 over that at 50, best of five runs in turns.
+#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "core/Failures.h"
@@ -18,6 +19,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerProgramItemKinds();
     if (!Bench::loadCatalogue(QStringLiteral("glass.sql")))
         return 1;
     // Panes over a transom shorten its profile through the same connection set as the sill's.

@@ -2,6 +2,7 @@
 // names) from the in-process job server into tabs, as start-up does: download, gzip, read, tabs,
 // the palettes and the crash-recovery file. The time per window must not grow with the job
 // (ratio = time per window at 1,000 windows over that at 50, best of five runs in turns).
+#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         qputenv(name, QFile::encodeName(path));
     }
     QApplication app(argc, argv);
+    registerProgramItemKinds();
     int boxes = 0;
     Messages::setHandler([&boxes](const Messages::Box &box) {
         std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));

@@ -2,6 +2,7 @@
 // the same text alone with QDomDocument (ratio = rebuild over parse). The two alternate, run
 // after run (fifteen times each), and each side keeps its best time: a busy machine slows
 // both alike.
+#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "scene/Window.h"
@@ -15,6 +16,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerProgramItemKinds();
     if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
         return 1;
     int members = 0;

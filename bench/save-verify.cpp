@@ -1,6 +1,7 @@
 // Saving a 200-window job to the in-process job server and verifying it (the program's save),
 // against a plain upload of the same gzip bytes through the sender plus one download
 // (ratio = save over upload and download, best of 15 runs in turns).
+#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
         qputenv(name, QFile::encodeName(path));
     }
     QApplication app(argc, argv);
+    registerProgramItemKinds();
     int boxes = 0;
     Messages::setHandler([&boxes](const Messages::Box &box) {
         std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));

@@ -3,6 +3,7 @@
 // job server, against the same 28 requests built beforehand and sent through the same sender
 // (ratio = sending phase over prebuilt requests, best of 15 runs in turns). One TLS connection
 // per request: the server closes after each reply.
+#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/service/HttpsSender.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
         qputenv(name, QFile::encodeName(path));
     }
     QApplication app(argc, argv);
+    registerProgramItemKinds();
     int boxes = 0;
     Messages::setHandler([&boxes](const Messages::Box &box) {
         std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));

@@ -11,10 +11,12 @@
 #include "infills/DoorSize.h"
 #include "infills/DoubleDoor.h"
 #include "infills/VMItem.h"
+#include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QAction>
 #include <QDomDocument>
@@ -107,6 +109,45 @@ int Door::dxfSymbolType(int hinge)
     default:
         return hinge;
     }
+}
+
+FrameItem *Door::createDropped(Window *window, const QString &, const QString &detail,
+                               QPointF scenePos)
+{
+    if (!ItemFactory::hasKind(QStringLiteral("Door")))
+        return nullptr;
+    // Found first, asked second: a door that is not under a head between two jambs goes
+    // before its dialog opens.
+    auto *door = new Door(nullptr, window, scenePos, detail);
+    if (!door->hasDoorOpening()) {
+        delete door;
+        return nullptr;
+    }
+    door->place();
+    if (!door->hasDoorOpening()) {
+        delete door;
+        return nullptr;
+    }
+    return door;
+}
+
+FrameItem *Door::addDropped(Window *window, const QString &type, const QString &detail,
+                            QPointF scenePos)
+{
+    const QString before = window->toXml();
+    FrameItem *door = createDropped(window, type, detail, scenePos);
+    if (door) {
+        window->pushUndo(false);
+        window->undoStack()->push(
+            new WindowEdit_Command(window, QStringLiteral("Add Door"), before, window->toXml()));
+    }
+    return door;
+}
+
+bool Door::acceptsDoorAt(Window *window, const QString &, QPointF scenePos)
+{
+    return ItemFactory::hasKind(QStringLiteral("Door")) &&
+           ElevationView::openingAt(window, scenePos, true);
 }
 
 bool Door::hasDoorOpening() const

@@ -23,6 +23,17 @@ public:
     Door(QGraphicsItem *parent, Window *window);
     Door(QGraphicsItem *parent, Window *window, QPointF scenePos, const QString &detail);
 
+    // The view's drop step: a door found in the opening at the point, then placed; null (and
+    // nothing made) when there is no such opening or the kind is not registered.
+    static FrameItem *createDropped(Window *window, const QString &type, const QString &detail,
+                                    QPointF scenePos);
+    // createDropped as a drop does it: a door moves members and adds a measurement as it is
+    // placed, so one "Add Door" command takes the whole window back.
+    static FrameItem *addDropped(Window *window, const QString &type, const QString &detail,
+                                 QPointF scenePos);
+    // A door goes where two jambs and a head close the opening and nothing closes its foot.
+    static bool acceptsDoorAt(Window *window, const QString &palette, QPointF scenePos);
+
     static const QStringList &hingeNames();
     static const QStringList &swingNames();
     // The DXF door symbol type of a hinge index: the one whose lines meet at the hinge, as

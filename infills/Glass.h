@@ -106,7 +106,7 @@ public:
     using FrameItem::connect;
 
 public Q_SLOTS:
-    virtual void setLength(qreal length);
+    void setLength(qreal length) override;
     virtual void setWidth(qreal width);
     bool connect() override;
     virtual void setDetail(const QString &detail);

@@ -5,6 +5,7 @@
 #include "core/XmlWriter.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
+#include "scene/ItemFactory.h"
 #include "scene/Window.h"
 
 #include <QColorDialog>
@@ -29,6 +30,16 @@ QList<std::pair<QString, QString>> labelElements(const QString &text, const QFon
 }
 
 } // namespace
+
+FrameItem *Label::createDropped(Window *window, const QString &, const QString &, QPointF scenePos)
+{
+    FrameItem *item = ItemFactory::construct(QStringLiteral("Label"), window);
+    if (!item)
+        return nullptr;
+    item->setPos(scenePos);
+    item->setNAME(QString());
+    return item;
+}
 
 Label::Label(QGraphicsItem *parent, Window *window)
     : FrameItem(parent, window)

@@ -17,6 +17,10 @@ public:
     Label(QGraphicsItem *parent, Window *window);
     ~Label() override;
 
+    // The view's drop step: a new label at the point, with a name of its own.
+    static FrameItem *createDropped(Window *window, const QString &type, const QString &detail,
+                                    QPointF scenePos);
+
     QString text() const { return m_text; }
     QFont font() const { return m_font; }
     QColor color() const { return m_color; }

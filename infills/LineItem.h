@@ -32,6 +32,8 @@ public:
     int lineWidth() const { return m_lineWidth; }
     bool arrowTip() const { return m_arrowTip; }
     Position linePosition() const { return m_linePos; }
+    bool linksTo(const FrameItem *item) const override { return m_start == item || m_end == item; }
+    bool lacksLinkEnd() const override { return !m_start || !m_end; }
 
     void dumpDataDom(QDomElement &element) override;
     void dumpData(XmlWriter *writer) override;

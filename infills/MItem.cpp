@@ -110,8 +110,7 @@ MItem::MItem(QGraphicsItem *parent, Window *window)
 }
 
 MItem::MItem(QGraphicsItem *parent, Window *window, bool vertical)
-    : FrameItem(parent, window)
-    , m_vertical(vertical)
+    : Measurement(parent, window, vertical)
 {
     const QString kind = vertical ? QStringLiteral("VMItem") : QStringLiteral("MItem");
     setClassName(kind);
@@ -138,18 +137,6 @@ MItem::~MItem()
     qCDebug(lcScene) << "DELETING MEASUREMENT " << objectName();
     if (!m_released)
         w->releaseMeasurement(this);
-}
-
-MItem::Side MItem::side() const
-{
-    if (m_vertical)
-        return m_altLocation ? Left : Right;
-    return m_altLocation ? Above : Below;
-}
-
-bool MItem::measures(const FrameItem *item) const
-{
-    return item && (m_first == item || m_second == item);
 }
 
 bool MItem::isLive() const
@@ -263,14 +250,6 @@ void MItem::calcPos()
     // Where it stands is its chain's: a slave takes its head's place, a head keeps its lane
     // until the window restacks.
     window()->arrangeMeasurements(this);
-}
-
-void MItem::moveAlongSpan()
-{
-    if (m_vertical)
-        setPos(pos().x(), m_spanPosition);
-    else
-        setPos(m_spanPosition, pos().y());
 }
 
 void MItem::setFontSize(qreal size)
@@ -428,10 +407,9 @@ bool MItem::postProcessXML()
     }
     FrameItem *first = w->findItem(firstName);
     FrameItem *second = w->findItem(secondName);
-    MItem *existing = nullptr;
+    Measurement *existing = nullptr;
     if (first && second) {
-        existing = m_vertical ? static_cast<MItem *>(w->findVMeasurement(first, firstLocation,
-                                                                         second, secondLocation))
+        existing = m_vertical ? w->findVMeasurement(first, firstLocation, second, secondLocation)
                               : w->findMeasurement(first, firstLocation, second, secondLocation);
     }
     // What cannot be bound, or is there already, goes without a trace on the undo stack.

@@ -1,5 +1,6 @@
 #include "infills/NewLabel.h"
 
+#include "core/Dialogs.h"
 #include "ui_NewLabel.h"
 
 NewLabel::NewLabel(QWidget *parent)
@@ -19,4 +20,15 @@ NewLabel::~NewLabel()
 QLineEdit *NewLabel::newlabel() const
 {
     return ui->newlabel;
+}
+
+bool NewLabel::ask(QPoint screenPos, QString *text)
+{
+    NewLabel dialog;
+    dialog.move(screenPos);
+    dialog.newlabel()->setText(*text);
+    if (Dialogs::exec(&dialog) != QDialog::Accepted)
+        return false;
+    *text = dialog.newlabel()->text();
+    return true;
 }

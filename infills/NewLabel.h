@@ -17,6 +17,9 @@ public:
 
     QLineEdit *newlabel() const;
 
+    // The dialog at the screen point, starting from `text`; on OK the text typed, else false.
+    static bool ask(QPoint screenPos, QString *text);
+
 private:
     Ui::NewLabelClass *ui;
 };

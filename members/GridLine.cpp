@@ -4,7 +4,6 @@
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
 #include "core/XmlWriter.h"
-#include "infills/NewLabel.h"
 #include "members/GapDialog.h"
 #include "members/Mullion.h"
 #include "members/SetAngle.h"
@@ -17,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSimpleTextItem>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 
@@ -111,15 +109,28 @@ void GridLine::setLabelText(const QString &text)
     setFontSize(m_fontSize);
 }
 
+namespace {
+
+GridLine::CaptionAsker &captionAsker()
+{
+    static GridLine::CaptionAsker asker;
+    return asker;
+}
+
+} // namespace
+
+void GridLine::setCaptionAsker(CaptionAsker asker)
+{
+    captionAsker() = std::move(asker);
+}
+
 void GridLine::setLabel()
 {
-    NewLabel dialog;
-    dialog.move(m_menuScreenPos);
-    dialog.newlabel()->setText(m_label);
-    if (Dialogs::exec(&dialog) != QDialog::Accepted || !window())
+    QString text = m_label;
+    if (!captionAsker() || !captionAsker()(m_menuScreenPos, &text) || !window())
         return;
     window()->undoStack()->push(new AlterItem_Command(window(), this));
-    setLabelText(dialog.newlabel()->text());
+    setLabelText(text);
 }
 
 void GridLine::setGap()

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QPoint>
 
+#include <functional>
+
 class Mullion;
 class QGraphicsSimpleTextItem;
 
@@ -23,6 +25,13 @@ public:
     // Lines have one thickness whatever happened last (creation, a move, a frame change), so
     // their centre and edges never shift under the members they cut.
     static constexpr qreal thickness = 30.0;
+
+    // Asks for a caption, starting from `text`, in a dialog at the screen point; false when
+    // the user cancels.
+    using CaptionAsker = std::function<bool(QPoint screenPos, QString *text)>;
+    // Sets what "set Label" asks with (the program gives its text dialog); without one the
+    // entry does nothing.
+    static void setCaptionAsker(CaptionAsker asker);
 
     GridLine(QGraphicsItem *parent, Window *window);
     ~GridLine() override;

@@ -25,6 +25,9 @@ public:
     qreal top() const override;
     qreal bottom() const override;
     void writeDxf(DXF_Section *) override {}
+    // A vertical member ends on the line; a horizontal one beside it is linked to it.
+    Edit joinWith(FrameItem *blue) override;
+
     // True for a linked member that moves with the line.
     bool isJoined(const Mullion *mullion) const;
 

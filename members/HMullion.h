@@ -20,6 +20,12 @@ public:
     bool isHorizontal() const override { return true; }
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
+    Edit joinWith(FrameItem *blue) override;
+    // Ends on the vertical member beside it: its upper end when the member is right of it,
+    // its lower end when left (touching counts, overlapping does not); Refused when the end is
+    // taken or the member does not reach across it.
+    Edit endOn(FrameItem *vertical);
+
     // The first connected vertical member whose left edge is the item's.
     FrameItem *findVMullionAt(FrameItem *item) const;
 

@@ -86,8 +86,11 @@ public:
     // Limits of a move across the length axis that the connected crossing members allow.
     virtual qreal moveLimitMax(bool *found) const;
     virtual qreal moveLimitMin(bool *found) const;
-    virtual FrameItem *lowerEnd() const { return m_lowerEnd; }
-    virtual FrameItem *upperEnd() const { return m_upperEnd; }
+    FrameItem *lowerEnd() const override { return m_lowerEnd; }
+    FrameItem *upperEnd() const override { return m_upperEnd; }
+    bool isMember() const override { return true; }
+    Edit partFrom(FrameItem *blue) override;
+
     // Recalculates the member whenever `sender` emits `moved` (xmoved or ymoved), connected once
     // however often it is asked. Every such connection is made here.
     void followMoves(FrameItem *sender, void (FrameItem::*moved)());
@@ -105,13 +108,13 @@ public Q_SLOTS:
     virtual void setLock() { m_lock = !m_lock; }
     virtual void setUpperEnd(FrameItem *item);
     virtual void setWidth(qreal width) = 0;
-    virtual void setLength(qreal length) = 0;
+    void setLength(qreal length) override = 0;
     virtual void releaseLower() {}
     virtual void releaseUpper() {}
     virtual void setDetail(const QString &detail);
     virtual void setBrush(const QBrush &brush) { m_brush = brush; }
     // The member's automatic dimension lines (to its ends and its neighbours across).
-    virtual void createMeasurement();
+    void createMeasurement() override;
     virtual void setSize() = 0;
     void connect(FrameItem *item) override;
     bool connect() override { return FrameItem::connect(); }

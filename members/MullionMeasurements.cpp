@@ -1,10 +1,10 @@
 #include "members/MullionMeasurements.h"
 
-#include "infills/VMItem.h"
 #include "members/GridLine.h"
 #include "members/HMullion.h"
 #include "members/Mullion.h"
 #include "members/VMullion.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 
 void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, const QString &sa,
@@ -14,8 +14,8 @@ void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, co
                                  : window->findMeasurement(a, sa, b, sb) != nullptr;
     if (exists)
         return;
-    MItem *measurement = vertical ? new VMItem(nullptr, window) : new MItem(nullptr, window);
-    if (!measurement->bind(a, sa, b, sb))
+    Measurement *measurement = Measurement::create(window, vertical);
+    if (measurement && !measurement->bind(a, sa, b, sb))
         delete measurement;
 }
 

@@ -1,6 +1,6 @@
 #include "scene/AddMeasurement.h"
 
-#include "infills/VMItem.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 #include "ui_AddMeasurement.h"
 
@@ -56,7 +56,9 @@ void AddMeasurement::createMeasurement()
                                  : m_window->findMeasurement(m_red, red, m_blue, blue) != nullptr;
     if (exists)
         return;
-    MItem *measurement = vertical ? new VMItem(nullptr, m_window) : new MItem(nullptr, m_window);
+    Measurement *measurement = Measurement::create(m_window, vertical);
+    if (!measurement)
+        return;
     if (!measurement->bind(m_red, red, m_blue, blue)) {
         delete measurement;
         return;

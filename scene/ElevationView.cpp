@@ -1,16 +1,10 @@
 #include "scene/ElevationView.h"
 
 #include "core/Logging.h"
-#include "infills/Door.h"
-#include "infills/Glass.h"
-#include "members/HGridLine.h"
-#include "members/Mullion.h"
-#include "members/VGridLine.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
-#include "scene/commands/WindowEdit_Command.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -50,104 +44,59 @@ ElevationView::~ElevationView()
 
 // --- items -----------------------------------------------------------------------------------
 
+namespace {
+
+// The drop step a palette entry goes to. The palette names pick it by substring, in this order
+// ("HMullions" holds "HMullion", "Doors" holds "Door").
+QString dropStepFor(const QString &type, const QString &detail)
+{
+    const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
+    if (has("HMullion") || has("Head") || has("Sill"))
+        return QStringLiteral("HMullion");
+    if (has("VMullion") || has("Jamb"))
+        return QStringLiteral("VMullion");
+    if (has("Glass") || has("Vent"))
+        return QStringLiteral("Glass");
+    if (has("Door"))
+        return QStringLiteral("Door");
+    if (type == QLatin1String("Extras")) {
+        if (detail == QLatin1String("Horizontal Grid Line"))
+            return QStringLiteral("HGridLine");
+        if (detail == QLatin1String("Vertical Grid Line"))
+            return QStringLiteral("VGridLine");
+        if (detail == QLatin1String("Label"))
+            return QStringLiteral("Label");
+    }
+    return QString();
+}
+
+// The drop step that judges a drag of the palette; empty when any place will do.
+QString dragStepFor(const QString &palette)
+{
+    if (palette == QLatin1String("Glass") || palette == QLatin1String("Vents"))
+        return QStringLiteral("Glass");
+    if (palette == QLatin1String("Doors"))
+        return QStringLiteral("Door");
+    return QString();
+}
+
+} // namespace
+
 FrameItem *ElevationView::createNewItem(const QString &type, const QString &detail,
                                         QPointF scenePos)
 {
-    // The palette names pick the class by substring, in this order ("HMullions" holds
-    // "HMullion", "Doors" holds "Door").
-    const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
-    const auto make = [this](const char *className) {
-        return ItemFactory::construct(QLatin1String(className), m_window);
-    };
-
-    if (has("HMullion") || has("Head") || has("Sill")) {
-        FrameItem *item = make("HMullion");
-        if (!item)
-            return nullptr;
-        QString component;
-        if (has("HMullion"))
-            component = QStringLiteral("HMullion");
-        if (has("Head"))
-            component = QStringLiteral("Head");
-        if (has("Sill"))
-            component = QStringLiteral("Sill");
-        item->setComponentType(component);
-        placeMember(item, detail, scenePos);
-        return item;
-    }
-    if (has("VMullion") || has("Jamb")) {
-        FrameItem *item = make("VMullion");
-        if (!item)
-            return nullptr;
-        item->setComponentType(has("VMullion") ? QStringLiteral("VMullion")
-                                               : QStringLiteral("Jamb"));
-        placeMember(item, detail, scenePos);
-        return item;
-    }
-    if (has("Glass") || has("Vent"))
-        return Glass::createInOpening(m_window, type, detail, scenePos);
-    if (has("Door")) {
-        if (!ItemFactory::hasKind(QStringLiteral("Door")))
-            return nullptr;
-        // Found first, asked second: a door that is not under a head between two jambs goes
-        // before its dialog opens.
-        auto *door = new Door(nullptr, m_window, scenePos, detail);
-        if (!door->hasDoorOpening()) {
-            delete door;
-            return nullptr;
-        }
-        door->place();
-        if (!door->hasDoorOpening()) {
-            delete door;
-            return nullptr;
-        }
-        return door;
-    }
-    if (type == QLatin1String("Extras")) {
-        if (detail == QLatin1String("Horizontal Grid Line")) {
-            auto *line = qobject_cast<HGridLine *>(make("HGridLine"));
-            if (line)
-                line->placeAt(scenePos); // keeps its own x, 200 mm left of the frame
-            return line;
-        }
-        if (detail == QLatin1String("Vertical Grid Line")) {
-            auto *line = qobject_cast<VGridLine *>(make("VGridLine"));
-            if (line)
-                line->placeAt(scenePos); // keeps its own y, 200 mm above the frame
-            return line;
-        }
-        if (detail == QLatin1String("Label")) {
-            FrameItem *item = make("Label");
-            if (!item)
-                return nullptr;
-            item->setPos(scenePos);
-            item->setNAME(QString());
-            return item;
-        }
-    }
-    return nullptr;
+    const ItemFactory::DropStep *step = ItemFactory::dropStep(dropStepFor(type, detail));
+    return step ? step->create(m_window, type, detail, scenePos) : nullptr;
 }
 
 FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QPointF scenePos)
 {
-    if (isDoorType(type)) {
-        // A door moves members and adds a measurement as it is placed: one command takes the
-        // whole window back.
-        const QString before = m_window->toXml();
-        FrameItem *door = createNewItem(type, detail, scenePos);
-        if (door) {
-            m_window->pushUndo(false);
-            m_window->undoStack()->push(new WindowEdit_Command(
-                m_window, QStringLiteral("Add Door"), before, m_window->toXml()));
-        }
-        return door;
-    }
-    // Panes record themselves: one whose detail sets the opening's height moved a member.
-    const auto has = [&type](const char *word) { return type.contains(QLatin1String(word)); };
-    if (!has("HMullion") && !has("Head") && !has("Sill") && !has("VMullion") && !has("Jamb") &&
-        (has("Glass") || has("Vent")))
-        return Glass::addToOpening(m_window, type, detail, scenePos);
-    FrameItem *item = createNewItem(type, detail, scenePos);
+    const ItemFactory::DropStep *step = ItemFactory::dropStep(dropStepFor(type, detail));
+    if (!step)
+        return nullptr;
+    if (step->add)
+        return step->add(m_window, type, detail, scenePos);
+    FrameItem *item = step->create(m_window, type, detail, scenePos);
     if (item)
         recordAddition(m_window, item, type, detail, scenePos);
     return item;
@@ -161,53 +110,17 @@ void ElevationView::recordAddition(Window *window, FrameItem *item, const QStrin
         new AddItem_Command(window, item->objectName(), type, detail, scenePos));
 }
 
-void ElevationView::placeMember(FrameItem *item, const QString &detail, QPointF scenePos)
-{
-    auto *member = qobject_cast<Mullion *>(item);
-    if (!member)
-        return;
-    member->setDetail(detail);
-    member->setPos(scenePos);
-    if (!member->connect()) {
-        member->setLength(2500);
-    } else if (FrameItem *end = member->lowerEnd() ? member->lowerEnd() : member->upperEnd()) {
-        // A new member within 150 mm of an edge of the member it joins lies flush with it.
-        if (member->isHorizontal()) {
-            if (member->top() - 150 < end->top())
-                member->setT(end->top());
-            else if (member->bottom() + 150 > end->bottom())
-                member->setB(end->bottom());
-        } else {
-            if (member->left() - 150 < end->left())
-                member->setL(end->left());
-            else if (member->right() + 150 > end->right())
-                member->setR(end->right());
-        }
-    }
-    member->createMeasurement();
-}
-
-bool ElevationView::isDoorType(const QString &type)
-{
-    // The branches of createNewItem that come before the door's.
-    for (const char *word : {"HMullion", "Head", "Sill", "VMullion", "Jamb", "Glass", "Vent"}) {
-        if (type.contains(QLatin1String(word)))
-            return false;
-    }
-    return type.contains(QLatin1String("Door"));
-}
-
 bool ElevationView::openingAt(Window *window, QPointF p, bool door)
 {
     const QList<int> verticals{VMullionType};
     const QList<int> horizontals{HMullionType};
-    auto *l = qobject_cast<Mullion *>(window->itemInDirection('l', p, verticals));
-    auto *r = qobject_cast<Mullion *>(window->itemInDirection('r', p, verticals));
-    auto *u = qobject_cast<Mullion *>(window->itemInDirection('u', p, horizontals));
-    auto *d = qobject_cast<Mullion *>(window->itemInDirection('d', p, horizontals));
+    FrameItem *l = window->itemInDirection('l', p, verticals);
+    FrameItem *r = window->itemInDirection('r', p, verticals);
+    FrameItem *u = window->itemInDirection('u', p, horizontals);
+    FrameItem *d = window->itemInDirection('d', p, horizontals);
     if (window->itemAt(p, QTransform()) || !l || !r || !u)
         return false;
-    const auto joined = [](Mullion *a, FrameItem *aEnd, Mullion *b, FrameItem *bEnd) {
+    const auto joined = [](FrameItem *a, FrameItem *aEnd, FrameItem *b, FrameItem *bEnd) {
         return aEnd == b || bEnd == a;
     };
     const bool topLeft = joined(l, l->lowerEnd(), u, u->lowerEnd());
@@ -238,12 +151,10 @@ void ElevationView::dragMoveEvent(QDragMoveEvent *event)
         return;
     const QString &palette = parts.first();
     const QPointF p = mapToScene(event->position().toPoint());
-    if (palette == QLatin1String("Glass") || palette == QLatin1String("Vents")) {
-        if (!Glass::acceptsDropAt(m_window, palette, p))
-            return;
-    } else if (palette == QLatin1String("Doors")) {
-        // A door goes where two jambs and a head close the opening and nothing closes its foot.
-        if (!ItemFactory::hasKind(QStringLiteral("Door")) || !openingAt(m_window, p, true))
+    const QString judge = dragStepFor(palette);
+    if (!judge.isEmpty()) {
+        const ItemFactory::DropStep *step = ItemFactory::dropStep(judge);
+        if (!step || (step->accepts && !step->accepts(m_window, palette, p)))
             return;
     }
     event->acceptProposedAction();

@@ -24,9 +24,8 @@ public:
     // Records an item made from a palette or by "Add Row": a snapshot, then its "Add Item".
     static void recordAddition(Window *window, FrameItem *item, const QString &type,
                                const QString &detail, QPointF scenePos);
-    // True when createNewItem makes a door for the type.
-    static bool isDoorType(const QString &type);
-    // createNewItem and, when it made an item, its record; the item or null.
+    // createNewItem and, when it made an item, its record (the kind's own, or an "Add Item");
+    // the item or null.
     FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);
 
     explicit ElevationView(QWidget *parent = nullptr);
@@ -42,8 +41,8 @@ public:
     int scaleValue() const;
 
 public Q_SLOTS:
-    // A new item for a palette entry, or null (and nothing made) when the type or detail names
-    // no item kind, or that kind is not registered with the factory.
+    // A new item for a palette entry, made by the drop step the entry goes to; null (and
+    // nothing made) when the type or detail names no step, or its kind is not registered.
     FrameItem *createNewItem(const QString &type, const QString &detail, QPointF scenePos);
     void multiSelected();
     void setSeriesName(const QString &series) { m_seriesName = series; }
@@ -62,11 +61,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // A new member's own placement: detail, position, ends, the 2500 mm of a member that joins
-    // nothing, the snap to the end it joins, its measurements.
-    void placeMember(FrameItem *item, const QString &detail, QPointF scenePos);
-    // Makes the item and records it: one snapshot, then an "Add Item" command.
-
     void selectInBand(const QRect &band);
 
     Window *m_window = nullptr;

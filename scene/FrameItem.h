@@ -113,6 +113,27 @@ public:
     // Writes the item's rows into `parts`; failures are added to `failures`, not shown.
     virtual QStringList calcParts(Failures &failures);
     virtual void loadDefaultParameters();
+    // A framing member's neighbours at its two ends (the lower one at the smaller coordinate
+    // along it); other items have none.
+    virtual FrameItem *lowerEnd() const { return nullptr; }
+    virtual FrameItem *upperEnd() const { return nullptr; }
+    // A connector line (from a label to an item): whether it runs to `item`, and whether one of
+    // its two items is missing. Other items connect nothing.
+    virtual bool linksTo(const FrameItem *) const { return false; }
+    virtual bool lacksLinkEnd() const { return false; }
+
+    // The window editor's steps, asked of the red item (with the blue one where there is one).
+    enum class Edit { Done, Refused, Unsupported };
+    // A framing member (whose length the editor may set).
+    virtual bool isMember() const { return false; }
+    // "Connect Items": the blue member ends on this one, or joins this grid line.
+    virtual Edit joinWith(FrameItem *) { return Edit::Unsupported; }
+    // "Disconnect Items": the first end link found between the two members goes.
+    virtual Edit partFrom(FrameItem *) { return Edit::Unsupported; }
+    // "Change Run Through": a vertical member runs through the horizontal members it ends on;
+    // the panes beside them that must find their members again are added to `infills`. False
+    // when the item does not run through.
+    virtual bool runThrough(QList<FrameItem *> *) { return false; }
 
 public Q_SLOTS:
     virtual void setParameter(const QString &parameter, const QString &value);
@@ -127,6 +148,8 @@ public Q_SLOTS:
     virtual void disconnectItem(FrameItem *item);
     virtual void emitAll();
     virtual void setComponentType(const QString &type);
+    // Members and panes take a new length along their axis; other items ignore it.
+    virtual void setLength(qreal) {}
     virtual void setL(qreal x);
     virtual void setR(qreal x);
     virtual void setXC(qreal x);
@@ -139,6 +162,8 @@ public Q_SLOTS:
     virtual void forceItemChange();
     virtual void deleteIt();
     virtual void showParts();
+    // The item's own dimension lines, made when it is placed or comes back (members have some).
+    virtual void createMeasurement() {}
 
 Q_SIGNALS:
     void newLeftPos(qreal x);

@@ -1,6 +1,5 @@
 #include "scene/ItemFactory.h"
 
-#include "app/ItemKinds.h"
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "scene/FrameItem.h"
@@ -20,12 +19,13 @@ namespace {
 QHash<QString, ItemFactory::Builder> &registry()
 {
     static QHash<QString, ItemFactory::Builder> kinds;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        registerProgramItemKinds();
-    }
     return kinds;
+}
+
+QHash<QString, ItemFactory::DropStep> &dropSteps()
+{
+    static QHash<QString, ItemFactory::DropStep> steps;
+    return steps;
 }
 
 // A count per span: the span in millimetres over the span of one piece. A missing, zero or
@@ -86,6 +86,22 @@ FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element)
     if (item)
         item->processXML(element);
     return item;
+}
+
+void ItemFactory::registerDropStep(const QString &name, DropStep step)
+{
+    dropSteps().insert(name, std::move(step));
+}
+
+void ItemFactory::unregisterDropStep(const QString &name)
+{
+    dropSteps().remove(name);
+}
+
+const ItemFactory::DropStep *ItemFactory::dropStep(const QString &name)
+{
+    const auto it = dropSteps().constFind(name);
+    return it == dropSteps().constEnd() || !it->create ? nullptr : &*it;
 }
 
 // --- per-foot parts of the assembly ---------------------------------------------------------

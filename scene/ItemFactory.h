@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,20 @@ class ItemFactory : public QObject
     Q_OBJECT
 public:
     using Builder = std::function<FrameItem *(Window *)>;
+    using Maker = std::function<FrameItem *(Window *window, const QString &type,
+                                            const QString &detail, QPointF scenePos)>;
+
+    // What the view does with a palette entry that a kind takes.
+    struct DropStep
+    {
+        // Makes and places the item, or makes nothing (null).
+        Maker create;
+        // Makes the item and records it as its own undo step; when empty the view makes it
+        // with `create` and records an "Add Item".
+        Maker add;
+        // True when a drag of `palette` may drop at the point; when empty, it may anywhere.
+        std::function<bool(Window *window, const QString &palette, QPointF scenePos)> accepts;
+    };
 
     explicit ItemFactory(QObject *parent = nullptr)
         : QObject(parent)
@@ -32,6 +47,12 @@ public:
     static FrameItem *construct(const QString &tag, Window *window);
     // The item the class element describes (its tag picks the class), or null.
     static FrameItem *createItem(Window *window, const QDomElement &element);
+
+    // Adds (or replaces) the drop step the view looks up under `name`.
+    static void registerDropStep(const QString &name, DropStep step);
+    static void unregisterDropStep(const QString &name);
+    // The step registered under the name, or null.
+    static const DropStep *dropStep(const QString &name);
 
     // The shared part calculators: they add what they could not do to `failures`.
     static void insertCountPerFootParts(FrameItem *item, const QString &direction,

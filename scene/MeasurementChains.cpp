@@ -1,6 +1,6 @@
 #include "scene/MeasurementChains.h"
 
-#include "infills/MItem.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ constexpr int maxLanes = 1000;
 
 bool isVerticalSide(int side)
 {
-    return side == MItem::Right || side == MItem::Left;
+    return side == Measurement::Right || side == Measurement::Left;
 }
 
 } // namespace
@@ -33,7 +33,7 @@ MeasurementChains::~MeasurementChains()
     qDeleteAll(m_chains);
 }
 
-MeasurementChains::Key MeasurementChains::keyOf(const MItem *measurement)
+MeasurementChains::Key MeasurementChains::keyOf(const Measurement *measurement)
 {
     return {measurement->objectName(), quintptr(measurement)};
 }
@@ -57,7 +57,7 @@ QPair<quintptr, quintptr> pairOf(const FrameItem *a, const FrameItem *b)
 
 // --- lists -----------------------------------------------------------------------------------
 
-void MeasurementChains::add(MItem *measurement)
+void MeasurementChains::add(Measurement *measurement)
 {
     if (!measurement || measurement->m_released || m_pairOf.contains(measurement))
         return;
@@ -67,7 +67,7 @@ void MeasurementChains::add(MItem *measurement)
     m_byPair[pair].append(measurement);
 }
 
-void MeasurementChains::release(MItem *measurement)
+void MeasurementChains::release(Measurement *measurement)
 {
     if (!measurement || measurement->m_released)
         return;
@@ -95,8 +95,8 @@ void MeasurementChains::release(MItem *measurement)
 
 void MeasurementChains::clear()
 {
-    for (QList<MItem *> &list : m_lists) {
-        for (MItem *measurement : std::as_const(list))
+    for (QList<Measurement *> &list : m_lists) {
+        for (Measurement *measurement : std::as_const(list))
             measurement->m_released = true;
         list.clear();
     }
@@ -110,21 +110,21 @@ void MeasurementChains::clear()
     m_timer.stop();
 }
 
-QList<MItem *> MeasurementChains::measurements(bool vertical) const
+QList<Measurement *> MeasurementChains::measurements(bool vertical) const
 {
-    QList<MItem *> live;
-    for (MItem *measurement : m_lists[vertical]) {
+    QList<Measurement *> live;
+    for (Measurement *measurement : m_lists[vertical]) {
         if (!measurement->isScheduledForDeletion())
             live.append(measurement);
     }
     return live;
 }
 
-QList<MItem *> MeasurementChains::measurementsOf(const FrameItem *item) const
+QList<Measurement *> MeasurementChains::measurementsOf(const FrameItem *item) const
 {
-    QList<MItem *> found;
-    for (const QList<MItem *> &list : m_lists) {
-        for (MItem *measurement : list) {
+    QList<Measurement *> found;
+    for (const QList<Measurement *> &list : m_lists) {
+        for (Measurement *measurement : list) {
             if (measurement->measures(item) && !measurement->isScheduledForDeletion())
                 found.append(measurement);
         }
@@ -132,15 +132,15 @@ QList<MItem *> MeasurementChains::measurementsOf(const FrameItem *item) const
     return found;
 }
 
-MItem *MeasurementChains::find(bool vertical, const FrameItem *a, const QString &sa,
-                               const FrameItem *b, const QString &sb) const
+Measurement *MeasurementChains::find(bool vertical, const FrameItem *a, const QString &sa,
+                                     const FrameItem *b, const QString &sb) const
 {
     if (!a || !b)
         return nullptr;
     const auto bucket = m_byPair.constFind(pairOf(a, b));
     if (bucket == m_byPair.constEnd())
         return nullptr;
-    for (MItem *m : *bucket) {
+    for (Measurement *m : *bucket) {
         if (m->isVertical() != vertical || m->isScheduledForDeletion())
             continue;
         const FrameItem *first = m->firstItem();
@@ -154,7 +154,7 @@ MItem *MeasurementChains::find(bool vertical, const FrameItem *a, const QString 
 
 // --- chains ----------------------------------------------------------------------------------
 
-void MeasurementChains::arrange(MItem *measurement)
+void MeasurementChains::arrange(Measurement *measurement)
 {
     if (!measurement || measurement->m_released)
         return;
@@ -175,7 +175,7 @@ void MeasurementChains::arrange(MItem *measurement)
     markSide(measurement->side());
 }
 
-void MeasurementChains::takeOut(MItem *measurement)
+void MeasurementChains::takeOut(Measurement *measurement)
 {
     Chain *chain = m_chainOf.take(measurement);
     if (!chain)
@@ -192,7 +192,7 @@ void MeasurementChains::takeOut(MItem *measurement)
         lead(chain); // the first slave by name takes over the rest
 }
 
-MeasurementChains::Chain *MeasurementChains::bestChainFor(const MItem *measurement,
+MeasurementChains::Chain *MeasurementChains::bestChainFor(const Measurement *measurement,
                                                           const Chain *except) const
 {
     const qreal start = measurement->spanStart();
@@ -219,7 +219,7 @@ MeasurementChains::Chain *MeasurementChains::bestChainFor(const MItem *measureme
     return best;
 }
 
-void MeasurementChains::join(MItem *measurement)
+void MeasurementChains::join(Measurement *measurement)
 {
     const bool vertical = measurement->isVertical();
     Chain *best = bestChainFor(measurement, nullptr);
@@ -232,7 +232,7 @@ void MeasurementChains::join(MItem *measurement)
         lead(chain);
         return;
     }
-    MItem *head = best->head();
+    Measurement *head = best->head();
     best->members.insert(keyOf(measurement), measurement);
     m_chainOf.insert(measurement, best);
     if (best->head() == measurement) {
@@ -249,7 +249,7 @@ void MeasurementChains::join(MItem *measurement)
 void MeasurementChains::lead(Chain *chain)
 {
     unbucket(chain);
-    MItem *head = chain->head();
+    Measurement *head = chain->head();
     chain->start = head->spanStart();
     chain->end = head->spanEnd();
     chain->bucket = bucketOf(chain->start, chain->end);
@@ -268,25 +268,25 @@ void MeasurementChains::unbucket(Chain *chain)
         m_buckets.erase(it);
 }
 
-MItem *MeasurementChains::headOf(const MItem *measurement) const
+Measurement *MeasurementChains::headOf(const Measurement *measurement) const
 {
     const Chain *chain = m_chainOf.value(measurement);
     return chain ? chain->head() : nullptr;
 }
 
-QList<MItem *> MeasurementChains::slavesOf(const MItem *head) const
+QList<Measurement *> MeasurementChains::slavesOf(const Measurement *head) const
 {
     const Chain *chain = m_chainOf.value(head);
     if (!chain || chain->head() != head)
         return {};
-    QList<MItem *> slaves = chain->members.values();
+    QList<Measurement *> slaves = chain->members.values();
     slaves.removeFirst();
     return slaves;
 }
 
-void MeasurementChains::setSlaveSides(MItem *head, bool alternative)
+void MeasurementChains::setSlaveSides(Measurement *head, bool alternative)
 {
-    for (MItem *slave : slavesOf(head))
+    for (Measurement *slave : slavesOf(head))
         slave->setTopBottom(alternative);
 }
 
@@ -306,7 +306,7 @@ void MeasurementChains::restack()
     m_restacking = true;
     m_timer.stop();
     while (m_marked) {
-        for (int side = MItem::Below; side <= MItem::Left; ++side) {
+        for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
             if (m_marked & (1 << side)) {
                 m_marked &= ~(1 << side);
                 restackSide(side);
@@ -316,29 +316,29 @@ void MeasurementChains::restack()
     m_restacking = false;
 }
 
-void MeasurementChains::restackSide(int side)
+QList<Measurement *> MeasurementChains::headsOnSide(int side) const
 {
     const bool vertical = isVerticalSide(side);
-    QList<MItem *> heads;
+    QList<Measurement *> heads;
     for (Chain *chain : std::as_const(m_chains)) {
-        MItem *head = chain->head();
+        Measurement *head = chain->head();
         if (chain->vertical == vertical && head->side() == side && !head->isScheduledForDeletion())
             heads.append(head);
     }
     // In the order of their previous lanes, those new to the side last, so that the stale
     // position of one never pushes another outwards.
-    const auto order = [side](const MItem *m) {
+    const auto order = [side](const Measurement *m) {
         const bool placed = m->m_stacked && m->m_stackedSide == side;
         qreal outward = 0;
         if (placed) {
             switch (side) {
-            case MItem::Below:
+            case Measurement::Below:
                 outward = m->pos().y();
                 break;
-            case MItem::Above:
+            case Measurement::Above:
                 outward = -m->pos().y();
                 break;
-            case MItem::Right:
+            case Measurement::Right:
                 outward = m->pos().x();
                 break;
             default:
@@ -348,12 +348,17 @@ void MeasurementChains::restackSide(int side)
         }
         return std::make_tuple(placed ? 0 : 1, outward, m->spanStart(), keyOf(m));
     };
-    std::sort(heads.begin(), heads.end(),
-              [&order](const MItem *a, const MItem *b) { return order(a) < order(b); });
+    std::sort(heads.begin(), heads.end(), [&order](const Measurement *a, const Measurement *b) {
+        return order(a) < order(b);
+    });
+    return heads;
+}
 
+void MeasurementChains::restackSide(int side)
+{
     ++m_round;
     const QRectF frame = m_window->frameRect();
-    for (MItem *head : std::as_const(heads)) {
+    for (Measurement *head : headsOnSide(side)) {
         const qreal step = 1.05 * head->textHeight() + 4;
         const QSizeF size = head->rect().size();
         const qreal along = head->spanPosition();
@@ -361,15 +366,15 @@ void MeasurementChains::restackSide(int side)
         for (int lane = 0; lane < maxLanes; ++lane) {
             QPointF test;
             switch (side) {
-            case MItem::Below:
+            case Measurement::Below:
                 test = QPointF(along, frame.bottom() + 2 + step * lane);
                 place = test + QPointF(0, 1);
                 break;
-            case MItem::Above:
+            case Measurement::Above:
                 test = QPointF(along, frame.top() - 2 - step * lane);
                 place = test;
                 break;
-            case MItem::Right:
+            case Measurement::Right:
                 test = QPointF(frame.right() + 1 + step * lane, along);
                 place = test + QPointF(1, 0);
                 break;
@@ -383,15 +388,21 @@ void MeasurementChains::restackSide(int side)
         }
         head->setPos(place);
         head->m_stacked = true;
-        head->m_stackedSide = MItem::Side(side);
+        head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;
     }
+    placeSlaves(side);
+}
+
+void MeasurementChains::placeSlaves(int side)
+{
     // A slave takes its head's place.
+    const bool vertical = isVerticalSide(side);
     for (Chain *chain : std::as_const(m_chains)) {
-        MItem *head = chain->head();
+        Measurement *head = chain->head();
         if (chain->vertical != vertical || head->side() != side)
             continue;
-        for (MItem *member : std::as_const(chain->members)) {
+        for (Measurement *member : std::as_const(chain->members)) {
             if (member == head)
                 continue;
             member->setPos(head->pos());
@@ -401,7 +412,8 @@ void MeasurementChains::restackSide(int side)
     }
 }
 
-bool MeasurementChains::laneIsFree(const MItem *measurement, int side, const QRectF &rect) const
+bool MeasurementChains::laneIsFree(const Measurement *measurement, int side,
+                                   const QRectF &rect) const
 {
     const Qt::ItemSelectionMode mode =
         isVerticalSide(side) ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
@@ -410,7 +422,7 @@ bool MeasurementChains::laneIsFree(const MItem *measurement, int side, const QRe
             continue;
         // Of this side's measurements only those already placed in this restack count: the
         // others still stand where an older layout put them.
-        if (auto *other = dynamic_cast<MItem *>(item)) {
+        if (auto *other = dynamic_cast<Measurement *>(item)) {
             if (other->side() == side && other->m_restackRound != m_round)
                 continue;
         }

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 class FrameItem;
-class MItem;
+class Measurement;
 class Window;
 
 // A window's bookkeeping of its measurements: the list of each kind, a lookup of the
@@ -30,33 +30,33 @@ public:
     MeasurementChains &operator=(const MeasurementChains &) = delete;
 
     // Enters a bound measurement into the list of its kind (once).
-    void add(MItem *measurement);
+    void add(Measurement *measurement);
     // Takes a measurement out of its list and chain (its first slave by name heads the rest);
     // it calls back into nothing afterwards.
-    void release(MItem *measurement);
+    void release(Measurement *measurement);
     // Forgets every measurement (the window is being emptied): none calls back.
     void clear();
 
     // Measurements of one kind in the order they were added; those on their way out skipped.
-    QList<MItem *> measurements(bool vertical) const;
-    QList<MItem *> measurementsOf(const FrameItem *item) const;
+    QList<Measurement *> measurements(bool vertical) const;
+    QList<Measurement *> measurementsOf(const FrameItem *item) const;
     // The first measurement of the kind between a on side sa and b on side sb, the two pairs
     // taken in either order.
-    MItem *find(bool vertical, const FrameItem *a, const QString &sa, const FrameItem *b,
-                const QString &sb) const;
+    Measurement *find(bool vertical, const FrameItem *a, const QString &sa, const FrameItem *b,
+                      const QString &sb) const;
 
     // Places a measurement that recalculated in its chain: out of the one it was in, then into
     // the chain whose head, first by name, spans within 0.0001 mm of it, heading it when its
     // own name comes first; alone when none does.
-    void arrange(MItem *measurement);
+    void arrange(Measurement *measurement);
     // The head of the measurement's chain (itself when it heads one), or null.
-    MItem *headOf(const MItem *measurement) const;
+    Measurement *headOf(const Measurement *measurement) const;
     // The measurements a head hides, by name.
-    QList<MItem *> slavesOf(const MItem *head) const;
+    QList<Measurement *> slavesOf(const Measurement *head) const;
     // Gives every slave of a head the head's side flag.
-    void setSlaveSides(MItem *head, bool alternative);
+    void setSlaveSides(Measurement *head, bool alternative);
 
-    // The side (MItem::Side) needs its lanes laid out again.
+    // The side (Measurement::Side) needs its lanes laid out again.
     void markSide(int side);
     // Lays out every marked side now.
     void restack();
@@ -68,30 +68,33 @@ private:
     struct Chain
     {
         bool vertical = false;
-        QMap<Key, MItem *> members; // by name: the first heads
+        QMap<Key, Measurement *> members; // by name: the first heads
         qreal start = 0;            // the head's span when it took the lead
         qreal end = 0;
         Bucket bucket;
-        MItem *head() const { return members.first(); }
+        Measurement *head() const { return members.first(); }
     };
 
-    static Key keyOf(const MItem *measurement);
+    static Key keyOf(const Measurement *measurement);
     static Bucket bucketOf(qreal start, qreal end);
-    void takeOut(MItem *measurement);
+    void takeOut(Measurement *measurement);
     // The chain a measurement joins: of those within the tolerance (but `except`), the one
     // whose head comes first by name; null when none is.
-    Chain *bestChainFor(const MItem *measurement, const Chain *except) const;
-    void join(MItem *measurement);
+    Chain *bestChainFor(const Measurement *measurement, const Chain *except) const;
+    void join(Measurement *measurement);
     void lead(Chain *chain);
     void unbucket(Chain *chain);
+    // The heads of the chains shown on a side, in the order their lanes are laid out.
+    QList<Measurement *> headsOnSide(int side) const;
     void restackSide(int side);
-    bool laneIsFree(const MItem *measurement, int side, const QRectF &rect) const;
+    void placeSlaves(int side);
+    bool laneIsFree(const Measurement *measurement, int side, const QRectF &rect) const;
 
     Window *m_window;
-    QList<MItem *> m_lists[2];
-    QHash<Pair, QList<MItem *>> m_byPair;
-    QHash<const MItem *, Pair> m_pairOf;
-    QHash<const MItem *, Chain *> m_chainOf;
+    QList<Measurement *> m_lists[2];
+    QHash<Pair, QList<Measurement *>> m_byPair;
+    QHash<const Measurement *, Pair> m_pairOf;
+    QHash<const Measurement *, Chain *> m_chainOf;
     QHash<Bucket, QList<Chain *>> m_buckets;
     QSet<Chain *> m_chains;
     int m_marked = 0;

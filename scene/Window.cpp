@@ -1,14 +1,13 @@
 #include "scene/Window.h"
 
-#include "app/WindowName.h"
 #include "core/Dialogs.h"
 #include "core/Failures.h"
 #include "core/Logging.h"
-#include "infills/VMItem.h"
 #include "scene/ElevationView.h"
 #include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
+#include "scene/Measurement.h"
 #include "scene/MeasurementChains.h"
 #include "scene/PartsView.h"
 #include "scene/WindowEditor.h"
@@ -185,7 +184,7 @@ void Window::setMetric(bool metric)
     m_metric = metric;
     m_step = metric ? 0.1 : 0.79375;
     for (bool vertical : {false, true}) {
-        for (MItem *measurement : m_chains->measurements(vertical)) {
+        for (Measurement *measurement : m_chains->measurements(vertical)) {
             measurement->calcPos();
             measurement->update();
         }
@@ -319,57 +318,54 @@ void Window::applyFrameEdges(const Extent &edges)
 
 // --- measurements ----------------------------------------------------------------------------
 
-QList<MItem *> Window::measurements() const
+QList<Measurement *> Window::measurements() const
 {
     return m_chains->measurements(false);
 }
 
-QList<VMItem *> Window::vMeasurements() const
+QList<Measurement *> Window::vMeasurements() const
 {
-    QList<VMItem *> list;
-    for (MItem *measurement : m_chains->measurements(true))
-        list.append(static_cast<VMItem *>(measurement));
-    return list;
+    return m_chains->measurements(true);
 }
 
-QList<MItem *> Window::measurementsOf(const FrameItem *item) const
+QList<Measurement *> Window::measurementsOf(const FrameItem *item) const
 {
     return m_chains->measurementsOf(item);
 }
 
-MItem *Window::findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
-                               const QString &sideB) const
+Measurement *Window::findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                                     const QString &sideB) const
 {
     return m_chains->find(false, a, sideA, b, sideB);
 }
 
-VMItem *Window::findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
-                                 const QString &sideB) const
+Measurement *Window::findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                                      const QString &sideB) const
 {
-    return static_cast<VMItem *>(m_chains->find(true, a, sideA, b, sideB));
+    return m_chains->find(true, a, sideA, b, sideB);
 }
 
-void Window::registerMeasurement(MItem *measurement)
+void Window::registerMeasurement(Measurement *measurement)
 {
     m_chains->add(measurement);
 }
 
-void Window::arrangeMeasurements(MItem *measurement)
+void Window::arrangeMeasurements(Measurement *measurement)
 {
     m_chains->arrange(measurement);
 }
 
-void Window::releaseMeasurement(MItem *measurement)
+void Window::releaseMeasurement(Measurement *measurement)
 {
     m_chains->release(measurement);
 }
 
-MItem *Window::measurementHead(const MItem *measurement) const
+Measurement *Window::measurementHead(const Measurement *measurement) const
 {
     return m_chains->headOf(measurement);
 }
 
-QList<MItem *> Window::measurementSlaves(const MItem *head) const
+QList<Measurement *> Window::measurementSlaves(const Measurement *head) const
 {
     return m_chains->slavesOf(head);
 }
@@ -379,7 +375,7 @@ void Window::restackMeasurements()
     m_chains->restack();
 }
 
-void Window::setSlaveMeasureTB(MItem *head, bool alternative)
+void Window::setSlaveMeasureTB(Measurement *head, bool alternative)
 {
     m_chains->setSlaveSides(head, alternative);
 }
@@ -558,12 +554,25 @@ void Window::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     menu->exec(event->screenPos());
 }
 
+namespace {
+
+std::function<void(Window *)> &propertiesDialog()
+{
+    static std::function<void(Window *)> show;
+    return show;
+}
+
+} // namespace
+
+void Window::setPropertiesDialog(std::function<void(Window *)> show)
+{
+    propertiesDialog() = std::move(show);
+}
+
 void Window::showProps()
 {
-    WindowName dialog(nullptr);
-    dialog.loadWindow(this);
-    if (Dialogs::exec(&dialog) == QDialog::Accepted)
-        dialog.updateWindow();
+    if (propertiesDialog())
+        propertiesDialog()(this);
 }
 
 // --- mouse -----------------------------------------------------------------------------------

@@ -12,12 +12,13 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class ElevationView;
 class FrameIndex;
 class FrameItem;
-class MItem;
+class Measurement;
 class MeasurementChains;
 class PartsView;
 class QFile;
@@ -26,7 +27,6 @@ class QPageSize;
 class QPagedPaintDevice;
 class QPrinter;
 class QDomDocument;
-class VMItem;
 class QTimer;
 class QWidget;
 class XmlWriter;
@@ -113,6 +113,10 @@ public:
     // Where the frame items stand, for the lookups above; the items keep it.
     FrameIndex &frameIndex() { return *m_frameIndex; }
 
+    // Sets the dialog that the canvas menu's window properties entry opens (the program gives
+    // its window-name dialog); without one the entry does nothing.
+    static void setPropertiesDialog(std::function<void(Window *window)> show);
+
     // The compressed snapshots, oldest first.
     QList<QByteArray> snapshots() const { return m_snapshots; }
     static QByteArray compressSnapshot(const QString &xml);
@@ -152,22 +156,22 @@ public:
 
     // Measurements: the horizontal and the vertical ones (those on their way out skipped), those
     // of one item, and the one between two items and sides (either pair first).
-    QList<MItem *> measurements() const;
-    QList<VMItem *> vMeasurements() const;
-    QList<MItem *> measurementsOf(const FrameItem *item) const;
-    MItem *findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
-                           const QString &sideB) const;
-    VMItem *findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
-                             const QString &sideB) const;
+    QList<Measurement *> measurements() const;
+    QList<Measurement *> vMeasurements() const;
+    QList<Measurement *> measurementsOf(const FrameItem *item) const;
+    Measurement *findMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                                 const QString &sideB) const;
+    Measurement *findVMeasurement(FrameItem *a, const QString &sideA, FrameItem *b,
+                                  const QString &sideB) const;
     // Called by a measurement once it is bound to its items.
-    void registerMeasurement(MItem *measurement);
+    void registerMeasurement(Measurement *measurement);
     // Places a measurement that recalculated in its chain and marks its side for restacking.
-    void arrangeMeasurements(MItem *measurement);
-    void releaseMeasurement(MItem *measurement);
+    void arrangeMeasurements(Measurement *measurement);
+    void releaseMeasurement(Measurement *measurement);
     // The shown measurement of the chain a measurement is in (itself when it heads one), and
     // the ones a head hides.
-    MItem *measurementHead(const MItem *measurement) const;
-    QList<MItem *> measurementSlaves(const MItem *head) const;
+    Measurement *measurementHead(const Measurement *measurement) const;
+    QList<Measurement *> measurementSlaves(const Measurement *head) const;
     // Lays out the lanes of the measurements now instead of on return to the event loop.
     void restackMeasurements();
 
@@ -221,7 +225,7 @@ public Q_SLOTS:
     void forceDistance();
     void vertMullions();
     void allGlass();
-    void setSlaveMeasureTB(MItem *head, bool alternative);
+    void setSlaveMeasureTB(Measurement *head, bool alternative);
     void deleteSelected();
     void connect2Items();
     void alignMeasurements();

@@ -3,11 +3,9 @@
 #include "core/Dialogs.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
-#include "members/HGridLine.h"
-#include "members/HMullion.h"
-#include "members/VMullion.h"
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
+#include "scene/FrameItem.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 
@@ -90,62 +88,15 @@ void WindowEditor::connect2Items()
 
 void WindowEditor::join(FrameItem *red, FrameItem *blue)
 {
-    auto *redV = qobject_cast<VMullion *>(red);
-    auto *redH = qobject_cast<HMullion *>(red);
-    auto *redGrid = qobject_cast<HGridLine *>(red);
-    auto *blueV = qobject_cast<VMullion *>(blue);
-    auto *blueH = qobject_cast<HMullion *>(blue);
-    // Touching counts as in range, overlapping does not.
-    if (redV && blueH) {
-        qCDebug(lcScene) << "in HMullion connect to VMullion";
-        const bool across = blueH->top() >= redV->top() && blueH->bottom() <= redV->bottom();
-        bool joined = false;
-        if (across && blueH->right() <= redV->left() && !blueH->upperEnd()) {
-            blueH->setUpperEnd(redV);
-            joined = true;
-        } else if (across && blueH->left() >= redV->right() && !blueH->lowerEnd()) {
-            blueH->setLowerEnd(redV);
-            joined = true;
-        }
-        if (!joined) {
-            cannotJoin();
-            return;
-        }
-        blueH->followMoves(redV, &FrameItem::xmoved);
+    switch (red->joinWith(blue)) {
+    case FrameItem::Edit::Done:
         m_window->pushUndo(false);
         return;
-    }
-    if ((redH || redGrid) && blueV) {
-        if (redH)
-            qCDebug(lcScene) << "in HMullion connect to VMullion";
-        const bool along = blueV->left() >= red->left() && blueV->right() <= red->right();
-        bool joined = false;
-        if (along && blueV->bottom() <= red->top() && !blueV->upperEnd()) {
-            blueV->setUpperEnd(red);
-            joined = true;
-        } else if (along && blueV->top() >= red->bottom() && !blueV->lowerEnd()) {
-            blueV->setLowerEnd(red);
-            joined = true;
-        }
-        if (!joined) {
-            cannotJoin();
-            return;
-        }
-        blueV->followMoves(red, &FrameItem::ymoved);
-        m_window->pushUndo(false);
+    case FrameItem::Edit::Refused:
+        cannotJoin();
         return;
-    }
-    if (redGrid && blueH) {
-        // Linked beside the line, the member moves with it and keeps its distance.
-        const bool along = blueH->left() >= redGrid->left() && blueH->right() <= redGrid->right();
-        const bool beside = blueH->bottom() <= redGrid->top() || blueH->top() >= redGrid->bottom();
-        if (!along || !beside || redGrid->isLinked(blueH)) {
-            cannotJoin();
-            return;
-        }
-        redGrid->addFrameItem(blueH);
-        m_window->pushUndo(false);
-        return;
+    case FrameItem::Edit::Unsupported:
+        break;
     }
     warn(QStringLiteral("Connection Unsupported"), QStringLiteral("Cannot Complete connection!"));
 }
@@ -159,23 +110,13 @@ void WindowEditor::disconnect2Items()
             needRedAndBlue();
             return;
         }
-        auto *red = qobject_cast<Mullion *>(redItem);
-        auto *blue = qobject_cast<Mullion *>(blueItem);
-        if (!red || !blue) {
+        const FrameItem::Edit parted = redItem->partFrom(blueItem);
+        if (parted == FrameItem::Edit::Unsupported) {
             warn(QStringLiteral("Disconnect Unsupported"),
                  QStringLiteral("Cannot Complete action!"));
             return;
         }
-        // Only the first link found goes, even when they are ends of each other both ways.
-        if (red->upperEnd() == blue)
-            red->setUpperEnd(nullptr);
-        else if (red->lowerEnd() == blue)
-            red->setLowerEnd(nullptr);
-        else if (blue->upperEnd() == red)
-            blue->setUpperEnd(nullptr);
-        else if (blue->lowerEnd() == red)
-            blue->setLowerEnd(nullptr);
-        else
+        if (parted == FrameItem::Edit::Refused)
             warn(QStringLiteral("Disconnect no performed"),
                  QStringLiteral("Items don't appear connected to each other"));
         m_window->pushUndo(false);
@@ -239,14 +180,13 @@ void WindowEditor::align(Edge edge)
 
 void WindowEditor::equalizeSize()
 {
-    auto *red = qobject_cast<Mullion *>(this->red());
-    if (!red)
+    FrameItem *red = this->red();
+    if (!red || !red->isMember())
         return;
     WindowEdit_Command::record(m_window, QStringLiteral("Equalize Size"), [this, red] {
         const qreal length = red->length();
-        for (FrameItem *item : selectedFrameItems(m_window)) {
-            auto *member = qobject_cast<Mullion *>(item);
-            if (!member || member == red)
+        for (FrameItem *member : selectedFrameItems(m_window)) {
+            if (!member->isMember() || member == red)
                 continue;
             member->setLength(length);
             member->emitAll();
@@ -269,8 +209,8 @@ void WindowEditor::equalizeSpace()
             if (item->type() == red->type())
                 group.append(item);
         }
-        const bool horizontal = qobject_cast<HMullion *>(red) != nullptr;
-        const bool vertical = qobject_cast<VMullion *>(red) != nullptr;
+        const bool horizontal = red->type() == HMullionType;
+        const bool vertical = red->type() == VMullionType;
         const auto finish = [this] {
             m_window->setReloading(false);
             m_window->checkItems();
@@ -394,126 +334,23 @@ void WindowEditor::forceDistance()
 
 void WindowEditor::changeRunThru()
 {
-    auto *member = qobject_cast<Mullion *>(red());
-    if (!member)
+    FrameItem *member = red();
+    if (!member || !member->isMember())
         return;
     WindowEdit_Command::record(m_window, QStringLiteral("Change Run Through"), [this, member] {
         m_window->pushUndo(false);
         m_window->setReloading(true);
-        auto *v = qobject_cast<VMullion *>(member);
-        if (!v) {
+        QList<FrameItem *> infills;
+        if (!member->runThrough(&infills)) {
             m_window->setReloading(false);
             return;
         }
-        // Panes beside the cut members, left of V: they go to the members that take over.
-        QList<FrameItem *> infills;
-        const auto collectInfills = [&infills, v](Mullion *cut) {
-            for (FrameItem *item : cut->connectedItems()) {
-                if (isInfill(item) && item->right() <= v->left() && !infills.contains(item))
-                    infills.append(item);
-            }
-        };
-        // Members that end on the cut one left of V, by the end they end with.
-        const auto detachLeftOf = [v](Mullion *cut, QList<Mullion *> *fromLower,
-                                      QList<Mullion *> *fromUpper) {
-            // A copy: ends are cleared along the way.
-            const QList<FrameItem *> connected = cut->connectedItems();
-            for (FrameItem *item : connected) {
-                auto *other = qobject_cast<Mullion *>(item);
-                if (!other || item->right() > v->left())
-                    continue;
-                if (other->lowerEnd() == cut) {
-                    other->setLowerEnd(nullptr);
-                    fromLower->append(other);
-                } else if (other->upperEnd() == cut) {
-                    other->setUpperEnd(nullptr);
-                    fromUpper->append(other);
-                }
-            }
-        };
-
-        auto *h = qobject_cast<HMullion *>(v->upperEnd());
-        // Without a bottom end V keeps its own bottom.
-        const qreal bottom = h ? h->bottom() : v->bottom();
-        if (h) {
-            collectInfills(h);
-            FrameItem *c = h->lowerEnd();
-            const qreal oldLeft = h->left();
-            const qreal oldRight = h->right();
-            if (c)
-                h->setLowerEnd(nullptr);
-            QList<Mullion *> fromLower;
-            QList<Mullion *> fromUpper;
-            detachLeftOf(h, &fromLower, &fromUpper);
-            v->setUpperEnd(nullptr);
-            h->setL(v->right());
-            v->setLength(h->bottom() - v->top());
-            h->setLength(oldRight - v->right());
-            h->setL(v->right());
-            h->setLowerEnd(v);
-            h->followMoves(v, &FrameItem::xmoved);
-            v->emitAll();
-            if (c || !fromLower.isEmpty() || !fromUpper.isEmpty())
-                splitOff(h, v, c, fromLower, fromUpper, oldLeft, h->top());
-        }
-        auto *t = qobject_cast<HMullion *>(v->lowerEnd());
-        if (t) {
-            collectInfills(t);
-            FrameItem *k = t->lowerEnd();
-            const qreal oldLeft = t->left();
-            const qreal oldRight = t->right();
-            t->setLowerEnd(nullptr);
-            QList<Mullion *> fromLower;
-            QList<Mullion *> fromUpper;
-            detachLeftOf(t, &fromLower, &fromUpper);
-            v->setLowerEnd(nullptr);
-            t->setLowerEnd(v);
-            t->followMoves(v, &FrameItem::xmoved);
-            t->setL(v->right());
-            v->setLength(bottom - t->top());
-            v->setT(t->top());
-            t->setLength(oldRight - v->right());
-            t->setT(t->top());
-            v->emitAll();
-            v->update();
-            if (k || !fromLower.isEmpty() || !fromUpper.isEmpty())
-                splitOff(t, v, k, fromLower, fromUpper, oldLeft, t->top());
-        }
-        v->emitAll();
         m_window->checkItems();
         m_window->setReloading(false);
         // A pane keeps following the cut member otherwise, not the new one at its edge.
         reconnectInfills(infills);
         m_window->pushUndo(false);
     });
-}
-
-void WindowEditor::splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEnd,
-                            const QList<Mullion *> &fromLower, const QList<Mullion *> &fromUpper,
-                            qreal oldLeft, qreal top)
-{
-    // Added directly: the whole edit is one step on the undo stack.
-    auto *n = new HMullion(nullptr, m_window);
-    n->setLowerEnd(lowerEnd);
-    if (lowerEnd)
-        n->followMoves(lowerEnd, &FrameItem::xmoved);
-    n->setUpperEnd(through);
-    n->followMoves(through, &FrameItem::xmoved);
-    n->setComponentType(cut->componentType());
-    n->setDetail(cut->detail());
-    n->setT(top);
-    n->show();
-    if (!lowerEnd)
-        n->setL(oldLeft);
-    for (Mullion *member : fromLower) {
-        member->setLowerEnd(n);
-        member->followMoves(n, &FrameItem::ymoved);
-    }
-    for (Mullion *member : fromUpper) {
-        member->setUpperEnd(n);
-        member->followMoves(n, &FrameItem::ymoved);
-    }
-    n->emitAll();
 }
 
 // --- selection -------------------------------------------------------------------------------

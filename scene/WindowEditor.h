@@ -4,9 +4,6 @@
 #include <QString>
 
 class FrameItem;
-class HMullion;
-class Mullion;
-class VMullion;
 class Window;
 
 // The window's operations on its selection as a whole: joining and parting two members,
@@ -48,10 +45,6 @@ private:
     // The red item and the one blue item; false when there are not exactly these two.
     bool redAndBlue(FrameItem **red, FrameItem **blue) const;
     void join(FrameItem *red, FrameItem *blue);
-    // The new member that takes over the part of `cut` left of `through`.
-    void splitOff(HMullion *cut, VMullion *through, FrameItem *lowerEnd,
-                  const QList<Mullion *> &fromLower, const QList<Mullion *> &fromUpper,
-                  qreal oldLeft, qreal top);
 
     Window *m_window;
 };

@@ -1,7 +1,5 @@
 #include "scene/commands/AddItem_Command.h"
 
-#include "members/GridLine.h"
-#include "members/Mullion.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
@@ -44,6 +42,5 @@ void AddItem_Command::redo()
     if (!item)
         return;
     item->postProcessXML();
-    if (auto *member = qobject_cast<Mullion *>(item))
-        member->createMeasurement(); // as the view made them with the member
+    item->createMeasurement(); // as the view made them with a member
 }

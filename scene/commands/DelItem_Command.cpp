@@ -1,11 +1,8 @@
 #include "scene/commands/DelItem_Command.h"
 
-#include "infills/LineItem.h"
-#include "infills/MItem.h"
-#include "members/GridLine.h"
-#include "members/Mullion.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 
 DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
@@ -14,15 +11,14 @@ DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
 {
     setText(QStringLiteral("Delete Item"));
     item->dumpDom(m_snapshot);
-    for (MItem *measurement : window->measurementsOf(item)) {
+    for (Measurement *measurement : window->measurementsOf(item)) {
         QDomDocument document;
         measurement->dumpDom(document);
         m_measurements.append(document);
     }
     for (QGraphicsItem *graphicsItem : window->items()) {
-        auto *line = dynamic_cast<LineItem *>(graphicsItem);
-        if (!line || line->isScheduledForDeletion() ||
-            (line->startItem() != item && line->endItem() != item))
+        auto *line = dynamic_cast<FrameItem *>(graphicsItem);
+        if (!line || line->isScheduledForDeletion() || !line->linksTo(item))
             continue;
         QDomDocument document;
         line->dumpDom(document);
@@ -55,15 +51,14 @@ void DelItem_Command::undo()
         const QDomNode node = document.documentElement().firstChild();
         if (!node.isElement())
             continue;
-        auto *line = qobject_cast<LineItem *>(ItemFactory::createItem(m_window, node.toElement()));
+        FrameItem *line = ItemFactory::createItem(m_window, node.toElement());
         if (!line)
             continue;
         line->postProcessXML();
-        if (!line->startItem() || !line->endItem())
+        if (line->lacksLinkEnd())
             line->deleteInternally();
     }
-    if (auto *member = qobject_cast<Mullion *>(item))
-        member->createMeasurement();
+    item->createMeasurement();
 }
 
 void DelItem_Command::redo()

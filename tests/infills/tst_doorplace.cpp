@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(d->topItem(), m_head);
         QCOMPARE(d->rightItem(), m_jambR);
 
-        const QList<VMItem *> vertical = window()->vMeasurements();
+        const QList<Measurement *> vertical = window()->vMeasurements();
         QCOMPARE(vertical.size(), measurements);
         if (measurements) {
             QCOMPARE(vertical.first()->firstItem(), m_head);
@@ -204,7 +204,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         QVERIFY(dropDoor());
         QCOMPARE(doorsOf(window()).size(), 1);
-        QCOMPARE(window()->vMeasurements(), QList<VMItem *>{existing});
+        QCOMPARE(window()->vMeasurements(), QList<Measurement *>{existing});
     }
 
     void repeatInClosedOpening()

@@ -315,6 +315,30 @@ private Q_SLOTS:
         QCOMPARE(allPartRows(), expected);
     }
 
+    // The window's parts list shows the items' failures once every item has written its rows,
+    // in the order the items met them.
+    void windowShowsFailuresAfterTheRows()
+    {
+        GlassFixture f;
+        exec({refuse("GL-1"), refuse("SCR-8").replace("trigger refuse", "trigger refuse_screw")});
+        clearParts();
+        QStringList shown;
+        QList<int> rowsWhenShown;
+        const Messages::Handler previous = Messages::setHandler([&](const Messages::Box &box) {
+            shown << box.title + QLatin1Char('|') + box.text.section(QLatin1Char(' '), 0, 1);
+            rowsWhenShown << int(partRowsByRowid().size());
+            return Messages::defaultAnswer(box);
+        });
+        f.window.partsList();
+        Messages::setHandler(previous);
+        // The sized rows first, then the screws toward the sill and the head.
+        QCOMPARE(shown, (QStringList{"Database Error|Unable to", "Database Error|SCR-8 refused",
+                                     "Database Error|SCR-8 refused"}));
+        const int rows = int(partRowsByRowid().size());
+        QVERIFY(rows > 0);
+        QCOMPARE(rowsWhenShown, (QList<int>{rows, rows, rows}));
+    }
+
     void offsets_data()
     {
         QTest::addColumn<QString>("component");

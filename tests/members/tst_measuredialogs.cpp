@@ -189,7 +189,7 @@ private Q_SLOTS:
         dialog.createMeasurement();
         QCOMPARE(w.vMeasurements().size(), 1);
         QVERIFY(w.measurements().isEmpty());
-        VMItem *m = w.vMeasurements().first();
+        Measurement *m = w.vMeasurements().first();
         QCOMPARE(m->firstItem(), red);
         QCOMPARE(m->firstLocation(), QString("Center"));
         QCOMPARE(m->secondItem(), blue);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(radio(&dialog, "altLocation")->text(), QString("Top"));
         radio(&dialog, "defaultLocation")->click(); // below the frame
         dialog.createMeasurement();
-        MItem *m = w.findMeasurement(red, "Right", blue, "Left");
+        Measurement *m = w.findMeasurement(red, "Right", blue, "Left");
         QVERIFY(m);
         QVERIFY(!m->altLocation());
         QCOMPARE(m->spanEnd() - m->spanStart(), 950.0);

@@ -76,10 +76,10 @@ public:
     int calls = 0;
 };
 
-int visibleCount(const QList<MItem *> &measurements)
+int visibleCount(const QList<Measurement *> &measurements)
 {
     int n = 0;
-    for (MItem *m : measurements)
+    for (Measurement *m : measurements)
         n += m->isVisible() ? 1 : 0;
     return n;
 }
@@ -135,7 +135,7 @@ private Q_SLOTS:
         f.vm2->setSelected(true);
         DialogAnswer answers({answerHorizontalCentres});
         w->addMeasurement();
-        MItem *m = w->findMeasurement(f.vm1, "Center", f.vm2, "Center");
+        Measurement *m = w->findMeasurement(f.vm1, "Center", f.vm2, "Center");
         QVERIFY(m);
         w->clearSelection();
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         ArrangeFixture f;
         Window *w = f.window();
-        MItem *m = w->findMeasurement(f.vm1, "Right", f.vm2, "Left");
+        Measurement *m = w->findMeasurement(f.vm1, "Right", f.vm2, "Left");
         QVERIFY(m && m->isVisible());
         const QRectF frame = w->frameRect();
         m->setTopBottom();
@@ -292,14 +292,14 @@ private Q_SLOTS:
     {
         ArrangeFixture f(false);
         Window *w = f.window();
-        QList<MItem *> all = w->measurements();
-        for (VMItem *v : w->vMeasurements())
+        QList<Measurement *> all = w->measurements();
+        for (Measurement *v : w->vMeasurements())
             all.append(v);
         QVERIFY(all.size() >= 8);
-        for (MItem *m : std::as_const(all))
+        for (Measurement *m : std::as_const(all))
             QVERIFY2(m->text().endsWith('"'), qPrintable(m->text()));
         w->setMetric(true);
-        for (MItem *m : std::as_const(all))
+        for (Measurement *m : std::as_const(all))
             QCOMPARE(m->text(), formatFixed(m->spanEnd() - m->spanStart(), 1));
 
         // Lanes keep their order and take the new step.
@@ -307,7 +307,7 @@ private Q_SLOTS:
         const qreal bottom = w->frameRect().bottom();
         const auto lanes = [w, bottom](qreal step) {
             QList<int> found;
-            for (MItem *m : w->measurements()) {
+            for (Measurement *m : w->measurements()) {
                 if (!m->isVisible())
                     continue;
                 const qreal lane = (m->y() - bottom - 3) / step;
@@ -322,7 +322,7 @@ private Q_SLOTS:
         w->restackMeasurements();
         const Text text(w->fontSize());
         QCOMPARE(w->fontSize(), 85.0);
-        for (MItem *m : std::as_const(all)) {
+        for (Measurement *m : std::as_const(all)) {
             QCOMPARE(m->textHeight(), text.height);
             QCOMPARE(m->textWidth(), text.width(m->text()));
             if (!m->isVertical() && m->isVisible())
@@ -448,7 +448,7 @@ private Q_SLOTS:
         MItem *third = measure(&w, a, "Bottom", b, "Top", "VMItemC");
         QVERIFY(first->isVisible());
         QVERIFY(!second->isVisible() && !third->isVisible());
-        QCOMPARE(w.measurementSlaves(first), QList<MItem *>({second, third}));
+        QCOMPARE(w.measurementSlaves(first), QList<Measurement *>({second, third}));
 
         // A head's toggle reaches its slaves.
         first->setTopBottom();
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(second->isVisible());
         QVERIFY(!third->isVisible());
         QCOMPARE(w.measurementHead(third), second);
-        QCOMPARE(w.measurementSlaves(second), QList<MItem *>({third}));
+        QCOMPARE(w.measurementSlaves(second), QList<Measurement *>({third}));
         settle();
         QCOMPARE(w.vMeasurements().size(), 2);
         QVERIFY(second->isVisible());
@@ -538,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(w->undoStack()->count(), 0);
         if (kept) {
             w->restackMeasurements();
-            MItem *m = w->measurements().first();
+            Measurement *m = w->measurements().first();
             QCOMPARE(m->objectName(), QString("MItem1")); // the first by name stays
             QVERIFY(m->altLocation());                    // "5" reads as true
             QCOMPARE(m->spanStart(), 500.0);
@@ -590,9 +590,9 @@ private Q_SLOTS:
         DialogAnswer answers({[](QDialog *) { return int(QDialog::Accepted); }});
         w->addMeasurement(); // vertical, centre to centre, on the left
         w->clearSelection();
-        VMItem *user = w->findVMeasurement(f.transom, "Center", f.head, "Center");
+        Measurement *user = w->findVMeasurement(f.transom, "Center", f.head, "Center");
         QVERIFY(user);
-        VMItem *above = w->findVMeasurement(f.head, "Bottom", f.transom, "Top");
+        Measurement *above = w->findVMeasurement(f.head, "Bottom", f.transom, "Top");
         above->setTopBottom();
         const QString xml = w->toXml();
         const QStringList names{user->objectName(), above->objectName()};
@@ -619,7 +619,7 @@ private Q_SLOTS:
     {
         ArrangeFixture f;
         Window *w = f.window();
-        MItem *m = w->findMeasurement(f.vm1, "Right", f.vm2, "Left");
+        Measurement *m = w->findMeasurement(f.vm1, "Right", f.vm2, "Left");
         m->setTopBottom();
         const QString name = m->objectName();
         const QString xml = w->toXml();
@@ -657,7 +657,7 @@ private Q_SLOTS:
         ArrangeFixture f;
         Window *w = f.window();
         bool chained = false;
-        for (VMItem *m : w->vMeasurements())
+        for (Measurement *m : w->vMeasurements())
             chained = chained || !w->measurementSlaves(m).isEmpty();
         QVERIFY(chained);
         f.view.reset();
@@ -704,7 +704,7 @@ private Q_SLOTS:
         f.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
         f.view->resetSize();
-        MItem *m = f.window()->findMeasurement(f.vm1, "Right", f.vm2, "Left");
+        Measurement *m = f.window()->findMeasurement(f.vm1, "Right", f.vm2, "Left");
         f.window()->restackMeasurements();
         QStringList seen;
         Dialogs::DragHandler previous = Dialogs::setDragHandler([&seen](QDrag *drag) {

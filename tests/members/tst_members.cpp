@@ -1,8 +1,10 @@
 #include "tests/support/Catalogue.h"
+#include "tests/support/DialogAnswer.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
 
+#include "infills/NewLabel.h"
 #include "members/HGridLine.h"
 #include "scene/ItemFactory.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -344,6 +347,33 @@ private Q_SLOTS:
         // The vertical line keeps its y and stays within the head it is linked to.
         f.grid->setPos(5000, 123);
         QCOMPARE(f.grid->pos(), QPointF(f.head->right(), -200));
+    }
+
+    void gridLineCaption_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("typed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void gridLineCaption()
+    {
+        QFETCH(bool, accept);
+        MemberFixture f;
+        f.grid->setLabelText(QStringLiteral("A"));
+        QString shown;
+        FramorTest::DialogAnswer answers({[&shown, accept](QDialog *d) {
+            QLineEdit *text = qobject_cast<NewLabel *>(d)->newlabel();
+            shown = text->text();
+            text->setText(QStringLiteral("B2"));
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        }});
+        const int steps = f.window.undoStack()->count();
+        f.grid->setLabel();
+        QCOMPARE(answers.titles(), QStringList{"NewLabel"});
+        QCOMPARE(shown, QStringLiteral("A"));
+        QCOMPARE(f.grid->label(), accept ? QStringLiteral("B2") : QStringLiteral("A"));
+        QCOMPARE(f.window.undoStack()->count(), steps + (accept ? 1 : 0));
     }
 
     void gridLineKeepsItsCentre()

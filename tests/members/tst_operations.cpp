@@ -461,7 +461,7 @@ private Q_SLOTS:
             QVERIFY(w->measurementsOf(f.vm1).isEmpty());
             break;
         case AddMeasurementOnce: {
-            MItem *m = w->findMeasurement(f.vm1, "Center", f.vm2, "Center");
+            Measurement *m = w->findMeasurement(f.vm1, "Center", f.vm2, "Center");
             QVERIFY(m);
             QCOMPARE(m->spanStart(), f.vm1->xCenter());
             QCOMPARE(m->spanEnd(), f.vm2->xCenter());
@@ -624,11 +624,11 @@ private Q_SLOTS:
         menuEntry(f.transom, "Center Vertically")->trigger();
         QCOMPARE(f.transom->yCenter(), (f.head->yCenter() + f.sill->yCenter()) / 2);
 
-        MItem *measurement = f.window()->measurements().first();
+        Measurement *measurement = f.window()->measurements().first();
         const bool side = measurement->altLocation();
         menuEntry(measurement, "Top/Bottom")->trigger();
         QCOMPARE(measurement->altLocation(), !side);
-        VMItem *vertical = f.window()->vMeasurements().first();
+        Measurement *vertical = f.window()->vMeasurements().first();
         menuEntry(vertical, "Left/Right")->trigger();
         QVERIFY(vertical->altLocation());
     }

@@ -212,6 +212,103 @@ private Q_SLOTS:
         QCOMPARE(m_view->lastDrop(), text.split(QLatin1Char(',')));
     }
 
+    void paletteEntryGoesToItsDropStep_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("transom") << "HMullions"
+                                 << "T"
+                                 << "HMullion";
+        QTest::newRow("head") << "Head"
+                              << "H"
+                              << "HMullion";
+        QTest::newRow("sill") << "Sill"
+                              << "S"
+                              << "HMullion";
+        QTest::newRow("mullion") << "VMullions"
+                                 << "M"
+                                 << "VMullion";
+        QTest::newRow("jamb") << "Jamb"
+                              << "J"
+                              << "VMullion";
+        QTest::newRow("member before glass") << "Jamb Glass"
+                                             << "J"
+                                             << "VMullion";
+        QTest::newRow("glass") << "Glass"
+                               << "G"
+                               << "Glass";
+        QTest::newRow("vent") << "Vents"
+                              << "V"
+                              << "Glass";
+        QTest::newRow("glass before door") << "Glass Doors"
+                                           << "G"
+                                           << "Glass";
+        QTest::newRow("door") << "Doors"
+                              << "D"
+                              << "Door";
+        QTest::newRow("horizontal grid line") << "Extras"
+                                              << "Horizontal Grid Line"
+                                              << "HGridLine";
+        QTest::newRow("vertical grid line") << "Extras"
+                                            << "Vertical Grid Line"
+                                            << "VGridLine";
+        QTest::newRow("label") << "Extras"
+                               << "Label"
+                               << "Label";
+    }
+
+    void paletteEntryGoesToItsDropStep()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, detail);
+        QFETCH(QString, step);
+        const ItemFactory::DropStep *real = ItemFactory::dropStep(step);
+        QVERIFY(real);
+        const ItemFactory::DropStep saved = *real;
+        QStringList calls;
+        ItemFactory::registerDropStep(
+            step,
+            {[&calls, step](Window *, const QString &t, const QString &d, QPointF p) {
+                 calls << QStringLiteral("%1 %2 %3 %4,%5").arg(step, t, d).arg(p.x()).arg(p.y());
+                 return nullptr;
+             },
+             {},
+             {}});
+        QVERIFY(!m_view->createNewItem(type, detail, QPointF(40, 30)));
+        ItemFactory::registerDropStep(step, saved);
+        QCOMPARE(calls, QStringList{QStringLiteral("%1 %2 %3 40,30").arg(step, type, detail)});
+    }
+
+    void dropStepThatRecordsAndJudgesItself()
+    {
+        const ItemFactory::DropStep saved = *ItemFactory::dropStep(QStringLiteral("Door"));
+        QList<QPointF> judged;
+        ItemFactory::registerDropStep(
+            QStringLiteral("Door"),
+            {[](Window *, const QString &, const QString &, QPointF) { return nullptr; },
+             [](Window *w, const QString &, const QString &, QPointF p) -> FrameItem * {
+                 auto *item = new TestItem(w);
+                 item->setPos(p);
+                 return item;
+             },
+             [&judged](Window *, const QString &palette, QPointF p) {
+                 judged << p;
+                 return palette == QLatin1String("Doors");
+             }});
+        const QPointF scenePos(4000, 3000);
+        const bool accepted =
+            sendDrag(m_view.get(), QStringLiteral("Doors,D"), at(scenePos), false);
+        const bool dropped = sendDrag(m_view.get(), QStringLiteral("Doors,D"), at(scenePos), true);
+        ItemFactory::registerDropStep(QStringLiteral("Door"), saved);
+        QVERIFY(accepted);
+        QVERIFY(dropped);
+        QCOMPARE(judged, QList<QPointF>{m_view->mapToScene(at(scenePos))});
+        // The step's own record stands: the view adds no "Add Item".
+        QCOMPARE(frameItems(window()).size(), 1);
+        QCOMPARE(window()->undoStack()->count(), 0);
+    }
+
     void ctrlClickRepeatsTheLastDrop_data()
     {
         QTest::addColumn<QString>("dropped");

@@ -1,5 +1,6 @@
 #include "tests/support/TestMain.h"
 
+#include "app/ItemKinds.h"
 #include "core/Dialogs.h"
 #include "core/Messages.h"
 
@@ -96,6 +97,11 @@ void installGuards()
                 qCritical("%s", what.constData());
             return QString();
         });
+}
+
+void registerItemKinds()
+{
+    registerProgramItemKinds();
 }
 
 void cleanup()

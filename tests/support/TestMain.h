@@ -12,6 +12,9 @@ void prepareEnvironment();
 // After the application exists: an unexpected message box fails the running test.
 void installGuards();
 
+// Registers the program's item kinds with the factory, as the program does at start.
+void registerItemKinds();
+
 // Removes the fresh temporary directory (unless FRAMOR_KEEP_TMP is set).
 void cleanup();
 
@@ -28,6 +31,7 @@ QString freshTempDir();
         QApplication app(argc, argv);                                                             \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
         FramorTest::installGuards();                                                              \
+        FramorTest::registerItemKinds();                                                          \
         int status = 0;                                                                           \
         {                                                                                         \
             TestObject testObject;                                                                \
