@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/service/CatalogueList.h"
+#include "app/FrameControls.h"
+#include "app/ToolWindows.h"
+#include "app/service/JobSession.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -13,22 +15,19 @@
 #include <optional>
 
 class CalcParts;
-class CatalogueClient;
 class ElevationView;
 class QAction;
-class QKeySequence;
 class InventoryAdmin;
-class JobFileLock;
 class ListWidget;
+class MainActions;
 class QLabel;
 class QMessageBox;
-class QNetworkAccessManager;
 class QProgressBar;
 class QSlider;
 class QSpinBox;
-class RequestWait;
+class StartupProgress;
 class Window;
-class WindowName;
+class WindowCommands;
 class WindowSet;
 
 namespace Ui {
@@ -36,20 +35,23 @@ class FramorClass;
 }
 
 // The main window: the window tabs, the component palettes, the series label, the frame-count
-// box and the zoom slider, which act on the current window. It also runs the session with the
-// job server: start-up from the bootstrap file (job lock, catalogues, job load), the lock
-// renewal and crash-recovery file every 150 s, saving with verification, and closing.
+// box and the zoom slider, which act on the current window. Its job session (JobSession) does
+// the work with the job server: start-up, the lock and its renewal, the catalogues, the job
+// load, the save and the crash-recovery file; the window shows their progress and their boxes.
 class Framor : public QMainWindow
 {
     Q_OBJECT
     Q_PROPERTY(QString JobID READ jobID WRITE setJobID)
 
 public:
+    // How closeApp ends the session: asking whether to save first, saving, or not saving.
+    enum class CloseMode { AskToSave, Save, NoSave };
+
     explicit Framor(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~Framor() override;
 
-    QString jobID() const { return m_jobID; }
-    QString versionText() const { return m_versionText; }
+    QString jobID() const { return m_session->jobId(); }
+    QString versionText() const { return m_session->versionText(); }
     QString currentSeries() const { return m_currentSeries; }
     Window *currentWindow() const;
     // The window of every tab, in tab order.
@@ -57,11 +59,11 @@ public:
 
     WindowSet *windowSet() const;
     ListWidget *palette(const QString &name) const;
-    QLabel *seriesLabel() const { return m_seriesLabel; }
-    QSpinBox *frameCountBox() const { return m_frameCountBox; }
-    QSlider *scaleSlider() const { return m_scaleSlider; }
+    QLabel *seriesLabel() const { return m_frame->seriesLabel(); }
+    QSpinBox *frameCountBox() const { return m_frame->frameCountBox(); }
+    QSlider *scaleSlider() const { return m_frame->scaleSlider(); }
     // The names of the catalogues the server listed at start-up, in the list's order.
-    QStringList catalogueNames() const { return m_catalogueNames; }
+    QStringList catalogueNames() const { return m_session->catalogueNames(); }
     // The start-up progress window, or null when start-up never got that far.
     QProgressBar *progressBar() const;
 
@@ -75,30 +77,31 @@ public:
     QString jobToXml() const;
     // True once a job came whole from the server or from the recovery file chosen at start-up;
     // until then nothing is saved and no crash-recovery file is written.
-    bool loadCounts() const { return m_loadCounts; }
+    bool loadCounts() const { return m_session->loadCounts(); }
     // The crash-recovery file of the job reference (empty without a private directory).
-    QString crashFilePath() const;
+    QString crashFilePath() const { return m_session->crashFilePath(); }
     // The lock file beside it that keeps a second copy of the program off the job.
-    QString jobLockPath() const;
+    QString jobLockPath() const { return m_session->jobLockPath(); }
     // The Estimate store (costs, cost template, item parameters) in the private directory,
     // opened when the catalogues load.
-    static QString estimateFileName() { return QStringLiteral("Estimate.sqlite"); }
+    static QString estimateFileName() { return JobSession::estimateFileName(); }
     // The 150-second lock and crash-file timer.
-    int lockTimerId() const { return m_lockTimerId; }
+    int lockTimerId() const { return m_session->lockTimerId(); }
     // A request wait (lock, job download, job upload) is running.
-    bool isWaiting() const { return m_waits > 0; }
+    bool isWaiting() const { return m_session->isWaiting(); }
     // A request wait, a save or a load is running: a close waits for it.
-    bool isBusy() const { return m_waits > 0 || m_saving || m_loading; }
-    bool holdsLock() const { return m_lockGranted; }
-    QNetworkAccessManager *lockManager() const { return m_lockManager; }
-    QNetworkAccessManager *jobManager() const { return m_jobManager; }
+    bool isBusy() const { return m_session->isBusy(); }
+    bool holdsLock() const { return m_session->holdsLock(); }
+    QNetworkAccessManager *lockManager() const { return m_session->lockManager(); }
+    QNetworkAccessManager *jobManager() const { return m_session->jobManager(); }
+    JobSession *session() const { return m_session; }
 
 public Q_SLOTS:
     void loadWindows();
     // Opens a new "Optimization / Reports" wizard over the job's windows, replacing the last.
-    void partsReport();
+    void partsReport() { m_tools->partsReport(windowList()); }
     // Opens a new stock inventory editor, replacing the one opened before.
-    void showInventoryAdmin();
+    void showInventoryAdmin() { m_tools->showInventoryAdmin(); }
     void setCurrentSeriesName(const QString &series);
     // The tool bars, the actions, the frame-count box and the slider act on this window and
     // its view from now on.
@@ -121,7 +124,7 @@ public Q_SLOTS:
     void newJob();
     // Another fill-style window; each closes with the main window.
     void brushStyle();
-    void setJobID(const QString &id) { m_jobID = id; }
+    void setJobID(const QString &id) { m_session->setJobId(id); }
     // Takes a session from a caller that already holds one, then starts the catalogue chain;
     // false (and nothing changed) when a value fails the session checks.
     bool setSessionID(const QString &cookie, const QString &host);
@@ -145,9 +148,9 @@ public Q_SLOTS:
     void loadJob();
     // Reads a local job file in place of the job; the job reference stays.
     void importJob(const QString &path);
-    // 2: ask whether to save; 1: save; 0: no save. Then releases the lock.
-    void closeApp(int mode);
-    void closeApp() { closeApp(2); }
+    // Saves as the mode says, then releases the lock.
+    void closeApp(CloseMode mode);
+    void closeApp() { closeApp(CloseMode::AskToSave); }
     // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
     void tick();
 
@@ -164,129 +167,49 @@ private Q_SLOTS:
     void on_actionMultiSelected_triggered() {}
     void setScale(int value);
     void loadDatabase();
-    void readCatalogs(bool error);
-    void readSQL(int id, bool error);
+    // The catalogue chain's steps, which the session runs.
+    void readCatalogs(bool error) { m_session->readCatalogs(error); }
+    void readSQL(int id, bool error) { m_session->readSQL(id, error); }
     // False when the cached copy is empty or damaged: then nothing of it has run.
-    bool readTempSqlFile();
-    void nextCat(bool error);
-    void ignoreSslErrors(const QList<QSslError> &errors);
+    bool readTempSqlFile() { return m_session->readTempSqlFile(); }
+    void nextCat(bool error) { m_session->nextCat(error); }
+    void ignoreSslErrors(const QList<QSslError> &errors) { m_session->ignoreSslErrors(errors); }
     void currentTabChanged(Window *window);
 
 public:
-    CalcParts *partsWizard() const;
-    InventoryAdmin *inventoryWindow() const;
+    CalcParts *partsWizard() const { return m_tools->partsWizard(); }
+    InventoryAdmin *inventoryWindow() const { return m_tools->inventoryWindow(); }
 
 private:
-    void openEstimate();
+    // Shows the result's boxes (over `parent`) and says whether the step did what was asked.
+    static bool showResult(const JobSession::Result &result, QWidget *parent = nullptr);
+    void catalogueChainStopped(const JobSession::Result &result, bool endProgram);
     void acceptClose(QCloseEvent *event);
-    // Counts a request wait while it lives; a close asked for meanwhile comes after it.
-    class WaitScope
-    {
-    public:
-        explicit WaitScope(Framor *framor);
-        ~WaitScope();
-        WaitScope(const WaitScope &) = delete;
-        WaitScope &operator=(const WaitScope &) = delete;
+    void sessionIdle();
 
-    private:
-        Framor *m_framor;
-    };
+    QAction *action(const QString &name) const;
+    bool jobBusy() const { return m_session->jobBusy(); }
 
-    void buildActions();
-    void connectActions(Window *window, ElevationView *view);
-    QAction *makeAction(const QString &name, const QString &text, const QString &icon,
-                        const QKeySequence &shortcut, const QString &toolTip);
-    // Refused (with the warning) when the name is empty or already a tab's.
-    bool windowNameFree(const QString &name) const;
-    // A window made here takes the current job's name and id.
-    void takeJob(Window *window) const;
-    bool jobBusy() const { return m_loading || m_saving; }
-
-    void showProgressWindow();
-    void advanceProgress(int step);
-    // The progress window and the start-up wait cursor go once the job has been read.
-    void finishStartupFeedback();
     QList<ListWidget *> catalogPalettes() const;
+    void setUpPalettes();
 
-    void releaseCatalogueClient();
-    // Handles the catalogue lines in turn until one needs a download, then startup().
-    void runCatalogueSteps();
-    void runCatalogue(const QByteArray &sql);
-
-    // False when another copy of the program on this computer has the job open.
-    bool takeJobFileLock();
     void loadAtStartup();
-    // The step names the wait (%1 the job, %2 the host); failure gets why it failed.
-    QByteArray downloadJob(const QString &step, QString *failure = nullptr);
     bool readJobInto(const QByteArray &text, bool refreshPalettes);
-    bool writeCrashFile(const QByteArray &text);
-    void removeCrashFile();
     void showSaveNotice(const QString &text);
-    void waitEnded();
 
     std::unique_ptr<Ui::FramorClass> m_ui;
-    QLabel *m_seriesLabel = nullptr;
-    QSpinBox *m_frameCountBox = nullptr;
-    QSlider *m_scaleSlider = nullptr;
+    JobSession *m_session = nullptr;
+    std::unique_ptr<FrameControls> m_frame;
     QPointer<Window> m_currentWindow;
     QString m_currentSeries;
-    QString m_versionText;
-    QString m_jobID;
-    QPointer<QProgressBar> m_progressBar;
-    bool m_startupCursor = false;
+    std::unique_ptr<StartupProgress> m_startup;
     std::optional<int> m_pendingExitCode;
 
-    QNetworkAccessManager *m_jobManager = nullptr;
-    QNetworkAccessManager *m_lockManager = nullptr;
-    std::unique_ptr<RequestWait> m_jobWait;
-    std::unique_ptr<RequestWait> m_lockWait;
-    int m_lockTimerId = 0;
-    bool m_lockGranted = false;
-    std::unique_ptr<JobFileLock> m_jobFileLock;
-
-    QPointer<CatalogueClient> m_catalogueClient;
-    QList<CatalogueEntry> m_catalogueList;
-    CatalogueEntry m_catalogue; // the one in hand
-    QString m_catalogueFile;
-
-    bool m_loadCounts = false;
-    bool m_loading = false;
-    bool m_saving = false;
-    int m_waits = 0;
     bool m_closeDeferred = false;
-    bool m_closing = false;
     QPointer<QMessageBox> m_saveNotice;
-    QPointer<CalcParts> m_partsWizard;
-    QPointer<WindowName> m_windowNameDialog;
-    QStringList m_catalogueNames;
+    std::unique_ptr<WindowCommands> m_commands;
     QList<QMetaObject::Connection> m_windowLinks;
     QMetaObject::Connection m_startupScaleLink;
-
-    QAction *actionUndoLastAction = nullptr;
-    QAction *actionLeftAlign = nullptr;
-    QAction *actionRightAlign = nullptr;
-    QAction *actionTopAlign = nullptr;
-    QAction *actionBottomAlign = nullptr;
-    QAction *actionJoin2Items = nullptr;
-    QAction *actionUnJoin2Items = nullptr;
-    QAction *actionEqualizeSpace = nullptr;
-    QAction *actionNewWindow = nullptr;
-    QAction *actionViewJobDetails = nullptr;
-    QAction *actionCopyWindow = nullptr;
-    QAction *actionLoadJob = nullptr;
-    QAction *actionViewAll = nullptr;
-    QAction *actionIncreaseFont = nullptr;
-    QAction *actionDecreaseFont = nullptr;
-    QAction *actionPrintWindow = nullptr;
-    QAction *actionExportWindowToDxf = nullptr;
-    QAction *actionDeleteWindow = nullptr;
-    QAction *actionMetric = nullptr;
-    QAction *actionBrushStyles = nullptr;
-    QAction *actionSaveJob = nullptr;
-    QAction *actionPartsReport = nullptr;
-    QAction *actionStockInventory = nullptr;
-    QAction *actionExit = nullptr;
-    QAction *actionEqualizeSizes = nullptr;
-    QAction *actionClearAlarms = nullptr;
-    QPointer<InventoryAdmin> m_inventoryWindow;
+    std::unique_ptr<MainActions> m_actions;
+    std::unique_ptr<ToolWindows> m_tools;
 };

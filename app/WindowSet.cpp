@@ -1,5 +1,6 @@
 #include "app/WindowSet.h"
 
+#include "app/service/JobReader.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 
@@ -19,6 +20,16 @@ ElevationView *WindowSet::view(int index) const
     return qobject_cast<ElevationView *>(widget(index));
 }
 
+QList<Window *> WindowSet::windows() const
+{
+    QList<Window *> list;
+    for (int i = 0; i < count(); ++i) {
+        if (ElevationView *page = view(i))
+            list.append(page->window());
+    }
+    return list;
+}
+
 QString WindowSet::windowName(int index) const
 {
     return tabText(index).replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -28,6 +39,38 @@ QString WindowSet::tabTitle(const QString &windowName)
 {
     QString title = windowName;
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool WindowSet::readJob(JobReader &reader, const QByteArray &bytes, Job *job)
+{
+    // The others wait for the end of the read: each tab added lays out every page and tab, and
+    // a paint goes over every tab, which would make a long job's load grow with the square of
+    // its windows.
+    ElevationView *first = nullptr;
+    const QMetaObject::Connection link =
+        connect(&reader, &JobReader::windowRead, this, [this, &first](ElevationView *view) {
+            if (first)
+                return;
+            first = view;
+            addTab(view, tabTitle(view->window()->windowID()));
+        });
+    const bool read = reader.read(bytes, job);
+    disconnect(link);
+    QList<ElevationView *> views = reader.takeWindows();
+    views.removeOne(first);
+    addWindows(views);
+    return read;
+}
+
+void WindowSet::addWindows(const QList<ElevationView *> &views)
+{
+    if (views.isEmpty())
+        return;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    for (ElevationView *view : views)
+        addTab(view, tabTitle(view->window()->windowID()));
+    setUpdatesEnabled(updates);
 }
 
 void WindowSet::reconnectWindow(int index)
@@ -61,6 +104,46 @@ void WindowSet::copyWindow(const QString &name)
     copy->pullState();
     copy->setWindowID(name);
     addView(view, name);
+}
+
+Window *WindowSet::addWindowTab(const QString &name, const QString &series)
+{
+    auto *view = new ElevationView;
+    view->setSeriesName(series);
+    view->setWindowID(name);
+    setCurrentIndex(addTab(view, tabTitle(name)));
+
+    Window *window = view->window();
+    window->setCount(1);
+    window->setSeriesName(series);
+    window->setSupplier();
+    window->setWindowID(name);
+    return window;
+}
+
+Window *WindowSet::addCopyTab(const Window *source, const QString &xml, const QString &name)
+{
+    auto *view = new ElevationView;
+    view->setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    view->setWindowID(name);
+    view->setSeriesName(source->series());
+    setCurrentIndex(addTab(view, tabTitle(name)));
+
+    Window *copy = view->window();
+    copy->pushUndo(xml);
+    copy->pullState();
+    // The rebuild takes the items, font size, units and series; the rest of the window's
+    // attributes come across here, so the copy is the window under another name.
+    copy->setCount(source->count());
+    copy->setRain(source->rain());
+    copy->setInner(source->inner());
+    copy->setVapour(source->vapour());
+    copy->setPvcFiller(source->pvcFiller());
+    copy->setNotes(source->notes());
+    copy->setStepSize(source->step());
+    copy->setWindowID(name);
+    copy->setElevation(view);
+    return copy;
 }
 
 void WindowSet::addView(ElevationView *view, const QString &name)

@@ -15,19 +15,18 @@
 #include "estimating/MaterialStock.h"
 #include "estimating/ReportBuilder.h"
 #include "estimating/ReportView.h"
+#include "estimating/TrialLengths.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "scene/MeasureWidget.h"
 #include "scene/Window.h"
 
+#include "ui_CalcParts.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QLayout>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,10 +38,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -50,16 +47,6 @@ namespace {
 const char *const minStockKey = "setting/minStock";
 const char *const maxStockKey = "setting/maxStock";
 const char *const incStockKey = "setting/incStock";
-
-QLabel *stepLabel(const QString &name, const QString &step, const QString &text)
-{
-    auto *label = new QLabel(
-        QStringLiteral("<span style=\"font-size:9pt; font-weight:700;\"><span style=\"color:"
-                       "#ff4500;\">%1</span>%2</span>")
-            .arg(step.toHtmlEscaped(), text.toHtmlEscaped()));
-    label->setObjectName(name);
-    return label;
-}
 
 // Restores the cursor once, whichever way the run ends.
 class WaitCursor
@@ -81,51 +68,6 @@ private:
 // The unit an inventory row's length text was written in, so that it reads back the same
 // whichever way "Metric" is set later.
 constexpr int metricTextRole = Qt::UserRole + 1;
-
-// More trial lengths than this are a mistake of the settings, not a wish.
-constexpr qint64 maxTrials = 1000;
-
-// The trial lengths first + k * step, k = 0, 1, ..., that lie above 0 (0 would mean the
-// standard length) and below bound - 0.001 mm. Computed from k, not by repeated sums, so that
-// rounding never adds or drops the length next to the bound. `count` is how many there are;
-// the list is only made when there are at most maxTrials.
-QList<double> trialLengths(double first, double step, double bound, double *count)
-{
-    *count = 0;
-    QList<double> lengths;
-    const double limit = bound - 0.001;
-    if (!(step > 0) || !(bound > first) || !std::isfinite(first) || !std::isfinite(limit) ||
-        !(limit > 0))
-        return lengths;
-    // The first k whose length is above 0, and the first k whose length reaches the limit,
-    // each nudged past the rounding of the division (a few steps at most, so that huge
-    // counts, which are refused anyway, cannot hold us here).
-    double begin = first > 0 ? 0 : std::floor(-first / step);
-    for (int i = 0; i < 4 && first + begin * step <= 0; ++i)
-        ++begin;
-    double end = std::max(begin, std::ceil((limit - first) / step));
-    for (int i = 0; i < 4 && end > begin && first + (end - 1) * step >= limit; ++i)
-        --end;
-    for (int i = 0; i < 4 && first + end * step < limit; ++i)
-        ++end;
-    *count = std::max(0.0, end - begin);
-    if (*count > maxTrials)
-        return lengths;
-    for (double k = begin; k < end; ++k)
-        lengths.append(first + k * step);
-    return lengths;
-}
-
-// Millimetres as the shortest fixed-point text that reads back the same: 100000, 3000.5.
-QString millimetreText(double mm)
-{
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, mm, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return formatShortest(mm);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
-}
 
 struct RunFigures
 {
@@ -177,134 +119,27 @@ private:
 
 CalcParts::CalcParts(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::CalcPartsClass>())
 {
-    setObjectName(QStringLiteral("CalcPartsClass"));
-    setWindowTitle(QStringLiteral("Optimization / Reports"));
+    ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(948, 608);
-
-    m_steps = new QStackedWidget;
-    m_steps->setObjectName(QStringLiteral("steps"));
-
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("page"));
-    auto *grid = new QGridLayout(page);
-    grid->addWidget(stepLabel(QStringLiteral("label"), QStringLiteral("Step 1:"),
-                              QStringLiteral(" Select the windows to be included in the "
-                                             "Optimization Run.")),
-                    0, 0, 1, 2);
-    m_windowList = new QTableWidget(0, 3);
-    m_windowList->setObjectName(QStringLiteral("windowList"));
-    m_windowList->setHorizontalHeaderLabels(
-        {QStringLiteral("Window Name"), QStringLiteral("Count"), QStringLiteral("Series Name")});
-    m_windowList->horizontalHeader()->setStretchLastSection(true);
-    m_windowList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_windowList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->addWidget(m_windowList, 1, 0, 1, 2);
-    m_metric = new QCheckBox(QStringLiteral("Metric"));
-    m_metric->setObjectName(QStringLiteral("metricCbx"));
-    grid->addWidget(m_metric, 2, 0);
-    auto *method = new QGroupBox(QStringLiteral("Optimization Method:"));
-    method->setObjectName(QStringLiteral("groupBox_2"));
-    auto *methodLayout = new QVBoxLayout(method);
-    m_biggest = new QRadioButton(QStringLiteral("Biggest First (easier cutting)"));
-    m_biggest->setObjectName(QStringLiteral("biggest"));
-    m_biggest->setChecked(true);
-    m_best = new QRadioButton(QStringLiteral("Best Fit"));
-    m_best->setObjectName(QStringLiteral("best"));
-    methodLayout->addWidget(m_biggest);
-    methodLayout->addWidget(m_best);
-    grid->addWidget(method, 2, 1, 2, 1);
-    m_showPrep = new QCheckBox(QStringLiteral("Show Mullion Prep Codes"));
-    m_showPrep->setObjectName(QStringLiteral("showPrep"));
-    m_showPrep->setChecked(true);
-    grid->addWidget(m_showPrep, 3, 0);
-    m_steps->addWidget(page);
-
-    auto *page2 = new QWidget;
-    page2->setObjectName(QStringLiteral("page_2"));
-    auto *page2Layout = new QVBoxLayout(page2);
-    page2Layout->addWidget(
-        stepLabel(QStringLiteral("label_8"), QStringLiteral("Step 2: "),
-                  QStringLiteral("Select existing Inventory to use in Optimization Run.")));
-    m_invView = new QTableView;
-    m_invView->setObjectName(QStringLiteral("invView"));
-    m_invView->horizontalHeader()->setStretchLastSection(true);
-    page2Layout->addWidget(m_invView);
-    m_steps->addWidget(page2);
-
-    auto *page3 = new QWidget;
-    page3->setObjectName(QStringLiteral("page_3"));
-    auto *page3Layout = new QVBoxLayout(page3);
-    page3Layout->addWidget(stepLabel(
-        QStringLiteral("label_2"), QStringLiteral("Step 3:  "),
-        QStringLiteral("Select the part types that you want to run multiple Optimizations to "
-                       "product optimal yield..")));
-    m_customSizeTable = new QTableView;
-    m_customSizeTable->setObjectName(QStringLiteral("customSizeTable"));
-    m_customSizeTable->horizontalHeader()->setStretchLastSection(true);
-    m_customSizeTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_customSizeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    page3Layout->addWidget(m_customSizeTable);
-    auto *trialRow = new QHBoxLayout;
-    m_trial = new QPushButton(QStringLiteral("Run Trial Optimization"));
-    m_trial->setObjectName(QStringLiteral("trialOptimizeBtn"));
-    trialRow->addWidget(m_trial);
-    auto *custom = new QGroupBox(QStringLiteral("Custom Stock Optimizing:"));
-    custom->setObjectName(QStringLiteral("groupBox"));
-    auto *customLayout = new QHBoxLayout(custom);
-    auto addLabel = [customLayout](const QString &name, const QString &text) {
-        auto *label = new QLabel(text);
-        label->setObjectName(name);
-        customLayout->addWidget(label);
-    };
-    addLabel(QStringLiteral("stockOrderLbl"), QStringLiteral("Min Stock Order:"));
-    m_minStockOrder = new QSpinBox;
-    m_minStockOrder->setObjectName(QStringLiteral("minStockOrder"));
-    m_minStockOrder->setMinimum(1);
-    m_minStockOrder->setValue(35);
-    customLayout->addWidget(m_minStockOrder);
-    auto addMeasure = [&](const QString &labelName, const QString &text, const QString &name) {
-        addLabel(labelName, text);
-        auto *measure = new MeasureWidget;
-        measure->setObjectName(name);
-        customLayout->addWidget(measure);
-        return measure;
-    };
-    m_minStock = addMeasure(QStringLiteral("label_3"), QStringLiteral("Min Size:"),
-                            QStringLiteral("minStock"));
-    m_incStock = addMeasure(QStringLiteral("label_4"), QStringLiteral("Increment:"),
-                            QStringLiteral("incStock"));
-    m_maxStock = addMeasure(QStringLiteral("label_5"), QStringLiteral("Max Size:"),
-                            QStringLiteral("maxStock"));
-    trialRow->addWidget(custom);
-    page3Layout->addLayout(trialRow);
-    m_steps->addWidget(page3);
-
-    m_page4 = new QWidget;
-    m_page4->setObjectName(QStringLiteral("page_4"));
-    auto *page4Layout = new QVBoxLayout(m_page4);
-    page4Layout->addWidget(stepLabel(QStringLiteral("label_6"), QStringLiteral("Step 4: "),
-                                     QStringLiteral(" Produce a set of reports.")),
-                           0, Qt::AlignLeft | Qt::AlignTop);
-    m_steps->addWidget(m_page4);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addStretch();
-    m_back = new QPushButton(QStringLiteral("Back"));
-    m_back->setObjectName(QStringLiteral("backBtn"));
-    m_next = new QPushButton(QStringLiteral("Next"));
-    m_next->setObjectName(QStringLiteral("nextBtn"));
-    m_close = new QPushButton(QStringLiteral("Close"));
-    m_close->setObjectName(QStringLiteral("closeBtn"));
-    buttons->addWidget(m_back);
-    buttons->addWidget(m_next);
-    buttons->addStretch();
-    buttons->addWidget(m_close);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_steps);
-    layout->addLayout(buttons);
+    m_steps = ui->steps;
+    m_windowList = ui->windowList;
+    m_metric = ui->metricCbx;
+    m_biggest = ui->biggest;
+    m_best = ui->best;
+    m_showPrep = ui->showPrep;
+    m_invView = ui->invView;
+    m_customSizeTable = ui->customSizeTable;
+    m_trial = ui->trialOptimizeBtn;
+    m_minStockOrder = ui->minStockOrder;
+    m_minStock = ui->minStock;
+    m_incStock = ui->incStock;
+    m_maxStock = ui->maxStock;
+    m_back = ui->backBtn;
+    m_next = ui->nextBtn;
+    m_close = ui->closeBtn;
+    m_page4 = ui->page_4;
 
     m_customSizeModel = new QStandardItemModel(0, 8);
     m_inventoryModel = new QStandardItemModel(0, 6);
@@ -506,6 +341,8 @@ void CalcParts::downloadInventory()
             QStringLiteral("Loading the inventory from %1\u2026").arg(sessionHost()));
         body = sendHttpsRequest(request, &ok, &reply);
     }
+    if (reply.notConnected)
+        Messages::warning(nullptr, QString(), reply.failure);
     // An error page is not an empty inventory.
     if (!ok || reply.status != 200) {
         Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
@@ -580,7 +417,7 @@ void CalcParts::fillInventoryTable()
                 supplier->setCheckable(true);
                 supplier->setCheckState(Qt::Unchecked);
                 QStandardItem *lengthItem =
-                    textItem(metric ? millimetreText(length) : mmToImperialText(length));
+                    textItem(metric ? formatFixedShortest(length) : mmToImperialText(length));
                 lengthItem->setData(metric, metricTextRole);
                 m_inventoryModel->insertRow(0, {supplier, textItem(query.value(1).toString()),
                                                 textItem(query.value(2).toString()), lengthItem,
@@ -827,7 +664,20 @@ void CalcParts::produceCutList()
     if (!m_optimiser->resetTempParts())
         qCDebug(lcEstimating) << m_optimiser->lastError();
     m_stockBars.clear();
+    addInventoryBars();
+    if (!optimizeRun())
+        return;
+    for (const QString &text : oversizedParts(metric)) {
+        cursor.restore();
+        Messages::critical(this, QStringLiteral("Cannot Continue"), text);
+        if (!self)
+            return;
+    }
+    showReports(metric);
+}
 
+void CalcParts::addInventoryBars()
+{
     for (int row = 0; row < m_inventoryModel->rowCount(); ++row) {
         const QStandardItem *supplier = m_inventoryModel->item(row, 0);
         if (!supplier || supplier->checkState() != Qt::Checked)
@@ -847,8 +697,12 @@ void CalcParts::produceCutList()
         if (m_optimiser->fillStockBar(bar))
             m_stockBars.append(bar);
     }
-    if (!showOptimiserFailures())
-        return;
+    showOptimiserFailures();
+}
+
+bool CalcParts::optimizeRun()
+{
+    QPointer<CalcParts> self(this);
     for (int row = 0; row < m_customSizeModel->rowCount(); ++row) {
         const QStandardItem *trial = m_customSizeModel->item(row, 4);
         if (!trial || !trial->isCheckable() || trial->checkState() != Qt::Checked)
@@ -859,15 +713,18 @@ void CalcParts::produceCutList()
         m_stockBars += m_optimiser->optimizePart(part ? part->text() : QString(),
                                                  length ? length->text().toDouble() : 0);
         if (!self || !showOptimiserFailures())
-            return;
+            return false;
     }
     // Each optimisation has its own Abort; the standard lengths still run after one.
     if (!m_optimiser->databaseFailed())
         m_optimiser->setAborted(false);
     m_stockBars += m_optimiser->optimizePart(QString(), 0);
-    if (!self || !showOptimiserFailures())
-        return;
+    return self && showOptimiserFailures();
+}
 
+QStringList CalcParts::oversizedParts(bool metric) const
+{
+    QStringList texts;
     QSqlQuery query(materialDatabase());
     if (!query.exec(QStringLiteral(
             "select partnum, length, count(*), description from TempParts where length > 1 "
@@ -875,19 +732,19 @@ void CalcParts::produceCutList()
         qCDebug(lcEstimating) << "ERR:" << query.lastError().text();
     }
     while (query.next()) {
-        cursor.restore();
         const double length = query.value(1).toDouble();
         const QString lengthText =
             metric ? formatFixed(std::round(length), 0) + "mm" : mmToImperialText(length, 32);
-        Messages::critical(this, QStringLiteral("Cannot Continue"),
-                           QStringLiteral("You have %3 oversized part(s) Left Unoptimized %1\n "
-                                          "Length: %2\n Description: %4")
-                               .arg(query.value(0).toString(), lengthText,
-                                    query.value(2).toString(), query.value(3).toString()));
-        if (!self)
-            return;
+        texts.append(QStringLiteral("You have %3 oversized part(s) Left Unoptimized %1\n "
+                                    "Length: %2\n Description: %4")
+                         .arg(query.value(0).toString(), lengthText, query.value(2).toString(),
+                              query.value(3).toString()));
     }
+    return texts;
+}
 
+void CalcParts::showReports(bool metric)
+{
     ReportBuilder builder;
     builder.jobName = currentJob() ? currentJob()->jobname : QString();
     builder.windowNames = m_windowNames;

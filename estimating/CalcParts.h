@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class CutListOptimiser;
 class MeasureWidget;
 class QCheckBox;
@@ -21,6 +23,10 @@ class QTableView;
 class QTableWidget;
 class ReportView;
 class Window;
+
+namespace Ui {
+class CalcPartsClass;
+}
 
 // The "Optimization / Reports" wizard: page 1 chooses the windows and options and collects
 // their parts, pages 2 and 3 offer inventory pieces and custom stock lengths, and arriving at
@@ -77,7 +83,15 @@ private:
     void on_nextBtn_clicked();
     void on_backBtn_clicked();
     void on_collectBtn_clicked();
+    // Arriving at the last step: the run and its reports.
     void produceCutList();
+    // The checked inventory pieces as bars.
+    void addInventoryBars();
+    // The chosen custom lengths, then the standard ones; false when the wizard went meanwhile.
+    bool optimizeRun();
+    // A box text for each oversized part the run left over.
+    QStringList oversizedParts(bool metric) const;
+    void showReports(bool metric);
     void setupCustomSizeTable();
     void on_trialOptimizeBtn_clicked();
     void downloadInventory();
@@ -95,6 +109,8 @@ private:
     void setCustomSizeTitles();
     QList<Window *> liveRunWindows() const;
 
+    std::unique_ptr<Ui::CalcPartsClass> ui;
+    // The form's widgets the steps use.
     QStackedWidget *m_steps = nullptr;
     QTableWidget *m_windowList = nullptr;
     QCheckBox *m_metric = nullptr;

@@ -1,5 +1,6 @@
 #include "estimating/Catagorymod.h"
 
+#include "scene/Estimate.h"
 #include "ui_Catagorymod.h"
 
 #include <QSettings>
@@ -13,7 +14,7 @@ namespace {
 
 QSqlDatabase estimate()
 {
-    return QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    return Estimate::database();
 }
 
 QString yesNo(bool exempt)

@@ -6,6 +6,7 @@
 #include "estimating/Cents.h"
 #include "estimating/CostItem.h"
 #include "estimating/Report.h"
+#include "scene/Estimate.h"
 
 #include "ui_CostSheet.h"
 
@@ -36,7 +37,7 @@ const char *const categoryProperty = "category";
 
 QSqlDatabase estimate()
 {
-    return QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    return Estimate::database();
 }
 
 QGridLayout *addGrid(QWidget *page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 // The SQLite file behind the connection "Inventory": the estimator's own stock pieces, which
@@ -15,4 +16,6 @@ public:
     static bool open(const QString &path, QString *error = nullptr);
     static void close();
     static bool isOpen();
+    // The connection, open or not; invalid before the first open and after close.
+    static QSqlDatabase database();
 };

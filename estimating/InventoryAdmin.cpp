@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
+#include "estimating/Inventory.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "ui_InventoryAdmin.h"
@@ -20,7 +21,7 @@ const QString tableQuery = QStringLiteral(
 
 QSqlDatabase inventoryDatabase()
 {
-    return QSqlDatabase::database(QStringLiteral("Inventory"), false);
+    return Inventory::database();
 }
 
 void warnUnchanged(const QString &driverText)

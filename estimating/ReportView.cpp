@@ -405,6 +405,8 @@ bool ReportView::requestReportId()
         const WaitProgress progress(tr("Asking %1 for a report id\u2026").arg(sessionHost()));
         body = sendHttpsRequest(request, &ok, &reply);
     }
+    if (reply.notConnected)
+        Messages::warning(nullptr, QString(), reply.failure);
     // Only a 200 answer carries an id: an error page is not one.
     const QString why = NetworkFailure::ofSent(ok, reply);
     if (!why.isEmpty())
@@ -466,6 +468,8 @@ bool ReportView::sendReport()
                         tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
                     answer = sendHttpsRequest(upload, &ok, &reply);
                 }
+                if (reply.notConnected)
+                    Messages::warning(nullptr, QString(), reply.failure);
                 why = NetworkFailure::ofSent(ok, reply);
                 if (why.isEmpty() && answer != "1")
                     why = tr("The server's answer is not \"1\"");

@@ -139,7 +139,7 @@ FrameItem *Door::addDropped(Window *window, const QString &type, const QString &
     if (door) {
         window->pushUndo(false);
         window->undoStack()->push(
-            new WindowEdit_Command(window, QStringLiteral("Add Door"), before, window->toXml()));
+            new WindowEdit_Command(window, tr("Add Door"), before, window->toXml()));
     }
     return door;
 }
@@ -315,9 +315,10 @@ void Door::setType(QAction *action)
     Window *w = window();
     if (!action || !w)
         return;
-    w->undoStack()->push(new AlterItem_Command(w, this));
-    setParameter(QStringLiteral("DoorType"), action->text());
-    m_doorType = action->text();
+    AlterItem_Command::record(w, this, [&] {
+        setParameter(QStringLiteral("DoorType"), action->text());
+        m_doorType = action->text();
+    });
     update();
 }
 
@@ -326,17 +327,16 @@ void Door::settings()
     Window *w = window();
     if (!w)
         return;
-    // Made before the dialog: it records the door as it was.
-    auto command = std::make_unique<AlterItem_Command>(w, this);
     DoorSize dialog;
     dialog.checkHinge(m_hinge == 2 ? 2 : m_hinge == 1 ? 1 : 0);
     dialog.checkSwing(m_swingDir);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        m_hinge = dialog.hinge();
-        if (m_hinge == 2 && m_doubleDoorSize == 0)
-            m_doubleDoorSize = width() / 2;
-        m_swingDir = dialog.swing();
-        w->undoStack()->push(command.release());
+        AlterItem_Command::record(w, this, [&] {
+            m_hinge = dialog.hinge();
+            if (m_hinge == 2 && m_doubleDoorSize == 0)
+                m_doubleDoorSize = width() / 2;
+            m_swingDir = dialog.swing();
+        });
         update();
     }
     w->pushUndo(true);
@@ -347,14 +347,15 @@ void Door::setDSize()
     Window *w = window();
     if (!w)
         return;
-    auto command = std::make_unique<AlterItem_Command>(w, this);
     auto dialog = std::make_unique<DoubleDoor>();
     dialog->setDoor(this);
-    if (Dialogs::exec(dialog.get()) == QDialog::Accepted) {
-        m_doubleDoorSize = dialog->leftWidth();
-        w->undoStack()->push(command.release());
-        update();
-    }
+    // Its OK stores the size parameter itself: the dialog is part of the edit.
+    AlterItem_Command::record(w, this, [&] {
+        if (Dialogs::exec(dialog.get()) == QDialog::Accepted) {
+            m_doubleDoorSize = dialog->leftWidth();
+            update();
+        }
+    });
 }
 
 // --- drawing ---------------------------------------------------------------------------------

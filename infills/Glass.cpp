@@ -9,6 +9,7 @@
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 
@@ -380,7 +381,7 @@ Glass *Glass::addToOpening(Window *window, const QString &type, const QString &d
     if (moved) {
         window->pushUndo(false);
         window->undoStack()->push(
-            new WindowEdit_Command(window, QStringLiteral("Add Item"), before, window->toXml()));
+            new WindowEdit_Command(window, tr("Add Item"), before, window->toXml()));
     } else {
         ElevationView::recordAddition(window, pane, type, detail, scenePos);
     }
@@ -443,24 +444,17 @@ void Glass::dumpDataDom(QDomElement &element)
 bool Glass::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal h = 0;
-    qreal w = 0;
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("detail")) {
+        if (tag == QLatin1String("detail"))
             setDetail(child.text());
-        } else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            h = child.attribute(QStringLiteral("H")).toDouble();
-            w = child.attribute(QStringLiteral("W")).toDouble();
-        }
+        else if (tag == QLatin1String("Position"))
+            position = ItemPosition::of(child);
     }
-    setPos(x, y);
-    setRect(QRectF(0, 0, w, h));
+    setPos(position.x, position.y);
+    setRect(QRectF(0, 0, position.w, position.h));
     return result;
 }
 

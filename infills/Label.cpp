@@ -6,6 +6,7 @@
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
 #include "scene/ItemFactory.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 
 #include <QColorDialog>
@@ -180,18 +181,12 @@ void Label::dumpDataDom(QDomElement &element)
 bool Label::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal h = 0;
-    qreal w = 0;
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            h = child.attribute(QStringLiteral("H")).toDouble();
-            w = child.attribute(QStringLiteral("W")).toDouble();
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("Text")) {
             m_text = child.text();
         } else if (tag == QLatin1String("Font")) {
@@ -209,8 +204,8 @@ bool Label::processXML(const QDomElement &element)
         }
     }
     prepareGeometryChange();
-    setPos(x, y);
-    setRect(QRectF(0, 0, w, h));
+    setPos(position.x, position.y);
+    setRect(QRectF(0, 0, position.w, position.h));
     update();
     return result;
 }

@@ -117,9 +117,7 @@ void Vent::setHinge()
     dialog.checkHinge(m_hinge);
     if (Dialogs::exec(&dialog) != QDialog::Accepted)
         return;
-    if (Window *w = window())
-        w->undoStack()->push(new AlterItem_Command(w, this));
-    setHinge(dialog.hinge());
+    AlterItem_Command::record(window(), this, [&] { setHinge(dialog.hinge()); });
 }
 
 // --- sizing ----------------------------------------------------------------------------------

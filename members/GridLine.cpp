@@ -7,6 +7,7 @@
 #include "members/GapDialog.h"
 #include "members/Mullion.h"
 #include "members/SetAngle.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/DelItem_Command.h"
@@ -129,8 +130,7 @@ void GridLine::setLabel()
     QString text = m_label;
     if (!captionAsker() || !captionAsker()(m_menuScreenPos, &text) || !window())
         return;
-    window()->undoStack()->push(new AlterItem_Command(window(), this));
-    setLabelText(text);
+    AlterItem_Command::record(window(), this, [&] { setLabelText(text); });
 }
 
 void GridLine::setGap()
@@ -155,15 +155,16 @@ void GridLine::connectAll()
     Window *w = window();
     if (!w)
         return;
-    w->undoStack()->push(new AlterItem_Command(w, this));
-    for (QGraphicsItem *item : collidingItems()) {
-        if (item->data(0).toString() != QLatin1String("MVObject"))
-            continue;
-        if (auto *mullion = dynamic_cast<Mullion *>(item)) {
-            if (!mullion->isScheduledForDeletion())
-                addFrameItem(mullion);
+    AlterItem_Command::record(w, this, [this] {
+        for (QGraphicsItem *item : collidingItems()) {
+            if (item->data(0).toString() != QLatin1String("MVObject"))
+                continue;
+            if (auto *mullion = dynamic_cast<Mullion *>(item)) {
+                if (!mullion->isScheduledForDeletion())
+                    addFrameItem(mullion);
+            }
         }
-    }
+    });
 }
 
 void GridLine::deleteIt()
@@ -265,9 +266,7 @@ void GridLine::dumpDataDom(QDomElement &element)
 bool GridLine::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal stored = thickness;
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
@@ -283,13 +282,10 @@ bool GridLine::processXML(const QDomElement &element)
             setAngle(child.text().toDouble());
         else if (tag == QLatin1String("label"))
             setLabelText(child.text());
-        else if (tag == QLatin1String("Position")) {
-            x = child.attribute(QStringLiteral("X")).toDouble();
-            y = child.attribute(QStringLiteral("Y")).toDouble();
-            stored = storedThickness(child);
-        }
+        else if (tag == QLatin1String("Position"))
+            position = ItemPosition::of(child);
     }
-    placeCentre(x, y, stored);
+    placeCentre(position.x, position.y, storedThickness(position));
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 class Mullion;
 class QGraphicsSimpleTextItem;
+struct ItemPosition;
 
 // A labelled guide line across the whole frame, 200 mm beyond it on both sides. It is linked to
 // the members it crosses: a cut line splits them into separate cut pieces, an anchor line counts
@@ -83,7 +84,7 @@ protected:
     virtual void linked(Mullion *) {}
     virtual void unlinked(Mullion *) {}
     // The thickness of the line as a file stored it, to read its centre back.
-    virtual qreal storedThickness(const QDomElement &position) const = 0;
+    virtual qreal storedThickness(const ItemPosition &position) const = 0;
     // Moves the item so its centre across the line is at `centre`.
     virtual void placeCentre(qreal x, qreal y, qreal storedThickness) = 0;
     void paintLinks(QPainter *painter, bool horizontal);

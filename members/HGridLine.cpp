@@ -1,6 +1,7 @@
 #include "members/HGridLine.h"
 
 #include "members/Mullion.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 
 #include <QGraphicsSimpleTextItem>
@@ -142,10 +143,9 @@ void HGridLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     painter->restore();
 }
 
-qreal HGridLine::storedThickness(const QDomElement &position) const
+qreal HGridLine::storedThickness(const ItemPosition &position) const
 {
-    const qreal h = position.attribute(QStringLiteral("H")).toDouble();
-    return h > 0 ? h : thickness;
+    return position.h > 0 ? position.h : thickness;
 }
 
 void HGridLine::placeCentre(qreal, qreal y, qreal stored)

@@ -7,6 +7,7 @@
 #include "members/VGridLine.h"
 #include "members/VMullion.h"
 #include "scene/ElevationView.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -133,15 +134,16 @@ void HMullion::setSize()
     if (m_lowerEnd || m_upperEnd)
         dialog.setEndChoiceEnabled(false);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        w->undoStack()->push(new AlterItem_Command(w, this));
-        const qreal value = dialog.value();
-        if (dialog.changesLowerEnd() && !m_lowerEnd) {
-            const qreal r = right(); // the right edge stays, the left one moves
-            setLength(value);
-            setR(r);
-        } else {
-            setLength(value);
-        }
+        AlterItem_Command::record(w, this, [&] {
+            const qreal value = dialog.value();
+            if (dialog.changesLowerEnd() && !m_lowerEnd) {
+                const qreal r = right(); // the right edge stays, the left one moves
+                setLength(value);
+                setR(r);
+            } else {
+                setLength(value);
+            }
+        });
     }
     emitAll();
 }
@@ -153,7 +155,7 @@ void HMullion::addRow()
     if (!view)
         return;
     // Made through the view like a drop, but the row is one step on the undo stack.
-    WindowEdit_Command::record(w, QStringLiteral("Add Row"), [this, w, view] {
+    WindowEdit_Command::record(w, tr("Add Row"), [this, w, view] {
         const QList<int> verticals{VMullion::Type};
         const auto occupied = [w](const QRectF &band) {
             for (QGraphicsItem *item : w->items(band, Qt::IntersectsItemShape)) {
@@ -253,9 +255,7 @@ QVariant HMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 bool HMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal length = 0;
+    ItemPosition position;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -263,9 +263,7 @@ bool HMullion::processXML(const QDomElement &element)
         if (tag == QLatin1String("detail")) {
             setDetail(child.text());
         } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
-            length = readNumber(child.attribute(QStringLiteral("W")));
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -274,8 +272,8 @@ bool HMullion::processXML(const QDomElement &element)
             setComponentType(child.text());
         }
     }
-    setPos(x, y);
-    setLength(length);
+    setPos(position.x, position.y);
+    setLength(position.w);
     emitAll();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "members/VGridLine.h"
 
 #include "members/Mullion.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 
 #include <QGraphicsSimpleTextItem>
@@ -110,10 +111,9 @@ void VGridLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     painter->restore();
 }
 
-qreal VGridLine::storedThickness(const QDomElement &position) const
+qreal VGridLine::storedThickness(const ItemPosition &position) const
 {
-    const qreal w = position.attribute(QStringLiteral("W")).toDouble();
-    return w > 0 ? w : thickness;
+    return position.w > 0 ? position.w : thickness;
 }
 
 void VGridLine::placeCentre(qreal x, qreal, qreal stored)

@@ -27,6 +27,6 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
-    qreal storedThickness(const QDomElement &position) const override;
+    qreal storedThickness(const ItemPosition &position) const override;
     void placeCentre(qreal x, qreal y, qreal storedThickness) override;
 };

@@ -7,6 +7,7 @@
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
 #include "members/SizeIt.h"
+#include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 
@@ -137,19 +138,20 @@ void VMullion::setSize()
     if (m_lowerEnd || m_upperEnd)
         dialog.setEndChoiceEnabled(false);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        w->undoStack()->push(new AlterItem_Command(w, this));
-        const qreal value = dialog.value();
-        if (dialog.changesLowerEnd()) {
-            // The bottom edge stays, the top one moves.
-            w->setReloading(true);
-            const qreal b = bottom();
-            setLength(value);
-            setB(b);
-            w->setReloading(false);
-            w->checkItems();
-        } else {
-            setLength(value);
-        }
+        AlterItem_Command::record(w, this, [&] {
+            const qreal value = dialog.value();
+            if (dialog.changesLowerEnd()) {
+                // The bottom edge stays, the top one moves.
+                w->setReloading(true);
+                const qreal b = bottom();
+                setLength(value);
+                setB(b);
+                w->setReloading(false);
+                w->checkItems();
+            } else {
+                setLength(value);
+            }
+        });
     }
     emitAll();
 }
@@ -228,10 +230,8 @@ QVariant VMullion::itemChange(GraphicsItemChange change, const QVariant &value)
 bool VMullion::processXML(const QDomElement &element)
 {
     const bool result = FrameItem::processXML(element);
-    qreal x = 0;
-    qreal y = 0;
-    qreal length = 0;
     QString detail;
+    ItemPosition position;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -239,9 +239,7 @@ bool VMullion::processXML(const QDomElement &element)
         if (tag == QLatin1String("detail")) {
             detail = child.text();
         } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
-            length = readNumber(child.attribute(QStringLiteral("H")));
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -251,8 +249,8 @@ bool VMullion::processXML(const QDomElement &element)
         }
     }
     setDetail(detail);
-    setPos(x, y);
-    setLength(length);
+    setPos(position.x, position.y);
+    setLength(position.h);
     emitAll();
     return result;
 }

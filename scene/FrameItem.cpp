@@ -6,6 +6,7 @@
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "scene/FrameIndex.h"
+#include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -451,21 +452,19 @@ void FrameItem::dumpXml(XmlWriter *writer)
 
 bool FrameItem::processXML(const QDomElement &element)
 {
-    qreal x = 0;
-    qreal y = 0;
+    ItemPosition position;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
             setNAME(child.text());
         } else if (tag == QLatin1String("Position")) {
-            x = readNumber(child.attribute(QStringLiteral("X")));
-            y = readNumber(child.attribute(QStringLiteral("Y")));
+            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(child.text());
         }
     }
-    setPos(x, y);
+    setPos(position.x, position.y);
     m_element = element;
     return true;
 }

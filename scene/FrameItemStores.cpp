@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
+#include "scene/Estimate.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -19,9 +20,7 @@ namespace {
 
 QSqlDatabase estimateDb()
 {
-    if (!QSqlDatabase::contains(QStringLiteral("Estimate")))
-        return QSqlDatabase();
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("Estimate"), false);
+    QSqlDatabase db = Estimate::database();
     return db.isOpen() ? db : QSqlDatabase();
 }
 

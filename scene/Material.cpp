@@ -1,5 +1,7 @@
 #include "scene/Material.h"
 
+#include "core/NamedConnection.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const QString connectionName = QStringLiteral("Material");
+const NamedConnection connection(QStringLiteral("Material"));
 
 int authorize(void *, int action, const char *, const char *name, const char *, const char *)
 {
@@ -40,25 +42,18 @@ bool Material::open(QString *error)
 {
     if (isOpen())
         return true;
-    QSqlDatabase db = QSqlDatabase::contains(connectionName)
-                          ? QSqlDatabase::database(connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
+    if (!connection.open(QStringLiteral(":memory:"), {}, error))
         return false;
-    }
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = sqliteHandle(connection.database());
     if (!handle) {
-        db.close();
+        connection.close();
         if (error)
             *error = QStringLiteral("The SQLite driver gives no database handle.");
         return false;
     }
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     if (sqlite3_set_authorizer(handle, authorize, nullptr) != SQLITE_OK) {
-        db.close();
+        connection.close();
         if (error)
             *error = QStringLiteral("Cannot install the database authorizer.");
         return false;
@@ -68,19 +63,12 @@ bool Material::open(QString *error)
 
 void Material::close()
 {
-    if (!QSqlDatabase::contains(connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
+    connection.close();
 }
 
 bool Material::isOpen()
 {
-    return QSqlDatabase::contains(connectionName) &&
-           QSqlDatabase::database(connectionName, false).isOpen();
+    return connection.isOpen();
 }
 
 QList<Material::LineError> Material::runScript(const QString &sql)
@@ -104,9 +92,7 @@ QList<Material::LineError> Material::runScript(const QString &sql)
 
 QSqlDatabase materialDatabase()
 {
-    if (!QSqlDatabase::contains(connectionName))
-        return QSqlDatabase();
-    return QSqlDatabase::database(connectionName, false);
+    return connection.database();
 }
 
 QString sqlText(const QString &text)

@@ -75,7 +75,7 @@ void WindowEditor::reconnectInfills(const QList<FrameItem *> &infills)
 
 void WindowEditor::connect2Items()
 {
-    WindowEdit_Command::record(m_window, QStringLiteral("Connect Items"), [this] {
+    WindowEdit_Command::record(m_window, tr("Connect Items"), [this] {
         FrameItem *red = nullptr;
         FrameItem *blue = nullptr;
         if (!redAndBlue(&red, &blue)) {
@@ -103,7 +103,7 @@ void WindowEditor::join(FrameItem *red, FrameItem *blue)
 
 void WindowEditor::disconnect2Items()
 {
-    WindowEdit_Command::record(m_window, QStringLiteral("Disconnect Items"), [this] {
+    WindowEdit_Command::record(m_window, tr("Disconnect Items"), [this] {
         FrameItem *redItem = nullptr;
         FrameItem *blueItem = nullptr;
         if (!redAndBlue(&redItem, &blueItem)) {
@@ -127,9 +127,9 @@ void WindowEditor::disconnect2Items()
 
 void WindowEditor::align(Edge edge)
 {
-    static const char *const names[] = {"Align Tops", "Align Bottoms", "Align Lefts",
-                                        "Align Rights"};
-    WindowEdit_Command::record(m_window, QString::fromLatin1(names[edge]), [this, edge] {
+    static const char *const names[] = {QT_TR_NOOP("Align Tops"), QT_TR_NOOP("Align Bottoms"),
+                                        QT_TR_NOOP("Align Lefts"), QT_TR_NOOP("Align Rights")};
+    WindowEdit_Command::record(m_window, tr(names[edge]), [this, edge] {
         FrameItem *red = this->red();
         if (!red) {
             warn(QString(), QStringLiteral("NO RED"));
@@ -183,7 +183,7 @@ void WindowEditor::equalizeSize()
     FrameItem *red = this->red();
     if (!red || !red->isMember())
         return;
-    WindowEdit_Command::record(m_window, QStringLiteral("Equalize Size"), [this, red] {
+    WindowEdit_Command::record(m_window, tr("Equalize Size"), [this, red] {
         const qreal length = red->length();
         for (FrameItem *member : selectedFrameItems(m_window)) {
             if (!member->isMember() || member == red)
@@ -201,7 +201,7 @@ void WindowEditor::equalizeSpace()
     FrameItem *red = this->red();
     if (!red)
         return;
-    WindowEdit_Command::record(m_window, QStringLiteral("Equalize Space"), [this, red] {
+    WindowEdit_Command::record(m_window, tr("Equalize Space"), [this, red] {
         m_window->setReloading(true);
         m_window->pushUndo(false);
         QList<FrameItem *> group;
@@ -273,7 +273,7 @@ void WindowEditor::centerHorizontally()
     FrameItem *red = this->red();
     if (!red)
         return;
-    WindowEdit_Command::record(m_window, QStringLiteral("Center Horizontally"), [this, red] {
+    WindowEdit_Command::record(m_window, tr("Center Horizontally"), [this, red] {
         m_window->setReloading(true);
         m_window->pushUndo(false);
         const int kind = red->type() == HMullionType ? HMullionType : VMullionType;
@@ -318,7 +318,7 @@ void WindowEditor::forceDistance()
     if (!red || selected.size() != 2 || !selected.contains(red))
         return;
     FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
-    WindowEdit_Command::record(m_window, QStringLiteral("Force Distance"), [this, red, blue] {
+    WindowEdit_Command::record(m_window, tr("Force Distance"), [this, red, blue] {
         AdvancedDistance dialog;
         dialog.setRed(red);
         dialog.setBlue(blue);
@@ -337,7 +337,7 @@ void WindowEditor::changeRunThru()
     FrameItem *member = red();
     if (!member || !member->isMember())
         return;
-    WindowEdit_Command::record(m_window, QStringLiteral("Change Run Through"), [this, member] {
+    WindowEdit_Command::record(m_window, tr("Change Run Through"), [this, member] {
         m_window->pushUndo(false);
         m_window->setReloading(true);
         QList<FrameItem *> infills;
@@ -366,7 +366,7 @@ void WindowEditor::selectType(int type)
 
 void WindowEditor::deleteSelected()
 {
-    WindowEdit_Command::record(m_window, QStringLiteral("Delete Selected"), [this] {
+    WindowEdit_Command::record(m_window, tr("Delete Selected"), [this] {
         QList<QPointer<FrameItem>> work;
         for (FrameItem *item : selectedFrameItems(m_window))
             work.append(item);
@@ -410,7 +410,7 @@ void WindowEditor::addMeasurement()
     if (!red || selected.size() != 2 || !selected.contains(red))
         return;
     FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
-    WindowEdit_Command::record(m_window, QStringLiteral("Add Measurement"), [this, red, blue] {
+    WindowEdit_Command::record(m_window, tr("Add Measurement"), [this, red, blue] {
         AddMeasurement dialog;
         dialog.setRedItem(red);
         dialog.setBlueItem(blue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,8 @@ class Window;
 // other selected items); each that changes the window is one step on its undo stack.
 class WindowEditor
 {
+    Q_DECLARE_TR_FUNCTIONS(WindowEditor)
+
 public:
     enum Edge { Top, Bottom, Left, Right };
 

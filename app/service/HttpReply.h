@@ -27,6 +27,9 @@ struct HttpReply
 
     // Set by the sender when the exchange failed: why, in words for a box.
     QString failure;
+    // Set by the sender when neither connection attempt succeeded: the caller warns with
+    // failure alone before its own box.
+    bool notConnected = false;
 
     // The value of the first header line with that key, without regard to case.
     QByteArray header(const QByteArray &key) const;

@@ -4,7 +4,6 @@
 #include "app/service/NetworkFailure.h"
 #include "app/service/PostHeader.h"
 #include "app/service/Session.h"
-#include "core/Messages.h"
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
@@ -34,9 +33,82 @@ bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int
     return false;
 }
 
+// Two attempts before the exchange is given up.
+bool connectTwice(QSslSocket &socket, const QString &host, quint16 port, int waitMs, QString *why)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (connectEncrypted(socket, host, port, waitMs, why))
+            return true;
+        socket.abort();
+    }
+    return false;
+}
+
 bool connected(const QSslSocket &socket)
 {
     return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// The head at once, then the body in small pieces; false with the reason when the socket
+// takes no more.
+bool writeRequest(QSslSocket &socket, const PostHeader &request, int drainMs, QString *why)
+{
+    // The body goes out in small pieces: without this each piece after the first could wait
+    // for the server's delayed acknowledgement (40 ms on Linux).
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    WaitProgress::processEvents();
+    if (socket.write(request.toBytes()) <= 0) {
+        *why = socket.errorString();
+        return false;
+    }
+    const QByteArray body = request.body();
+    qint64 sent = 0;
+    while (sent < body.size()) {
+        const qint64 accepted =
+            socket.write(body.constData() + sent, qMin<qint64>(1024, body.size() - sent));
+        // A socket that takes nothing or fails would hold us here for ever.
+        if (accepted <= 0) {
+            *why = socket.errorString();
+            return false;
+        }
+        sent += accepted;
+        WaitProgress::processEvents();
+    }
+    // The outcome is not examined: the reply decides.
+    WaitProgress::runUntil([&] { return socket.bytesToWrite() == 0 || !connected(socket); },
+                           QDeadlineTimer(drainMs));
+    return true;
+}
+
+// Reads until the reply is whole by its own framing, the server closes, or data stops coming
+// for the idle limit.
+HttpReply readReply(QSslSocket &socket, int idleMs, QByteArray *received, bool *timedOut)
+{
+    HttpReply parts;
+    *timedOut = false;
+    for (;;) {
+        *received += socket.readAll();
+        parts = splitReply(*received);
+        if (parts.headerFound && (!parts.valid || parts.complete))
+            return parts;
+        if (!connected(socket))
+            return parts;
+        if (!WaitProgress::runUntil(
+                [&] { return socket.bytesAvailable() > 0 || !connected(socket); },
+                QDeadlineTimer(idleMs))) {
+            *timedOut = true;
+            *received += socket.readAll();
+            return splitReply(*received);
+        }
+    }
+}
+
+void closeConnection(QSslSocket &socket)
+{
+    socket.disconnectFromHost();
+    WaitProgress::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                           QDeadlineTimer(1000));
+    WaitProgress::processEvents();
 }
 
 // Why a read that ended this way gave no usable reply.
@@ -92,62 +164,16 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
 
     QSslSocket socket;
     QString why;
-    if (!connectEncrypted(socket, host, port, limits.connectMs, &why)) {
-        socket.abort();
-        if (!connectEncrypted(socket, host, port, limits.connectMs, &why)) {
-            socket.abort();
-            Messages::warning(nullptr, QString(), why);
-            return fail(why);
-        }
+    if (!connectTwice(socket, host, port, limits.connectMs, &why)) {
+        parts.notConnected = true;
+        return fail(why);
     }
-
-    // The body goes out in small pieces: without this each piece after the first could wait
-    // for the server's delayed acknowledgement (40 ms on Linux).
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    WaitProgress::processEvents();
-    if (socket.write(request.toBytes()) <= 0)
-        return fail(socket.errorString());
-    const QByteArray body = request.body();
-    qint64 sent = 0;
-    while (sent < body.size()) {
-        const qint64 accepted =
-            socket.write(body.constData() + sent, qMin<qint64>(1024, body.size() - sent));
-        // A socket that takes nothing or fails would hold us here for ever.
-        if (accepted <= 0)
-            return fail(socket.errorString());
-        sent += accepted;
-        WaitProgress::processEvents();
-    }
-
-    // The outcome is not examined: the reply decides.
-    WaitProgress::runUntil([&] { return socket.bytesToWrite() == 0 || !connected(socket); },
-                           QDeadlineTimer(limits.drainMs));
-
-    // Read until the reply is whole by its own framing, the server closes, or data stops
-    // coming for the idle limit.
+    if (!writeRequest(socket, request, limits.drainMs, &why))
+        return fail(why);
     QByteArray received;
     bool timedOut = false;
-    for (;;) {
-        received += socket.readAll();
-        parts = splitReply(received);
-        if (parts.headerFound && (!parts.valid || parts.complete))
-            break;
-        if (!connected(socket))
-            break;
-        if (!WaitProgress::runUntil(
-                [&] { return socket.bytesAvailable() > 0 || !connected(socket); },
-                QDeadlineTimer(limits.idleMs))) {
-            timedOut = true;
-            received += socket.readAll();
-            parts = splitReply(received);
-            break;
-        }
-    }
-
-    socket.disconnectFromHost();
-    WaitProgress::runUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                           QDeadlineTimer(1000));
-    WaitProgress::processEvents();
+    parts = readReply(socket, limits.idleMs, &received, &timedOut);
+    closeConnection(socket);
 
     result = parts.valid && (parts.complete || parts.endsAtClose);
     if (!result)

@@ -19,10 +19,11 @@ struct SendLimits
 
 // Sends the request over its own TLS connection to sessionHost and returns the reply body
 // (de-chunked). *ok says whether a valid HTTP reply header and a whole body came back; the
-// status is not examined. Two failed connection attempts give a warning box with the socket's
-// error text. A refused header is not sent (ok false, no box). Its waits run events in short
-// slices (see WaitProgress), so the window repaints but takes no input. When reply is given,
-// it gets the reply taken apart, and on failure the reason in reply->failure.
+// status is not examined. It shows no box. After two failed connection attempts
+// reply->notConnected is set and reply->failure holds the socket's error text; the caller
+// shows that as a warning. A refused header is not sent. Its waits run events in short slices
+// (see WaitProgress), so the window repaints but takes no input. When reply is given, it gets
+// the reply taken apart, and on failure the reason in reply->failure.
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply = nullptr);
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply,
                             const SendLimits &limits);

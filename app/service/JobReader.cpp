@@ -1,6 +1,5 @@
 #include "app/service/JobReader.h"
 
-#include "app/WindowSet.h"
 #include "app/service/Job.h"
 #include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
@@ -11,8 +10,9 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTextStream>
+
+#include <utility>
 
 namespace {
 
@@ -52,7 +52,12 @@ JobReader::JobReader(QObject *parent)
 
 JobReader::~JobReader()
 {
-    qDeleteAll(m_waiting);
+    qDeleteAll(m_views);
+}
+
+QList<ElevationView *> JobReader::takeWindows()
+{
+    return std::exchange(m_views, {});
 }
 
 bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
@@ -101,41 +106,27 @@ bool JobReader::check(const QByteArray &bytes, QString *error)
     return ok;
 }
 
-bool JobReader::read(QIODevice *device, Job *job, QTabWidget *tabs)
+bool JobReader::read(QIODevice *device, Job *job)
 {
     if (!device->isOpen() && !device->open(QIODevice::ReadOnly)) {
         m_error =
             QStringLiteral("Parse error at line 0, column 0:\n%1").arg(device->errorString());
         return false;
     }
-    return read(device->readAll(), job, tabs);
+    return read(device->readAll(), job);
 }
 
-bool JobReader::read(const QByteArray &bytes, Job *job, QTabWidget *tabs)
+bool JobReader::read(const QByteArray &bytes, Job *job)
 {
     m_error.clear();
     m_document = QDomDocument();
     if (!parse(bytes, &m_document, &m_error))
         return false;
-    m_tabs = tabs;
     const QDomElement root = m_document.documentElement();
     for (QDomElement e = root.firstChildElement(QStringLiteral("Job")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Job")))
         readJob(e, job);
     return true;
-}
-
-void JobReader::addWaitingTabs()
-{
-    if (m_waiting.isEmpty())
-        return;
-    // One paint for them all, once they are in.
-    const bool updates = m_tabs->updatesEnabled();
-    m_tabs->setUpdatesEnabled(false);
-    for (ElevationView *view : std::as_const(m_waiting))
-        m_tabs->addTab(view, WindowSet::tabTitle(view->window()->windowID()));
-    m_waiting.clear();
-    m_tabs->setUpdatesEnabled(updates);
 }
 
 void JobReader::readJob(const QDomElement &element, Job *job)
@@ -196,13 +187,9 @@ void JobReader::readProperties(const QDomElement &element, Job *job)
 
 void JobReader::readWindows(const QDomElement &element)
 {
-    m_deferTabs = true;
-    m_firstShown = false;
     for (QDomElement e = element.firstChildElement(QStringLiteral("Window")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("Window")))
         readWindow(e);
-    m_deferTabs = false;
-    addWaitingTabs();
 }
 
 void JobReader::readWindow(const QDomElement &element)
@@ -227,16 +214,7 @@ void JobReader::readWindow(const QDomElement &element)
     window->pullState();
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
-    // The first window shows while the rest is read. The others wait for the end of the read:
-    // each tab added lays out every page and tab, and a paint goes over every tab, which would
-    // make a long job's load grow with the square of its windows.
-    if (!m_tabs) {
-        delete view;
-    } else if (m_deferTabs && m_firstShown) {
-        m_waiting.append(view);
-    } else {
-        m_tabs->addTab(view, WindowSet::tabTitle(window->windowID()));
-        m_firstShown = true;
-    }
+    m_views.append(view);
+    Q_EMIT windowRead(view);
     QCoreApplication::processEvents();
 }

@@ -10,10 +10,9 @@ class ElevationView;
 class Job;
 class QDomElement;
 class QIODevice;
-class QTabWidget;
 
-// Reads a job file into a Job and one tab (an ElevationView with its Window) per window.
-// A new reader is made for each read.
+// Reads a job file into a Job and one ElevationView (which owns its Window) per window; the
+// caller takes the views (WindowSet makes them tabs). A new reader is made for each read.
 class JobReader : public QObject
 {
     Q_OBJECT
@@ -21,11 +20,14 @@ public:
     explicit JobReader(QObject *parent = nullptr);
     ~JobReader() override;
 
-    // Parses the whole device (opened read-only here when it is not open) into `job` and adds
-    // the windows to `tabs`. False, with the reason in errorString(), when it is not a job
-    // file of version 3.0; the job and the tabs are then untouched.
-    bool read(QIODevice *device, Job *job, QTabWidget *tabs);
-    bool read(const QByteArray &bytes, Job *job, QTabWidget *tabs);
+    // Parses the whole device (opened read-only here when it is not open) into `job` and reads
+    // its windows. False, with the reason in errorString(), when it is not a job file of
+    // version 3.0; the job is then untouched and no window is read.
+    bool read(QIODevice *device, Job *job);
+    bool read(const QByteArray &bytes, Job *job);
+    // The views of the windows read, in file order; the caller owns them. Views not taken go
+    // with the reader.
+    QList<ElevationView *> takeWindows();
     // The text for the "Framor Job Import" box after a failed read.
     QString errorString() const { return m_error; }
 
@@ -37,18 +39,18 @@ public:
     void readWindows(const QDomElement &element);
     void readWindow(const QDomElement &element);
 
+Q_SIGNALS:
+    // Each window as soon as it is read, before the next: a caller may show the first while the
+    // rest is read.
+    void windowRead(ElevationView *view);
+
 private:
     // Parses with the declared encoding, or as Latin-1 when none is declared (older files
     // and our own are Latin-1 without a declaration).
     static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error);
-    void addWaitingTabs();
 
     QDomDocument m_document;
-    QTabWidget *m_tabs = nullptr;
-    // While the windows are read, those after the first wait here for their tabs.
-    bool m_deferTabs = false;
-    bool m_firstShown = false;
-    QList<ElevationView *> m_waiting;
+    QList<ElevationView *> m_views;
     QString m_jobName;
     int m_jobId = 0;
     QString m_error;

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +18,21 @@ QList<QSslCertificate> readPem(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    // Decoding is slow and each session start reads the same files again; keyed by the
+    // contents, so a file that changed is read anew.
+    static QHash<QByteArray, QList<QSslCertificate>> decoded;
+    const QByteArray data = file.readAll();
+    auto known = decoded.constFind(data);
+    if (known == decoded.constEnd())
+        known = decoded.insert(data, QSslCertificate::fromData(data, QSsl::Pem));
+    return *known;
+}
+
+bool allTrusted(const QList<QSslCertificate> &certs, const QList<QSslCertificate> &trusted)
+{
+    return std::all_of(certs.begin(), certs.end(), [&](const QSslCertificate &cert) {
+        return cert.isNull() || trusted.contains(cert);
+    });
 }
 
 } // namespace
@@ -52,11 +69,13 @@ bool addEnvironmentCaCertificates(QString *error)
             problems << QStringLiteral("SSL_CERT_DIR %1 holds no PEM certificate").arg(dirPath);
     }
 
-    if (!found.isEmpty()) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> all = config.caCertificates();
+    // When an earlier call added them all, the system roots went in then too: reading those
+    // again is what made each start slow.
+    if (!allTrusted(found, all)) {
         // Setting a list ends Qt's loading of the system roots on demand, so they go in the
         // list too: a real server must still be trusted.
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> all = config.caCertificates();
         const QList<QSslCertificate> more = QSslConfiguration::systemCaCertificates() + found;
         for (const QSslCertificate &cert : more) {
             if (!cert.isNull() && !all.contains(cert))

@@ -1,8 +1,8 @@
 #include "scene/commands/AddItem_Command.h"
 
 #include "scene/FrameItem.h"
-#include "scene/ItemFactory.h"
 #include "scene/Window.h"
+#include "scene/commands/ItemSnapshot.h"
 
 AddItem_Command::AddItem_Command(Window *window, const QString &name, const QString &type,
                                  const QString &detail, QPointF position)
@@ -12,7 +12,7 @@ AddItem_Command::AddItem_Command(Window *window, const QString &name, const QStr
     , m_detail(detail)
     , m_position(position)
 {
-    setText(QStringLiteral("Add Item"));
+    setText(tr("Add Item"));
 }
 
 void AddItem_Command::undo()
@@ -35,12 +35,7 @@ void AddItem_Command::redo()
     if (!m_undone || !m_window)
         return;
     m_undone = false;
-    const QDomNode classNode = m_removed.documentElement().firstChild();
-    if (!classNode.isElement())
-        return;
-    FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement());
-    if (!item)
-        return;
-    item->postProcessXML();
-    item->createMeasurement(); // as the view made them with a member
+    FrameItem *item = ItemSnapshot::rebuild(m_window, m_removed);
+    if (item)
+        item->createMeasurement(); // as the view made them with a member
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QPointF>
 #include <QPointer>
@@ -11,6 +12,8 @@ class Window;
 // An item added from a palette, a Ctrl+click repeat or "Add Row".
 class AddItem_Command : public QUndoCommand
 {
+    Q_DECLARE_TR_FUNCTIONS(AddItem_Command)
+
 public:
     AddItem_Command(Window *window, const QString &name, const QString &type,
                     const QString &detail, QPointF position);

@@ -3,13 +3,36 @@
 #include "core/Logging.h"
 #include "scene/FrameItem.h"
 #include "scene/Window.h"
+#include "scene/commands/ItemSnapshot.h"
+
+#include <memory>
 
 AlterItem_Command::AlterItem_Command(Window *window, FrameItem *item)
     : m_window(window)
     , m_name(item->objectName())
 {
-    setText(QStringLiteral("Alter Item Command"));
+    setText(tr("Alter Item Command"));
     item->dumpDom(m_before);
+}
+
+bool AlterItem_Command::record(Window *window, FrameItem *item, const std::function<void()> &edit)
+{
+    if (!window || !item) {
+        edit();
+        return false;
+    }
+    auto command = std::make_unique<AlterItem_Command>(window, item);
+    const QPointer<FrameItem> alive(item);
+    edit();
+    if (!alive)
+        return false;
+    QDomDocument now;
+    item->dumpDom(now);
+    if (!command->isChanged(now))
+        return false;
+    // The push runs redo, which does nothing yet: the state after is taken at the first undo.
+    window->undoStack()->push(command.release());
+    return true;
 }
 
 bool AlterItem_Command::isChanged(const QDomDocument &now) const
@@ -26,9 +49,9 @@ void AlterItem_Command::undo()
         return;
     if (m_after.isNull())
         item->dumpDom(m_after);
-    const QDomNode classNode = m_before.documentElement().firstChild();
-    if (classNode.isElement())
-        item->processXML(classNode.toElement());
+    const QDomElement classElement = ItemSnapshot::element(m_before);
+    if (!classElement.isNull())
+        item->processXML(classElement);
     qCDebug(lcScene).noquote() << m_after.toString(1);
     item->postProcessXML();
 }
@@ -40,8 +63,8 @@ void AlterItem_Command::redo()
     FrameItem *item = m_window->findItem(m_name);
     if (!item)
         return;
-    const QDomNode classNode = m_after.documentElement().firstChild();
-    if (classNode.isElement())
-        item->processXML(classNode.toElement());
+    const QDomElement classElement = ItemSnapshot::element(m_after);
+    if (!classElement.isNull())
+        item->processXML(classElement);
     item->postProcessXML();
 }

@@ -1,15 +1,15 @@
 #include "scene/commands/DelItem_Command.h"
 
 #include "scene/FrameItem.h"
-#include "scene/ItemFactory.h"
 #include "scene/Measurement.h"
 #include "scene/Window.h"
+#include "scene/commands/ItemSnapshot.h"
 
 DelItem_Command::DelItem_Command(Window *window, FrameItem *item)
     : m_window(window)
     , m_name(item->objectName())
 {
-    setText(QStringLiteral("Delete Item"));
+    setText(tr("Delete Item"));
     item->dumpDom(m_snapshot);
     for (Measurement *measurement : window->measurementsOf(item)) {
         QDomDocument document;
@@ -31,31 +31,16 @@ void DelItem_Command::undo()
     m_undone = true;
     if (!m_window)
         return;
-    const QDomNode classNode = m_snapshot.documentElement().firstChild();
-    if (!classNode.isElement())
-        return;
-    FrameItem *item = ItemFactory::createItem(m_window, classNode.toElement());
+    FrameItem *item = ItemSnapshot::rebuild(m_window, m_snapshot);
     if (!item)
         return;
-    item->postProcessXML();
     // The user's dimension lines come back too; the member's own then find themselves there.
-    for (const QDomDocument &document : std::as_const(m_measurements)) {
-        const QDomNode node = document.documentElement().firstChild();
-        if (!node.isElement())
-            continue;
-        if (FrameItem *measurement = ItemFactory::createItem(m_window, node.toElement()))
-            measurement->postProcessXML();
-    }
+    for (const QDomDocument &document : std::as_const(m_measurements))
+        ItemSnapshot::rebuild(m_window, document);
     // Lines find both their items by name; one whose other item has gone since goes too.
     for (const QDomDocument &document : std::as_const(m_lines)) {
-        const QDomNode node = document.documentElement().firstChild();
-        if (!node.isElement())
-            continue;
-        FrameItem *line = ItemFactory::createItem(m_window, node.toElement());
-        if (!line)
-            continue;
-        line->postProcessXML();
-        if (line->lacksLinkEnd())
+        FrameItem *line = ItemSnapshot::rebuild(m_window, document);
+        if (line && line->lacksLinkEnd())
             line->deleteInternally();
     }
     item->createMeasurement();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QList>
 #include <QPointer>
@@ -12,6 +13,8 @@ class Window;
 // it: undo builds them again with their old names.
 class DelItem_Command : public QUndoCommand
 {
+    Q_DECLARE_TR_FUNCTIONS(DelItem_Command)
+
 public:
     DelItem_Command(Window *window, FrameItem *item);
 

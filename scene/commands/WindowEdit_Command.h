@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QUndoCommand>
@@ -13,6 +14,8 @@ class Window;
 // text, so they give back exactly the state that was.
 class WindowEdit_Command : public QUndoCommand
 {
+    Q_DECLARE_TR_FUNCTIONS(WindowEdit_Command)
+
 public:
     WindowEdit_Command(Window *window, const QString &text, const QString &before,
                        const QString &after);

@@ -9,7 +9,6 @@
 #include "core/WaitProgress.h"
 #include "server/Certificates.h"
 #include "server/JobServer.h"
-#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -313,14 +312,13 @@ void TestHttpsSender::refusedCertificate()
     QVERIFY2(m_server->server().setIdentity(basePath, &error), qPrintable(error));
 
     const int handshakes = m_server->server().handshakeCount();
-    FramorTest::MessageRecorder boxes;
+    // No box: the caller shows the reason (the guard fails the test on any).
     bool ok = true;
-    QVERIFY(sendHttpsRequest(inventoryRequest(), &ok).isEmpty());
+    HttpReply reply;
+    QVERIFY(sendHttpsRequest(inventoryRequest(), &ok, &reply).isEmpty());
     QVERIFY(!ok);
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
-    QCOMPARE(boxes.last().title, QString());
-    QCOMPARE(boxes.last().text,
+    QVERIFY(reply.notConnected);
+    QCOMPARE(reply.failure,
              QSslError(static_cast<QSslError::SslError>(expectedError)).errorString());
     QTRY_COMPARE(m_server->server().handshakeCount(), handshakes + 2);
     QCOMPARE(m_server->server().requestCount(inventoryPath), 0);
@@ -342,12 +340,10 @@ void TestHttpsSender::trustFromCertificateDirectory()
     QVERIFY(m_server->server().setIdentity(leaf));
 
     bool ok = true;
-    {
-        FramorTest::MessageRecorder boxes;
-        sendHttpsRequest(inventoryRequest(), &ok);
-        QVERIFY(!ok);
-        QCOMPARE(boxes.count(), 1);
-    }
+    HttpReply reply;
+    sendHttpsRequest(inventoryRequest(), &ok, &reply);
+    QVERIFY(!ok);
+    QVERIFY(reply.notConnected);
 
     const QByteArray oldDir = qgetenv("SSL_CERT_DIR");
     qputenv("SSL_CERT_DIR",
@@ -372,17 +368,14 @@ void TestHttpsSender::silentServerAfterTwoAttempts()
     QCOMPARE(setSession(sessionCookie(), QStringLiteral("localhost:%1").arg(silent.serverPort())),
              SessionProblem::None);
 
-    FramorTest::MessageRecorder boxes;
     SendLimits limits;
     limits.connectMs = 300;
     bool ok = true;
     HttpReply reply;
     QVERIFY(sendHttpsRequest(inventoryRequest(), &ok, &reply, limits).isEmpty());
     QVERIFY(!ok);
-    QCOMPARE(boxes.count(), 1);
-    QCOMPARE(boxes.last().title, QString());
-    QCOMPARE(boxes.last().text, QStringLiteral("No secure connection to the server within 0.3 s"));
-    QCOMPARE(reply.failure, boxes.last().text);
+    QVERIFY(reply.notConnected);
+    QCOMPARE(reply.failure, QStringLiteral("No secure connection to the server within 0.3 s"));
     int attempts = 0;
     QTRY_VERIFY(silent.hasPendingConnections());
     while (silent.hasPendingConnections()) {
@@ -441,6 +434,7 @@ void TestHttpsSender::failureReasons()
     QVERIFY(sendHttpsRequest(request, &ok, &reply).isEmpty());
     QVERIFY(!ok);
     QCOMPARE(reply.failure, reason);
+    QVERIFY(!reply.notConnected);
 }
 
 // While the sender waits, timers run and the named wait shows; input is kept from the windows.

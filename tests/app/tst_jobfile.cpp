@@ -1,3 +1,4 @@
+#include "app/WindowSet.h"
 #include "app/service/Job.h"
 #include "app/service/JobReader.h"
 #include "app/service/JobWriter.h"
@@ -103,10 +104,10 @@ private Q_SLOTS:
 
     void roundTrip()
     {
-        QTabWidget tabs;
+        WindowSet tabs;
         Job job;
         JobReader reader;
-        QVERIFY2(reader.read(fixtureJob(), &job, &tabs), qPrintable(reader.errorString()));
+        QVERIFY2(tabs.readJob(reader, fixtureJob(), &job), qPrintable(reader.errorString()));
         QCOMPARE(tabs.count(), 2);
         job.address1 = QStringLiteral("12 Harbour Street");
         job.address2 = QStringLiteral("Unit 4");
@@ -116,10 +117,10 @@ private Q_SLOTS:
         job.glassTypes << QStringLiteral("G-TINT::Grey tint");
         const QString written = JobWriter::toXml(job, windowsOf(tabs));
 
-        QTabWidget again;
+        WindowSet again;
         Job back;
         JobReader second;
-        QVERIFY(second.read(JobWriter::toBytes(written), &back, &again));
+        QVERIFY(again.readJob(second, JobWriter::toBytes(written), &back));
         QCOMPARE(back.jobname, job.jobname);
         QCOMPARE(back.address1, job.address1);
         QCOMPARE(back.address2, job.address2);
@@ -161,12 +162,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QTabWidget tabs;
+        WindowSet tabs;
         tabs.addTab(new QWidget, QStringLiteral("kept"));
         Job job;
         job.jobname = QStringLiteral("unchanged");
         JobReader reader;
-        QVERIFY(!reader.read(bytes, &job, &tabs));
+        QVERIFY(!tabs.readJob(reader, bytes, &job));
         QCOMPARE(reader.errorString(), message);
         QCOMPARE(job.jobname, QStringLiteral("unchanged"));
         QCOMPARE(tabs.count(), 1);
@@ -195,10 +196,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, tabs);
-        QTabWidget tabWidget;
+        WindowSet tabWidget;
         Job job;
         JobReader reader;
-        QVERIFY(reader.read(bytes, &job, &tabWidget));
+        QVERIFY(tabWidget.readJob(reader, bytes, &job));
         QVERIFY(JobReader::check(bytes, nullptr));
         QCOMPARE(tabWidget.count(), tabs);
         QCOMPARE(job.jobname, QString());
@@ -207,10 +208,11 @@ private Q_SLOTS:
 
     void ampersandInAWindowName()
     {
-        QTabWidget tabs;
+        WindowSet tabs;
         Job job;
         JobReader reader;
-        QVERIFY(reader.read(jobFile(QByteArray(), "<Window WindowID=\"R&amp;D\"/>"), &job, &tabs));
+        QVERIFY(
+            tabs.readJob(reader, jobFile(QByteArray(), "<Window WindowID=\"R&amp;D\"/>"), &job));
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(windowsOf(tabs).first()->windowID(), QStringLiteral("R&D"));
         QCOMPARE(FramorTest::shownTabText(tabs.tabText(0)), QStringLiteral("R&D"));
@@ -239,13 +241,13 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, accepted);
-        QTabWidget tabs;
+        WindowSet tabs;
         tabs.addTab(new QWidget, QStringLiteral("kept"));
         Job job;
         JobReader reader;
         QElapsedTimer timer;
         timer.start();
-        const bool read = reader.read(bytes, &job, &tabs);
+        const bool read = tabs.readJob(reader, bytes, &job);
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(read, accepted);
         QCOMPARE(JobReader::check(bytes, nullptr), accepted);
@@ -266,7 +268,7 @@ private Q_SLOTS:
     // file order, with the tabs painting again.
     void tabsInFileOrder()
     {
-        QTabWidget tabs;
+        WindowSet tabs;
         tabs.show();
         QList<int> countsWhileReading;
         QTimer watch;
@@ -275,10 +277,11 @@ private Q_SLOTS:
         watch.start(0);
         Job job;
         JobReader reader;
-        QVERIFY(reader.read(jobFile(QByteArray(), "<Window WindowID=\"A\"/><Window "
-                                                  "WindowID=\"B &amp; C\"/><Window "
-                                                  "WindowID=\"D\"/>"),
-                            &job, &tabs));
+        QVERIFY(tabs.readJob(reader,
+                             jobFile(QByteArray(), "<Window WindowID=\"A\"/><Window "
+                                                   "WindowID=\"B &amp; C\"/><Window "
+                                                   "WindowID=\"D\"/>"),
+                             &job));
         watch.stop();
         QVERIFY(!countsWhileReading.isEmpty());
         QCOMPARE(countsWhileReading, QList<int>(countsWhileReading.size(), 1));
@@ -300,9 +303,9 @@ private Q_SLOTS:
                     "<address2>a2</address2><address1>a1</address1><supplier>S</supplier>"
                     "<jobname>Second</jobname><closingdate>Fri Nov 5 2010</closingdate>");
         Job job;
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY(reader.read(bytes, &job, &tabs));
+        QVERIFY(tabs.readJob(reader, bytes, &job));
         QCOMPARE(job.jobname, QStringLiteral("Second"));
         QCOMPARE(job.city, QStringLiteral("B"));
         QCOMPARE(job.status, QStringLiteral("Open"));
@@ -333,10 +336,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QDate, date);
         Job job;
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY(
-            reader.read(jobFile("<closingdate>" + text.toUtf8() + "</closingdate>"), &job, &tabs));
+        QVERIFY(tabs.readJob(reader, jobFile("<closingdate>" + text.toUtf8() + "</closingdate>"),
+                             &job));
         QCOMPARE(job.closingDate, date);
     }
 
@@ -344,12 +347,13 @@ private Q_SLOTS:
     {
         Job job;
         job.glassTypes << QStringLiteral("KEPT::Already there");
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY(reader.read(jobFile("<GlassTypes><Type Detail=\"G-1\" Label=\"Clear glass\"/>"
-                                    "<Type Detail=\"G-2\"/>"
-                                    "<Low_E_Glass>Low_E_label</Low_E_Glass></GlassTypes>"),
-                            &job, &tabs));
+        QVERIFY(tabs.readJob(reader,
+                             jobFile("<GlassTypes><Type Detail=\"G-1\" Label=\"Clear glass\"/>"
+                                     "<Type Detail=\"G-2\"/>"
+                                     "<Low_E_Glass>Low_E_label</Low_E_Glass></GlassTypes>"),
+                             &job));
         QCOMPARE(job.glassTypes, (QStringList{"KEPT::Already there", "G-1::Clear glass",
                                               "G-2::", "Low E Glass::Low E label"}));
     }
@@ -377,10 +381,10 @@ private Q_SLOTS:
             "<detail>JAMB-1</detail><Position X=\"0\" Y=\"0\" H=\"2000\" W=\"50\"/>"
             "</VMullion></ITEM></Window>";
         Job job;
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY(reader.read(jobFile("<jobname>Tower</jobname><jobid>42</jobid>", window), &job,
-                            &tabs));
+        QVERIFY(tabs.readJob(reader, jobFile("<jobname>Tower</jobname><jobid>42</jobid>", window),
+                             &job));
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(tabs.tabText(0), QStringLiteral("North"));
         auto *view = qobject_cast<ElevationView *>(tabs.widget(0));
@@ -426,10 +430,10 @@ private Q_SLOTS:
         QFETCH(QString, member);
         QFETCH(qreal, step);
         QFETCH(QString, stepSize);
-        QTabWidget tabs;
+        WindowSet tabs;
         Job job;
         JobReader reader;
-        QVERIFY2(reader.read(fixtureJob(), &job, &tabs), qPrintable(reader.errorString()));
+        QVERIFY2(tabs.readJob(reader, fixtureJob(), &job), qPrintable(reader.errorString()));
         tabs.setCurrentIndex(tab);
         tabs.resize(800, 600);
         tabs.show();
@@ -473,9 +477,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
         Job job;
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY2(reader.read(bytes, &job, &tabs), qPrintable(reader.errorString()));
+        QVERIFY2(tabs.readJob(reader, bytes, &job), qPrintable(reader.errorString()));
         QCOMPARE(job.jobname, name);
     }
 
@@ -501,9 +505,9 @@ private Q_SLOTS:
         QVERIFY(!written.contains("encoding"));
         // And read back as it was.
         Job back;
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY(reader.read(written, &back, &tabs));
+        QVERIFY(tabs.readJob(reader, written, &back));
         QCOMPARE(back.jobname, text);
     }
 
@@ -512,9 +516,8 @@ private Q_SLOTS:
         QByteArray bytes = jobFile("<jobname>Dev</jobname>");
         QBuffer buffer(&bytes);
         Job job;
-        QTabWidget tabs;
         JobReader reader;
-        QVERIFY(reader.read(&buffer, &job, &tabs)); // opened by the read
+        QVERIFY(reader.read(&buffer, &job)); // opened by the read
         QCOMPARE(job.jobname, QStringLiteral("Dev"));
     }
 };

@@ -20,6 +20,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include <sys/stat.h>
 
 using FramorTest::MessageRecorder;
+using FramorTest::waitFor;
 using Failure = JobServer::Failure;
 
 namespace {
@@ -185,7 +187,7 @@ private:
     // Started and loaded: the job's two windows in tabs.
     static bool waitLoaded(Framor *framor, int tabs = 2)
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); }, 20000);
     }
 
@@ -210,7 +212,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         server().addSession(QStringLiteral("other-session"));
-        server().setSlowReplyDelay(1200);
+        // Long enough for the probes that look in during a slow reply.
+        server().setSlowReplyDelay(400);
         m_jobText = readFixture(QStringLiteral("job.xml"));
         QVERIFY(!m_jobText.isEmpty());
     }
@@ -683,11 +686,17 @@ private Q_SLOTS:
         server().clearRecords();
         server().setFailure(lockPath, Failure::SlowReply);
         bool secondTick = false;
-        QTimer::singleShot(300, framor.get(), [&] {
+        // Once the renewal is in and its reply is awaited.
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (server().requestCount(lockPath) != 1)
+                return;
+            probe.stop();
             QVERIFY(framor->isWaiting());
             tick(framor.get());
             secondTick = true;
         });
+        probe.start(10);
         tick(framor.get());
         QVERIFY(secondTick);
         QCOMPARE(server().requestCount(lockPath), 1);
@@ -725,7 +734,7 @@ private Q_SLOTS:
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
-        QTRY_VERIFY_WITH_TIMEOUT(framor->pendingExitCode().has_value(), 20000);
+        QVERIFY(waitFor([&] { return framor->pendingExitCode().has_value(); }, 20000));
         QCOMPARE(*framor->pendingExitCode(), 0);
         QCOMPARE(recorder.summary(),
                  QStringList{"warning: " + server().hostText() +
@@ -777,7 +786,8 @@ private Q_SLOTS:
         if (loaded) {
             QVERIFY(waitLoaded(framor.get()));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), boxes.size(), 20000);
+            waitFor([&] { return recorder.count() == boxes.size(); }, 20000);
+            QCOMPARE(recorder.count(), boxes.size());
             QTest::qWait(50);
         }
         QStringList seen = recorder.summary();
@@ -977,9 +987,10 @@ private Q_SLOTS:
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(listPath), 1, 20000);
+        waitFor([&] { return server().requestCount(listPath) == 1; }, 20000);
+        QCOMPARE(server().requestCount(listPath), 1);
         QVERIFY(server().setIdentity(basePath));
-        QTRY_VERIFY_WITH_TIMEOUT(!framor->progressBar(), 20000);
+        QVERIFY(waitFor([&] { return !framor->progressBar(); }, 20000));
 
         const QList<Messages::Box> boxes = recorder.boxes();
         QVERIFY(boxes.size() >= 2);
@@ -1150,6 +1161,13 @@ private Q_SLOTS:
             << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
                            "file!!" +
                            cutOff};
+        const QString wrongHost = QSslError(QSslError::HostNameMismatch).errorString();
+        QTest::newRow("upload meets a wrong host certificate")
+            << "wrong-host-upload"
+            << QStringList{"warning:  / " + wrongHost, "warning:  / " + wrongHost,
+                           "warning: ERROR / An error occured Saving the job\nHolding Temp "
+                           "file!!\n" +
+                               wrongHost};
         QTest::newRow("wrong verify bytes")
             << "verify"
             << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!\n"
@@ -1192,7 +1210,7 @@ private Q_SLOTS:
             if (framor && framor->isWaiting())
                 ++timerRuns;
         });
-        other.start(50);
+        other.start(20);
 
         MessageRecorder recorder;
         framor = start();
@@ -1220,6 +1238,14 @@ private Q_SLOTS:
             QCOMPARE(server().requestCount(putJobPath), 2);
             QCOMPARE(server().requestCount(getJobPath), 0);
             QCOMPARE(readFile(framor->crashFilePath()), current);
+        } else if (scenario == QLatin1String("wrong-host-upload")) {
+            QString basePath;
+            QVERIFY(m_server->makeWrongHostIdentity(&basePath));
+            QVERIFY(server().setIdentity(basePath));
+            QVERIFY(!framor->saveJob());
+            QVERIFY(server().useDefaultIdentity());
+            QCOMPARE(server().requestCount(putJobPath), 0);
+            QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("verify")) {
             server().setFailure(getJobPath, Failure::WrongVerifyBytes);
             QVERIFY(!framor->saveJob());
@@ -1238,17 +1264,23 @@ private Q_SLOTS:
             server().setFailure(putJobPath, Failure::SlowReply);
             bool secondSave = true;
             bool closed = true;
-            QTimer::singleShot(300, framor.get(), [&] {
-                secondSave = framor->saveJob();
-                closed = framor->close();
+            // Once the upload is in and its reply is awaited.
+            QTimer probe;
+            connect(&probe, &QTimer::timeout, this, [&] {
+                if (server().requestCount(putJobPath) == 1 && framor->isWaiting()) {
+                    probe.stop();
+                    secondSave = framor->saveJob();
+                    closed = framor->close();
+                }
             });
+            probe.start(10);
             recorder.queueAnswers({QMessageBox::No});
             QVERIFY(framor->saveJob());
             QVERIFY(!secondSave);
             QVERIFY(!closed);
             QCOMPARE(server().requestCount(putJobPath), 1);
             // The close asked for meanwhile comes now.
-            QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
+            QVERIFY(waitFor([&] { return !framor->isVisible(); }, 20000));
             QVERIFY(server().lockHolder(reference).isEmpty());
         } else if (scenario.startsWith(QLatin1String("import-"))) {
             const QList<Window *> windowsBefore = framor->windowList();
@@ -1374,7 +1406,7 @@ private Q_SLOTS:
             }
         });
         probe.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(!framor->isVisible(), 20000);
+        QVERIFY(waitFor([&] { return !framor->isVisible(); }, 20000));
         QVERIFY(waiting);
         QVERIFY(!closedAtOnce);
         // The job was read whole before the close went on, and only then asked about.

@@ -545,8 +545,7 @@ private Q_SLOTS:
                  qPrintable(xml));
         Job readBack;
         JobReader reader;
-        QVERIFY2(reader.read(xml.toLatin1(), &readBack, nullptr),
-                 qPrintable(reader.errorString()));
+        QVERIFY2(reader.read(xml.toLatin1(), &readBack), qPrintable(reader.errorString()));
         QCOMPARE(readBack.glassTypes, stored);
 
         // Shown by the next refresh, the details still dragged.

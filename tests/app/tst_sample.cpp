@@ -1,3 +1,4 @@
+#include "app/WindowSet.h"
 #include "app/service/CatalogueList.h"
 #include "app/service/Job.h"
 #include "app/service/JobReader.h"
@@ -131,7 +132,7 @@ private:
             }
         }
     }
-    std::unique_ptr<QTabWidget> m_tabs;
+    std::unique_ptr<WindowSet> m_tabs;
 
 private Q_SLOTS:
     void catalogue()
@@ -205,9 +206,9 @@ private Q_SLOTS:
         const QByteArray bytes = readSample(QStringLiteral("jobs/1001.xml"));
         // The program reads a job into the current one; the panes take their labels from it.
         Job *job = replaceCurrentJob();
-        m_tabs = std::make_unique<QTabWidget>();
+        m_tabs = std::make_unique<WindowSet>();
         JobReader reader;
-        QVERIFY2(reader.read(bytes, job, m_tabs.get()), qPrintable(reader.errorString()));
+        QVERIFY2(m_tabs->readJob(reader, bytes, job), qPrintable(reader.errorString()));
         QVERIFY(job->jobname.contains(QStringLiteral("Caf\u00e9")));
         QCOMPARE(job->supplier, m_list.catalogues.value(0).name);
         QCOMPARE(m_tabs->count(), 4);

@@ -1,3 +1,4 @@
+#include "app/WindowSet.h"
 #include "app/service/CatalogueList.h"
 #include "app/service/Job.h"
 #include "app/service/JobReader.h"
@@ -87,9 +88,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(loadCatalogue(catalogue, &error), qPrintable(error));
         Job *current = replaceCurrentJob();
-        QTabWidget tabs;
+        WindowSet tabs;
         JobReader reader;
-        QVERIFY2(reader.read(readFile(sourceDir + job), current, &tabs),
+        QVERIFY2(tabs.readJob(reader, readFile(sourceDir + job), current),
                  qPrintable(reader.errorString()));
         QList<Window *> windows;
         for (int i = 0; i < tabs.count(); ++i)

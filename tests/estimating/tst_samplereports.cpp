@@ -3,6 +3,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
+#include "app/WindowSet.h"
 #include "app/service/CatalogueList.h"
 #include "app/service/Job.h"
 #include "app/service/JobReader.h"
@@ -129,7 +130,7 @@ class SampleReportsTest : public QObject
 
 private:
     std::unique_ptr<FramorTest::TestServer> m_server;
-    std::unique_ptr<QTabWidget> m_tabs;
+    std::unique_ptr<WindowSet> m_tabs;
     QList<Window *> m_windows;
     std::unique_ptr<CalcParts> m_wizard[2];
 
@@ -213,9 +214,9 @@ private Q_SLOTS:
             const QList<Material::LineError> errors = Material::runScript(decodeServerText(sql));
             QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).error));
         }
-        m_tabs = std::make_unique<QTabWidget>();
+        m_tabs = std::make_unique<WindowSet>();
         JobReader reader;
-        QVERIFY2(reader.read(readSample("jobs/1001.xml"), replaceCurrentJob(), m_tabs.get()),
+        QVERIFY2(m_tabs->readJob(reader, readSample("jobs/1001.xml"), replaceCurrentJob()),
                  qPrintable(reader.errorString()));
         for (int i = 0; i < m_tabs->count(); ++i)
             m_windows.append(qobject_cast<ElevationView *>(m_tabs->widget(i))->window());

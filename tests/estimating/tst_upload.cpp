@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSslError>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -258,6 +259,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QVERIFY(server().useDefaultIdentity());
         m_view.reset();
         qDeleteAll(m_windows);
         m_windows.clear();
@@ -364,6 +366,25 @@ private Q_SLOTS:
         QCOMPARE(server().requestCount(uploadPath), 0);
         verifyEnded();
         verifyHealthySend({"W1", "A.1"});
+    }
+
+    // No connection for the id: the connection's own warning, then the id's.
+    void unreachableServer()
+    {
+        makeView({"W1"});
+        QString basePath;
+        QVERIFY(m_server->makeWrongHostIdentity(&basePath));
+        QVERIFY(server().setIdentity(basePath));
+        const QString wrongHost = QSslError(QSslError::HostNameMismatch).errorString();
+        {
+            MessageRecorder boxes;
+            m_view->sendButton()->click();
+            QCOMPARE(boxes.summary(),
+                     (QStringList{"warning:  / " + wrongHost, noSessionId + '\n' + wrongHost}));
+        }
+        QVERIFY(server().useDefaultIdentity());
+        QCOMPARE(server().records().size(), 0);
+        verifyEnded();
     }
 
     void idWithLineBreakIsSentAsItCame()

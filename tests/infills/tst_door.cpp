@@ -346,10 +346,18 @@ private Q_SLOTS:
         QCOMPARE(::entries(menu), entries);
         QCOMPARE(::entries(styleMenu(menu)), styles);
 
-        // A style picked from the menu is the door's, one undo step.
+        // A style picked from the menu is the door's, one undo step; the one it has is none.
+        const QString before = f.door->doorType();
+        styleMenu(menu)->actions().first()->trigger();
+        QCOMPARE(f.door->doorType(), styles.first());
+        const bool changed = styles.first() != before;
+        QCOMPARE(f.window.undoStack()->count(), changed ? 1 : 0);
+        if (changed) {
+            f.window.undoStack()->undo();
+            QCOMPARE(f.door->doorType(), before);
+        }
         styleMenu(menu)->actions().last()->trigger();
         QCOMPARE(f.door->doorType(), styles.last());
-        QCOMPARE(f.window.undoStack()->count(), 1);
     }
 
     // --- DXF ---------------------------------------------------------------------------------

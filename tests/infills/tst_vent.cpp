@@ -331,7 +331,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("hinge");
         QTest::addColumn<int>("commands");
-        QTest::newRow("OK untouched") << "ok" << 4 << 1;
+        QTest::newRow("OK untouched") << "ok" << 4 << 0;
         QTest::newRow("Left Hinge clicked") << "left" << 1 << 1;
         QTest::newRow("Cancel") << "cancel" << 4 << 0;
     }

@@ -3,6 +3,7 @@
 
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/AlterItem_Command.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QUndoStack>
@@ -67,6 +68,52 @@ private Q_SLOTS:
         QCOMPARE(window.undoStack()->count(), 1);
         QCOMPARE(window.undoStack()->text(0), QString("Alter Item Command"));
         QVERIFY(window.toXml() != before);
+    }
+
+    // An edit recorded for one item is one step when it changed the item's XML, none otherwise.
+    void recordPushesChangesOnly_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("inWindow");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("moved") << "move" << true << true;
+        QTest::newRow("moved and back") << "move and back" << true << false;
+        QTest::newRow("property") << "note" << true << true;
+        QTest::newRow("property to its value") << "same note" << true << false;
+        QTest::newRow("nothing") << "" << true << false;
+        QTest::newRow("moved, no window given") << "move" << false << false;
+    }
+    void recordPushesChangesOnly()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, inWindow);
+        QFETCH(bool, pushed);
+        Window window;
+        TestItem *item = addItem(&window, QRectF(0, 0, 100, 100), "I");
+        item->setNote("first");
+        const QString s0 = window.toXml();
+        bool ran = false;
+        const bool result = AlterItem_Command::record(inWindow ? &window : nullptr, item, [&] {
+            ran = true;
+            if (edit.startsWith("move"))
+                item->setPos(30.5, -2);
+            if (edit == "move and back")
+                item->setPos(0, 0);
+            if (edit.endsWith("note"))
+                item->setNote(edit == "note" ? "second" : "first");
+        });
+        QVERIFY(ran);
+        QCOMPARE(result, pushed);
+        QUndoStack *stack = window.undoStack();
+        QCOMPARE(stack->count(), pushed ? 1 : 0);
+        const QString s1 = window.toXml();
+        if (!pushed)
+            return;
+        QCOMPARE(stack->text(0), QString("Alter Item Command"));
+        stack->undo();
+        QCOMPARE(window.toXml(), s0);
+        stack->redo();
+        QCOMPARE(window.toXml(), s1);
     }
 
     void alterUndoRedoUndo()

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace FramorTest {
@@ -29,6 +30,20 @@ void makeDir(const QByteArray &path)
                                                             QFileDevice::ExeOwner);
 }
 
+// Where the fresh directories go when TMPDIR names none: memory when there is room, since a test
+// needs no file to outlive it and every store's sync to disk (SQLite's above all) then costs
+// nothing; a small /dev/shm (64 MB in a default container) is passed over.
+QByteArray defaultTempBase()
+{
+    struct statvfs shm;
+    constexpr unsigned long long enough = 1024ull * 1024 * 1024;
+    if (::statvfs("/dev/shm", &shm) == 0 &&
+        static_cast<unsigned long long>(shm.f_bavail) * shm.f_frsize >= enough &&
+        ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
 } // namespace
 
 void prepareEnvironment()
@@ -37,7 +52,7 @@ void prepareEnvironment()
 
     QByteArray base = qgetenv("TMPDIR");
     if (base.isEmpty())
-        base = "/tmp";
+        base = defaultTempBase();
     QByteArray pattern = base + "/framor-test-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         fprintf(stderr, "cannot make a temporary directory under %s\n", base.constData());

@@ -7,6 +7,7 @@ namespace FramorTest {
 
 // Before the application object exists: offscreen platform, a fresh TMPDIR (and XDG homes inside
 // it), and QStandardPaths' test mode, so that nothing a test writes touches the user's files.
+// Without TMPDIR the fresh directory is made in /dev/shm when it has room, else in /tmp.
 void prepareEnvironment();
 
 // After the application exists: an unexpected message box fails the running test.

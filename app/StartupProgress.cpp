@@ -1,0 +1,55 @@
+#include "app/StartupProgress.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScreen>
+
+StartupProgress::StartupProgress(QWidget *owner)
+    : m_owner(owner)
+{
+}
+
+QProgressBar *StartupProgress::bar() const
+{
+    return m_bar;
+}
+
+void StartupProgress::show()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cursor = true;
+    // A window of its own that goes with the main window and never keeps the program running.
+    auto *bar = new QProgressBar(m_owner);
+    bar->setWindowFlag(Qt::Window);
+    bar->setAttribute(Qt::WA_QuitOnClose, false);
+    bar->setRange(0, 100);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->geometry();
+        bar->setGeometry(desktop.x() + desktop.width() / 2 - 150,
+                         desktop.y() + desktop.height() / 2 - 25, 300, 50);
+    } else {
+        bar->resize(300, 50);
+    }
+    bar->show();
+    bar->raise();
+    bar->setValue(3);
+    m_bar = bar;
+    QCoreApplication::processEvents();
+}
+
+void StartupProgress::advance(int step)
+{
+    // A value past the end is not taken: the bar stays where it was.
+    if (m_bar)
+        m_bar->setValue(m_bar->value() + step);
+}
+
+void StartupProgress::finish()
+{
+    delete m_bar;
+    if (m_cursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_cursor = false;
+    }
+}

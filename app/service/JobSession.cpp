@@ -1,0 +1,751 @@
+#include "app/service/JobSession.h"
+
+#include "app/service/BootstrapFile.h"
+#include "app/service/CatalogueCache.h"
+#include "app/service/CatalogueClient.h"
+#include "app/service/Gzip.h"
+#include "app/service/HttpReply.h"
+#include "app/service/HttpsSender.h"
+#include "app/service/JobFileLock.h"
+#include "app/service/JobReader.h"
+#include "app/service/JobWriter.h"
+#include "app/service/LockReply.h"
+#include "app/service/NetworkFailure.h"
+#include "app/service/PostHeader.h"
+#include "app/service/RequestWait.h"
+#include "app/service/Session.h"
+#include "core/CheckedFile.h"
+#include "core/Logging.h"
+#include "core/PrivateFiles.h"
+#include "core/WaitProgress.h"
+#include "scene/Estimate.h"
+#include "scene/Material.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimerEvent>
+
+#include <future>
+
+namespace {
+
+const QString errorTitle = QStringLiteral("ERROR");
+const QString cannotImport = QStringLiteral("Cannot Import Job");
+const QString importTitle = QStringLiteral("Framor Job Import");
+const QString networkError = QStringLiteral("Network Error");
+const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+const QString noCrashProtection =
+    QStringLiteral("Could not create a temp file for crash protection");
+
+constexpr int tickMs = 150000;
+
+// The request wait's own replies are ours to delete, whatever way we leave.
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+using ReplyHolder = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+Messages::Box box(Messages::Kind kind, const QString &title, const QString &text,
+                  Qt::TextFormat format = Qt::AutoText)
+{
+    Messages::Box b;
+    b.kind = kind;
+    b.title = title;
+    b.text = text;
+    b.textFormat = format;
+    return b;
+}
+
+JobSession::Result failed(const Messages::Box &b)
+{
+    return {false, {b}};
+}
+
+// Whole or not at all, and for the user alone: the recovery file is their work, and a failed
+// write must leave the last good copy. Any thread.
+bool writePrivateFile(const QString &path, const QByteArray &text)
+{
+    if (path.isEmpty() || text.isEmpty())
+        return false;
+    QString error;
+    if (writeFileChecked(path, text, &error, FileAccess::OwnerOnly))
+        return true;
+    qCDebug(lcShell).noquote() << error;
+    return false;
+}
+
+// A GET of the catalogue chain, with the fixed request lines every request carries.
+PostHeader catalogueRequest(const QString &target, bool gzipBody)
+{
+    PostHeader header(target);
+    header.setRequest(QStringLiteral("GET"), target);
+    header.addValue(QStringLiteral("Host"), sessionHost());
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    // Named by us, so the body stays gzip as the cache keeps it.
+    if (gzipBody)
+        header.addValue(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip,deflate"));
+    return header;
+}
+
+// The lock and job requests: no redirect may take the cookie elsewhere.
+QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QString>> &query,
+                              const QList<QPair<QByteArray, QByteArray>> &rawHeaders = {})
+{
+    QNetworkRequest request = RequestWait::sessionRequest(path, query, rawHeaders);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+QString privateFilePath(const QString &jobId, const QString &suffix)
+{
+    const QString dir = privateDirectory();
+    if (dir.isEmpty())
+        return QString();
+    return QDir(dir).filePath(QStringLiteral("frm-") + encodedFileName(jobId) + suffix);
+}
+
+} // namespace
+
+JobSession::WaitScope::WaitScope(JobSession *session)
+    : m_session(session)
+{
+    ++m_session->m_waits;
+}
+
+JobSession::WaitScope::~WaitScope()
+{
+    --m_session->m_waits;
+    m_session->waitEnded();
+}
+
+JobSession::JobSession(QObject *parent)
+    : QObject(parent)
+    , m_versionText(QStringLiteral("Version %1.%2").arg(4).arg(12))
+{
+    m_lockTimerId = startTimer(tickMs);
+    m_jobManager = new QNetworkAccessManager(this);
+    m_lockManager = new QNetworkAccessManager(this);
+    m_jobWait = std::make_unique<RequestWait>(m_jobManager);
+    m_lockWait = std::make_unique<RequestWait>(m_lockManager);
+}
+
+JobSession::~JobSession()
+{
+    if (m_catalogueClient)
+        m_catalogueClient->disconnect(this);
+}
+
+void JobSession::waitEnded()
+{
+    if (!isBusy())
+        Q_EMIT idle();
+}
+
+void JobSession::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_lockTimerId)
+        Q_EMIT tickDue();
+    else
+        QObject::timerEvent(event);
+}
+
+// --- start-up file and the job's lock file ----------------------------------------------------
+
+JobSession::Result JobSession::readStartFile(const QString &path)
+{
+    const BootstrapFile bootstrap = BootstrapFile::read(path);
+    switch (bootstrap.status()) {
+    case BootstrapFile::Status::CannotOpen:
+        return failed(box(Messages::Kind::Critical, errorTitle, cannotImport));
+    case BootstrapFile::Status::NotXml:
+        // Not ours, as far as we can tell: it stays where it is.
+        return failed(box(Messages::Kind::Critical, errorTitle,
+                          cannotImport + QStringLiteral("\n\nThe start-up file is not valid XML "
+                                                        "(line %1, column %2).")
+                                             .arg(bootstrap.line())
+                                             .arg(bootstrap.column())));
+    case BootstrapFile::Status::Refused:
+        // Too big or too deep to be ours: left alone, and start-up goes on without a session.
+        qCWarning(lcShell) << "the start-up file is not read:" << bootstrap.errorString();
+        break;
+    case BootstrapFile::Status::Read:
+        // It holds a credential: gone as soon as it has been read, whatever its values are.
+        if (!QFile::remove(path))
+            qCWarning(lcShell) << "cannot remove the start-up file" << path;
+        break;
+    }
+
+    const SessionProblem problem = setSession(bootstrap.cookie(), bootstrap.host());
+    if (problem != SessionProblem::None) {
+        const QString why =
+            problem == SessionProblem::InvalidCookie
+                ? QStringLiteral("The start-up file holds an invalid session code.")
+                : QStringLiteral("The start-up file names an invalid server host.");
+        return failed(box(Messages::Kind::Critical, errorTitle,
+                          cannotImport + QStringLiteral("\n\n") + why));
+    }
+    setJobId(bootstrap.reference());
+    return {};
+}
+
+QString JobSession::crashFilePath() const
+{
+    return privateFilePath(m_jobId, QStringLiteral(".tmp"));
+}
+
+QString JobSession::jobLockPath() const
+{
+    return privateFilePath(m_jobId, QStringLiteral(".lock"));
+}
+
+bool JobSession::takeJobFileLock()
+{
+    const QString path = jobLockPath();
+    if (path.isEmpty())
+        return true; // no private directory: no recovery file either
+    if (m_jobFileLock && m_jobFileLock->path() == path)
+        return true; // this session's own, from an earlier start
+    auto lock = std::make_unique<JobFileLock>(path);
+    switch (lock->tryLock()) {
+    case JobFileLock::Result::Taken:
+        m_jobFileLock = std::move(lock);
+        return true;
+    case JobFileLock::Result::HeldByAnother:
+        return false;
+    case JobFileLock::Result::Failed:
+        // As with a recovery file that cannot be written: the session goes on unguarded.
+        qCWarning(lcShell) << "cannot create the job's lock file" << path;
+        return true;
+    }
+    return true;
+}
+
+// --- job lock --------------------------------------------------------------------------------
+
+JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
+{
+    const QNetworkRequest request = serverRequest(
+        lockPath, {{QStringLiteral("lock"), lock ? QStringLiteral("1") : QStringLiteral("0")},
+                   {QStringLiteral("jid"), jid}});
+    QNetworkReply *raw = nullptr;
+    RequestWait::Outcome outcome;
+    {
+        const WaitScope scope(this);
+        const WaitProgress progress(
+            (lock ? QStringLiteral("Locking job %1 on %2\u2026")
+                  : QStringLiteral("Releasing the lock on job %1 on %2\u2026"))
+                .arg(jid, sessionHost()));
+        outcome = m_lockWait->get(request, &raw);
+    }
+    if (outcome == RequestWait::Outcome::Busy)
+        return {false, {}};
+    const ReplyHolder reply(raw);
+    if (!reply || reply->error() != QNetworkReply::NoError) {
+        return failed(box(
+            Messages::Kind::Warning, networkError,
+            NetworkFailure::withReason(QStringLiteral("Experienced network problems issue lock"),
+                                       m_lockWait->failure()),
+            Qt::PlainText));
+    }
+    QString message;
+    switch (readLockReply(reply->readAll(), &message)) {
+    case LockAnswer::Granted:
+        return {};
+    case LockAnswer::SetRefused:
+        return failed(
+            box(Messages::Kind::Warning, QString(),
+                NetworkFailure::withReason(QStringLiteral("Could not Extend/Set Lock"), message),
+                Qt::PlainText));
+    case LockAnswer::ReleaseRefused:
+        return failed(
+            box(Messages::Kind::Warning, QString(),
+                NetworkFailure::withReason(QStringLiteral("Could not Release Lock"), message),
+                Qt::PlainText));
+    case LockAnswer::Refused:
+        break;
+    }
+    return {false, {}};
+}
+
+JobSession::Result JobSession::takeLock()
+{
+    Result result = updateLock(true, m_jobId);
+    if (result.ok)
+        m_lockGranted = true;
+    return result;
+}
+
+JobSession::Result JobSession::releaseLock()
+{
+    if (!m_lockGranted)
+        return {false, {}};
+    Result result = updateLock(false, m_jobId);
+    if (result.ok)
+        m_lockGranted = false;
+    return result;
+}
+
+// --- stores and catalogues -------------------------------------------------------------------
+
+JobSession::Result JobSession::openStores()
+{
+    Result result;
+    QString error;
+    if (!Material::open(&error)) {
+        qCDebug(lcShell) << "Failed to open Materials database: " << error;
+        result.boxes << box(Messages::Kind::Warning, QStringLiteral("Material Memory"),
+                            QStringLiteral("THIS DIDNT CREATE A DB"));
+    }
+    openEstimate();
+    return result;
+}
+
+void JobSession::openEstimate()
+{
+    // Costs, cost template and item parameters, kept per user across runs. Without the file
+    // the sheets report their own failure when they read it. A second session start keeps the
+    // store the open sheets use.
+    if (Estimate::isOpen())
+        return;
+    QString error;
+    const QString dir = privateDirectory(&error);
+    if (dir.isEmpty() || !Estimate::open(QDir(dir).filePath(estimateFileName()), &error))
+        qCDebug(lcShell) << "Cannot open the Estimate store:" << error;
+}
+
+void JobSession::requestCatalogueList()
+{
+    releaseCatalogueClient();
+    m_catalogueClient = new CatalogueClient(sessionHost(), this);
+    QCoreApplication::processEvents();
+    connect(m_catalogueClient, &CatalogueClient::done, this, &JobSession::readCatalogs);
+    connect(m_catalogueClient, &CatalogueClient::sslErrors, this, &JobSession::ignoreSslErrors);
+    m_catalogueClient->request(catalogueRequest(QStringLiteral("/getCatalogs.php"), false));
+}
+
+void JobSession::releaseCatalogueClient()
+{
+    // Called from the client's own signals: it goes once they have returned.
+    if (m_catalogueClient) {
+        m_catalogueClient->disconnect(this);
+        m_catalogueClient->deleteLater();
+    }
+    m_catalogueClient = nullptr;
+}
+
+void JobSession::stopChain(const Result &result, bool endProgram)
+{
+    Q_EMIT chainStopped(result, endProgram);
+}
+
+void JobSession::readCatalogs(bool error)
+{
+    QByteArray body;
+    QString errorText;
+    if (m_catalogueClient) {
+        body = m_catalogueClient->readAll();
+        errorText = m_catalogueClient->errorString();
+    }
+    releaseCatalogueClient();
+    if (m_closing)
+        return;
+
+    const Messages::Box noCatalogues = box(Messages::Kind::Warning, QStringLiteral("NO CATALOGS"),
+                                           QStringLiteral("NO CATALOGS REGISTERED TO YOU"));
+    // A failed list is never read as one: its body may be anything.
+    if (error) {
+        stopChain({false, {box(Messages::Kind::Warning, QString(), errorText), noCatalogues}});
+        return;
+    }
+    const CatalogueList list = parseCatalogueList(body);
+    Q_EMIT progressed(8);
+    if (list.isEmpty())
+        return stopChain(failed(noCatalogues));
+    if (!list.versionLine.contains(m_versionText)) {
+        // The lock this run took goes first: no one else could open the job until it expired.
+        Result result = releaseLock();
+        result.ok = false;
+        result.boxes << box(Messages::Kind::Warning, sessionHost(),
+                            QStringLiteral("Using Older Version\n") + list.versionLine +
+                                QStringLiteral(" Available\nUsing ") + m_versionText +
+                                QStringLiteral("\n Please update your version to continue "
+                                               "\n(re-install from login page)\n"));
+        return stopChain(result, true);
+    }
+    if (list.catalogues.isEmpty())
+        return stopChain(failed(noCatalogues));
+    m_catalogueList = list.catalogues;
+    // The chain uses its list up; the job dialog offers the names later.
+    m_catalogueNames.clear();
+    for (const CatalogueEntry &entry : list.catalogues)
+        m_catalogueNames.append(entry.name);
+    runCatalogueSteps();
+}
+
+void JobSession::runCatalogueSteps()
+{
+    while (!m_catalogueList.isEmpty()) {
+        m_catalogue = m_catalogueList.takeFirst();
+        m_catalogueFile = CatalogueCache::filePath(m_catalogue.name);
+        if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date &&
+            !m_catalogueFile.isEmpty() && QFile::exists(m_catalogueFile)) {
+            // Unchanged: no request, and on to the next at once.
+            if (readTempSqlFile()) {
+                Q_EMIT progressed(3);
+                continue;
+            }
+            // Empty or damaged: not trusted, whatever its date says, and fetched again.
+            CatalogueCache::forgetDate(m_catalogue.name);
+        }
+        m_catalogueClient = new CatalogueClient(sessionHost(), this);
+        connect(m_catalogueClient, &CatalogueClient::requestFinished, this, &JobSession::readSQL);
+        connect(m_catalogueClient, &CatalogueClient::sslErrors, this,
+                &JobSession::ignoreSslErrors);
+        connect(m_catalogueClient, &CatalogueClient::done, this, &JobSession::nextCat);
+        m_catalogueClient->request(
+            catalogueRequest(QStringLiteral("/getCatalog.php?filename=") +
+                                 PostHeader::encodeQueryValue(m_catalogue.name),
+                             true));
+        return;
+    }
+    Q_EMIT cataloguesLoaded();
+}
+
+void JobSession::readSQL(int, bool error)
+{
+    if (!m_catalogueClient || m_closing)
+        return;
+    // Whatever goes wrong, the cache and its date stay as they were and the older copy, if
+    // there is one, is what runs.
+    const auto runOlderCopy = [this] {
+        if (!m_catalogueFile.isEmpty() && QFile::exists(m_catalogueFile))
+            readTempSqlFile();
+    };
+    if (error) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"), m_catalogueClient->errorString());
+        runOlderCopy();
+        return;
+    }
+    const QByteArray body = m_catalogueClient->readAll();
+    QByteArray sql;
+    QString gzipError;
+    if (body.isEmpty() || !gzipDecompress(body, &sql, &gzipError)) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"),
+                          QStringLiteral("Catalogue %1: the download is not valid gzip data")
+                              .arg(m_catalogue.name));
+        runOlderCopy();
+        return;
+    }
+    QString writeError;
+    if (!CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+        qCDebug(lcShell) << "cannot write the catalogue cache" << writeError;
+        Messages::warning(nullptr, errorTitle, QStringLiteral("could not write cached db file"));
+        return;
+    }
+    // Only now does the cache stand for this date.
+    CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
+    runCatalogue(sql);
+}
+
+bool JobSession::readTempSqlFile()
+{
+    QByteArray sql;
+    switch (CatalogueCache::read(m_catalogue.name, &sql)) {
+    case CatalogueCache::Copy::Unreadable:
+        Messages::warning(nullptr, QStringLiteral("DB Cache file"), QStringLiteral("Not Opened"));
+        return true;
+    case CatalogueCache::Copy::Broken:
+        return false;
+    case CatalogueCache::Copy::Whole:
+        break;
+    }
+    runCatalogue(sql);
+    return true;
+}
+
+void JobSession::runCatalogue(const QByteArray &sql)
+{
+    Q_EMIT progressed(4);
+    // Catalogue text is trusted to fill the database; the authorizer keeps it from files.
+    const QList<Material::LineError> errors = Material::runScript(CatalogueCache::sqlText(sql));
+    for (const Material::LineError &e : errors) {
+        Messages::warning(nullptr, errorTitle, e.error);
+        Messages::warning(nullptr, QStringLiteral("SQL"), e.statement);
+    }
+}
+
+void JobSession::nextCat(bool)
+{
+    releaseCatalogueClient();
+    Q_EMIT progressed(3);
+    if (m_closing)
+        return;
+    runCatalogueSteps();
+}
+
+void JobSession::ignoreSslErrors(const QList<QSslError> &errors)
+{
+    QString text = QStringLiteral("SSL ERRORS\n");
+    for (const QSslError &e : errors)
+        text += QLatin1Char('"') + e.errorString() + QStringLiteral("\" ");
+    qCDebug(lcShell).noquote() << text;
+    // Reported only: the certificate is not accepted and the request fails.
+    for (const QSslError &e : errors)
+        Messages::warning(nullptr, QString(), e.errorString());
+}
+
+// --- job load and crash recovery -------------------------------------------------------------
+
+void JobSession::beginLoad()
+{
+    m_loading = true;
+}
+
+void JobSession::endLoad()
+{
+    m_loading = false;
+    waitEnded();
+}
+
+bool JobSession::hasRecoveryFile() const
+{
+    const QString path = crashFilePath();
+    return !path.isEmpty() && QFile::exists(path);
+}
+
+bool JobSession::readRecoveryFile(QByteArray *text) const
+{
+    QFile file(crashFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The file stays as it is: it holds the only copy of that work.
+    *text = file.readAll();
+    return true;
+}
+
+bool JobSession::writeCrashFile(const QByteArray &text)
+{
+    return writePrivateFile(crashFilePath(), text);
+}
+
+void JobSession::removeCrashFile()
+{
+    const QString path = crashFilePath();
+    if (!path.isEmpty() && QFile::exists(path))
+        QFile::remove(path);
+}
+
+QByteArray JobSession::downloadJob(const QString &step, QString *failure)
+{
+    const QNetworkRequest request =
+        serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobId}},
+                      {{QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip,deflate")}});
+    QNetworkReply *raw = nullptr;
+    RequestWait::Outcome outcome;
+    {
+        const WaitScope scope(this);
+        const WaitProgress progress(step.arg(m_jobId, sessionHost()));
+        outcome = m_jobWait->get(request, &raw);
+    }
+    if (outcome == RequestWait::Outcome::Busy) {
+        if (failure)
+            *failure = QStringLiteral("Another download of the job was still waiting");
+        return QByteArray();
+    }
+    const ReplyHolder reply(raw);
+    if (!reply || reply->error() != QNetworkReply::NoError) {
+        const QString why = m_jobWait->failure();
+        if (failure)
+            *failure = why;
+        // The load and the verification go on after it, with nothing read.
+        Messages::plainWarning(
+            nullptr, networkError,
+            NetworkFailure::withReason(
+                QStringLiteral("Experienced network problems issue loadJob"), why));
+        return QByteArray();
+    }
+    // Still gzip: we named the encodings ourselves, so the manager leaves the body alone.
+    return reply->readAll();
+}
+
+JobSession::Result JobSession::fetchJob(QByteArray *text)
+{
+    const QByteArray gzip = downloadJob(QStringLiteral("Loading job %1 from %2\u2026"));
+    if (gzip.isEmpty())
+        return {false, {}};
+    QString gzipError;
+    if (gzipDecompress(gzip, text, &gzipError))
+        return {};
+    text->clear();
+    return failed(
+        box(Messages::Kind::Information, importTitle,
+            QStringLiteral("The job from the server is not valid gzip data: %1").arg(gzipError)));
+}
+
+void JobSession::jobLoaded(const QByteArray &text, bool counts)
+{
+    // Only a job that came whole may be saved over the server's or kept as the recovery file.
+    m_loadCounts = counts;
+    if (m_loadCounts && !writeCrashFile(text))
+        qCDebug(lcShell) << "cannot write the crash-recovery file";
+}
+
+JobSession::Result JobSession::readImportFile(const QString &path, QByteArray *text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(box(Messages::Kind::Critical, errorTitle, cannotImport));
+    *text = file.readAll();
+    return {};
+}
+
+JobSession::Result JobSession::checkJobFile(const QByteArray &text)
+{
+    QString error;
+    if (!JobReader::check(text, &error))
+        return failed(box(Messages::Kind::Information, importTitle, error));
+    return {};
+}
+
+// --- save ------------------------------------------------------------------------------------
+
+bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply)
+{
+    PostHeader request(QStringLiteral("/putgzJob.php"));
+    request.addValue(QStringLiteral("Cookie"), sessionCookie());
+    request.addValue(QStringLiteral("Host"), sessionHost());
+    request.setBoundary(PostHeader::standardBoundary());
+    request.addField(QStringLiteral("jid"), m_jobId);
+    request.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+    request.addFile(QStringLiteral("upload_file"), gzip, m_jobId + QStringLiteral(".xml"));
+    request.finish(true);
+    bool ok = false;
+    sendHttpsRequest(request, &ok, reply);
+    // The sender's own warning, shown as the upload fails, before the save's boxes.
+    if (reply->notConnected)
+        Messages::warning(nullptr, QString(), reply->failure);
+    return ok;
+}
+
+JobSession::Result JobSession::saveJob()
+{
+    if (m_saving || m_loading)
+        return {false, {}};
+    if (!m_loadCounts) {
+        // Whatever the editor holds now is not the job; the server's copy must stay.
+        return failed(box(Messages::Kind::Warning, errorTitle,
+                          QStringLiteral("The job was not loaded, so it was not saved.\nThe job "
+                                         "on the server is unchanged.")));
+    }
+    m_saving = true;
+    const WaitScope scope(this);
+    const QString xml = m_jobText ? m_jobText() : QString();
+    Q_EMIT saveStep(QStringLiteral("Please Wait Saving Job...."));
+    const QByteArray sent = JobWriter::toBytes(xml);
+    // The recovery file holds what is being sent until the server is known to have it. It is
+    // written while the job goes out, so the disk's flush costs the save nothing.
+    std::future<bool> crashFileWritten =
+        std::async(std::launch::async, writePrivateFile, crashFilePath(), sent);
+    const QByteArray gzip = gzipCompress(sent);
+
+    HttpReply uploadReply;
+    bool uploaded = false;
+    {
+        const WaitProgress progress(
+            QStringLiteral("Saving job %1 to %2\u2026").arg(m_jobId, sessionHost()));
+        uploaded = uploadJob(gzip, &uploadReply) || uploadJob(gzip, &uploadReply);
+    }
+    if (!crashFileWritten.get())
+        Messages::warning(nullptr, QStringLiteral("Warning"), noCrashProtection);
+    Result result;
+    if (!uploaded) {
+        result =
+            failed(box(Messages::Kind::Warning, errorTitle,
+                       NetworkFailure::withReason(
+                           QStringLiteral("An error occured Saving the job\nHolding Temp file!!"),
+                           uploadReply.failure),
+                       Qt::PlainText));
+    } else {
+        Q_EMIT saveStep(QStringLiteral("Please Wait Verifing Job...."));
+        result = verifySaved(sent, uploadReply);
+    }
+    m_saving = false;
+    return result;
+}
+
+JobSession::Result JobSession::verifySaved(const QByteArray &sent, const HttpReply &uploadReply)
+{
+    QString why;
+    const QByteArray stored = downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), &why);
+    QByteArray storedText;
+    QString gzipError;
+    const bool whole = !stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError);
+    if (whole && storedText == sent) {
+        removeCrashFile();
+        return {};
+    }
+    // The upload's status is not what decides it, but an error status is the likely cause.
+    if (uploadReply.status != 200)
+        why = NetworkFailure::ofSent(true, uploadReply);
+    else if (why.isEmpty())
+        why = whole ? QStringLiteral("The job on the server differs from the job sent")
+                    : QStringLiteral("The job on the server is not valid gzip data");
+    return failed(box(Messages::Kind::Information, QStringLiteral("Saving"),
+                      NetworkFailure::withReason(
+                          QStringLiteral("Verification Failed\nHolding Temp File!!!"), why),
+                      Qt::PlainText));
+}
+
+// --- tick and close --------------------------------------------------------------------------
+
+JobSession::Result JobSession::tick()
+{
+    Result result;
+    // Nothing to renew before start-up holds the lock, or once closing has begun.
+    if (!m_lockGranted || m_closing)
+        return result;
+    // A lock request already waiting is as good as this renewal: skipped.
+    if (!m_lockWait->isBusy()) {
+        const Result renewed = updateLock(true, m_jobId);
+        result.boxes << renewed.boxes;
+        if (!renewed.ok) {
+            result.ok = false;
+            result.boxes << box(Messages::Kind::Warning, QString(),
+                                QStringLiteral("Something has gone wrong we no longer have a "
+                                               "lock on this job.\n  Please check internet "
+                                               "connectivity"));
+        }
+    }
+    // Until a job counts, the recovery file may be the only copy of the work: left alone. A
+    // save in progress writes it itself.
+    if (!m_loadCounts || m_loading || m_saving || m_closing)
+        return result;
+    const QString xml = m_jobText ? m_jobText() : QString();
+    if (!writeCrashFile(JobWriter::toBytes(xml))) {
+        result.ok = false;
+        result.boxes << box(Messages::Kind::Warning, QStringLiteral("Warning"), noCrashProtection);
+    }
+    return result;
+}
+
+JobSession::Result JobSession::finishClose(bool saveFailed)
+{
+    m_closing = true;
+    killTimer(m_lockTimerId);
+    Result result = releaseLock();
+    if (result.ok && !saveFailed && m_loadCounts)
+        removeCrashFile();
+    // The job is closed here: another copy may open it now.
+    m_jobFileLock.reset();
+    return result;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "app/service/CatalogueList.h"
+#include "core/Messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CatalogueClient;
+class JobFileLock;
+class QNetworkAccessManager;
+class RequestWait;
+struct HttpReply;
+
+// The session with the job server behind the main window: the start-up file, the job lock and
+// its renewal every 150 s, the catalogue chain, the job download, the save with its
+// verification and the crash-recovery file. It shows no window: what the user must be told at
+// the end of a step comes back in a Result, and the window shows it. Boxes that fall in the
+// middle of an exchange that goes on (a catalogue that fails, a verification download that
+// fails) go through Messages here, in their place.
+class JobSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Whether a step did what was asked, and the boxes to show for it, in order.
+    struct Result
+    {
+        bool ok = true;
+        QList<Messages::Box> boxes;
+    };
+
+    // Counts a request wait while it lives; idle comes once the
+    // last one ends.
+    class WaitScope
+    {
+    public:
+        explicit WaitScope(JobSession *session);
+        ~WaitScope();
+        WaitScope(const WaitScope &) = delete;
+        WaitScope &operator=(const WaitScope &) = delete;
+
+    private:
+        JobSession *m_session;
+    };
+
+    explicit JobSession(QObject *parent = nullptr);
+    ~JobSession() override;
+
+    QString jobId() const { return m_jobId; }
+    void setJobId(const QString &id) { m_jobId = id; }
+    QString versionText() const { return m_versionText; }
+    // The names of the catalogues the server listed at start-up, in the list's order.
+    QStringList catalogueNames() const { return m_catalogueNames; }
+    // The job file text of the job being edited; save and tick write what it gives.
+    void setJobText(std::function<QString()> jobText) { m_jobText = std::move(jobText); }
+
+    // True once a job came whole from the server or from the recovery file chosen at start-up;
+    // until then nothing is saved and no crash-recovery file is written.
+    bool loadCounts() const { return m_loadCounts; }
+    bool holdsLock() const { return m_lockGranted; }
+    // The 150-second lock and crash-file timer.
+    int lockTimerId() const { return m_lockTimerId; }
+    // A request wait (lock, job download, job upload) is running.
+    bool isWaiting() const { return m_waits > 0; }
+    // A request wait, a save or a load is running.
+    bool isBusy() const { return m_waits > 0 || m_saving || m_loading; }
+    // A load or a save is running: the job and its windows must stay as they are.
+    bool jobBusy() const { return m_loading || m_saving; }
+    bool isClosing() const { return m_closing; }
+    QNetworkAccessManager *lockManager() const { return m_lockManager; }
+    QNetworkAccessManager *jobManager() const { return m_jobManager; }
+
+    // The crash-recovery file of the job reference (empty without a private directory).
+    QString crashFilePath() const;
+    // The lock file beside it that keeps a second copy of the program off the job.
+    QString jobLockPath() const;
+    static QString estimateFileName() { return QStringLiteral("Estimate.sqlite"); }
+
+    // Reads and deletes the start-up file and keeps its session and job reference; not ok
+    // when start-up cannot go on.
+    Result readStartFile(const QString &path);
+    // False when another copy of the program on this computer has the job open.
+    bool takeJobFileLock();
+
+    // Takes (true) or releases (false) the job lock on the server; ok when it was granted.
+    // Waits in place; not ok at once, without a request or a box, while another lock request
+    // waits.
+    Result updateLock(bool lock, const QString &jid);
+    // The job's own lock, as the session holds it.
+    Result takeLock();
+    Result releaseLock();
+
+    // The catalogue and Estimate stores.
+    Result openStores();
+    // Starts the catalogue chain: the list, then each catalogue from the cache or the server.
+    // It ends with cataloguesLoaded, or with chainStopped when there is nothing to load.
+    void requestCatalogueList();
+    // The steps of the chain, in the order the clients' signals call them.
+    void readCatalogs(bool error);
+    void readSQL(int id, bool error);
+    // False when the cached copy is empty or damaged: then nothing of it has run.
+    bool readTempSqlFile();
+    void nextCat(bool error);
+    void ignoreSslErrors(const QList<QSslError> &errors);
+
+    // The job load, while the window reads it in: none of the job commands runs meanwhile.
+    void beginLoad();
+    void endLoad();
+    bool hasRecoveryFile() const;
+    bool readRecoveryFile(QByteArray *text) const;
+    void removeCrashFile();
+    // Downloads the job; ok when it came whole, and *text is the job file.
+    Result fetchJob(QByteArray *text);
+    // After the window read the job: `counts` says whether it may be saved, and such a job is
+    // kept as the recovery file.
+    void jobLoaded(const QByteArray &text, bool counts);
+    void setLoadCounts(bool counts) { m_loadCounts = counts; }
+    // A local job file to read in place of the job, and its checks (well-formed, root
+    // element, version).
+    static Result readImportFile(const QString &path, QByteArray *text);
+    static Result checkJobFile(const QByteArray &text);
+
+    // Uploads the job and verifies it by downloading it again; ok when they agree.
+    Result saveJob();
+    // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
+    Result tick();
+    // From now on no catalogue step, tick or load starts.
+    void beginClose() { m_closing = true; }
+    // The end of a close: releases the lock, removes the recovery file of a job known to be
+    // on the server, and lets another copy open the job.
+    Result finishClose(bool saveFailed);
+
+Q_SIGNALS:
+    void progressed(int step);
+    void cataloguesLoaded();
+    // The chain ended without catalogues; `endProgram` when the program cannot go on.
+    void chainStopped(const JobSession::Result &result, bool endProgram);
+    // The save went on to its next step: the text says which.
+    void saveStep(const QString &text);
+    void tickDue();
+    // The last wait, save or load ended.
+    void idle();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void waitEnded();
+    void openEstimate();
+    void releaseCatalogueClient();
+    // Handles the catalogue lines in turn until one needs a download, then cataloguesLoaded.
+    void runCatalogueSteps();
+    void runCatalogue(const QByteArray &sql);
+    void stopChain(const Result &result, bool endProgram = false);
+    // The step names the wait (%1 the job, %2 the host); failure gets why it failed.
+    QByteArray downloadJob(const QString &step, QString *failure = nullptr);
+    bool writeCrashFile(const QByteArray &text);
+    bool uploadJob(const QByteArray &gzip, HttpReply *reply);
+    Result verifySaved(const QByteArray &sent, const HttpReply &uploadReply);
+
+    QString m_jobId;
+    QString m_versionText;
+    std::function<QString()> m_jobText;
+    QNetworkAccessManager *m_jobManager = nullptr;
+    QNetworkAccessManager *m_lockManager = nullptr;
+    std::unique_ptr<RequestWait> m_jobWait;
+    std::unique_ptr<RequestWait> m_lockWait;
+    int m_lockTimerId = 0;
+    bool m_lockGranted = false;
+    std::unique_ptr<JobFileLock> m_jobFileLock;
+
+    QPointer<CatalogueClient> m_catalogueClient;
+    QList<CatalogueEntry> m_catalogueList;
+    CatalogueEntry m_catalogue; // the one in hand
+    QString m_catalogueFile;
+    QStringList m_catalogueNames;
+
+    bool m_loadCounts = false;
+    bool m_loading = false;
+    bool m_saving = false;
+    bool m_closing = false;
+    int m_waits = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QDomElement;
+
+// The "Position" element of an item's XML: where the item sits (X, Y) and its size (W, H).
+// A figure that is missing or unreadable is 0, as for an item without the element.
+struct ItemPosition
+{
+    qreal x = 0;
+    qreal y = 0;
+    qreal w = 0;
+    qreal h = 0;
+
+    // Read from the Position element itself (the kinds meet it as they walk their element).
+    static ItemPosition of(const QDomElement &position);
+};

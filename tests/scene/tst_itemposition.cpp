@@ -1,0 +1,36 @@
+#include "tests/support/TestMain.h"
+
+#include "scene/ItemPosition.h"
+
+#include <QDomDocument>
+
+class ItemPositionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void of_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QList<qreal>>("expected"); // x, y, w, h
+        QTest::newRow("all four") << R"(<Position X="12.5" Y="-3" W="900" H="1e3"/>)"
+                                  << QList<qreal>{12.5, -3, 900, 1000};
+        QTest::newRow("in another order, W missing")
+            << R"(<Position H="2" Y="7" X="1"/>)" << QList<qreal>{1, 7, 0, 2};
+        QTest::newRow("unreadable figures") << R"(<Position X="left" Y="" W="1,5" H=" 4"/>)"
+                                            << QList<qreal>{0, 0, 0, QString(" 4").toDouble()};
+        QTest::newRow("no element") << QString() << QList<qreal>{0, 0, 0, 0};
+    }
+    void of()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QList<qreal>, expected);
+        QDomDocument document;
+        QVERIFY(xml.isEmpty() || document.setContent(xml));
+        const ItemPosition position = ItemPosition::of(document.documentElement());
+        QCOMPARE((QList<qreal>{position.x, position.y, position.w, position.h}), expected);
+    }
+};
+
+FRAMOR_TEST_MAIN(ItemPositionTest)
+#include "tst_itemposition.moc"
