@@ -4,6 +4,7 @@
 #include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
+#include "core/Failures.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -68,11 +69,12 @@ int main(int argc, char **argv)
             double ms = 0;
             for (int r = 0; r < repeats[i]; ++r) {
                 QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
+                Failures failures;
                 for (FrameItem *member : std::as_const(members[i]))
-                    member->calcParts();
+                    member->calcParts(failures);
                 ms += Bench::bestOf(1, [&] {
                     for (Glass *pane : std::as_const(panes[i]))
-                        pane->calcParts();
+                        pane->calcParts(failures);
                 });
             }
             return ms;

@@ -323,6 +323,7 @@ void CalcParts::on_collectBtn_clicked()
     fillInventoryTable();
     if (!m_optimiser->resetTempParts())
         qCDebug(lcEstimating) << m_optimiser->lastError();
+    showOptimiserFailures();
 }
 
 void CalcParts::downloadInventory()
@@ -453,6 +454,13 @@ QString CalcParts::lengthText(double mm) const
     return m_metric->isChecked() ? formatGeneral(mm) : mmToImperialText(mm);
 }
 
+bool CalcParts::showOptimiserFailures()
+{
+    const QPointer<CalcParts> self(this);
+    m_optimiser->takeFailures().showWarnings(this);
+    return self;
+}
+
 void CalcParts::cutOffYield(const QModelIndex &index)
 {
     if (!index.isValid() || m_running)
@@ -497,6 +505,7 @@ void CalcParts::cutOffYield(const QString &partnum)
             m_stockBars.append(bar);
         }
     }
+    showOptimiserFailures();
 }
 
 void CalcParts::setupCustomSizeTable()
@@ -551,7 +560,7 @@ void CalcParts::setupCustomSizeTable()
         cutOffYield(part.partnum);
         applyOptions();
         const QList<StockBar> bars = m_optimiser->optimizePart(part.partnum, part.stock);
-        if (!self)
+        if (!self || !showOptimiserFailures())
             return;
         if (m_optimiser->aborted())
             m_aborted = true;
@@ -602,7 +611,7 @@ void CalcParts::on_trialOptimizeBtn_clicked()
             cutOffYield(partnum);
             applyOptions();
             const QList<StockBar> bars = m_optimiser->optimizePart(partnum, length);
-            if (!self)
+            if (!self || !showOptimiserFailures())
                 return;
             if (m_optimiser->aborted()) {
                 m_aborted = true;
@@ -688,6 +697,7 @@ void CalcParts::addInventoryBars()
         if (m_optimiser->fillStockBar(bar))
             m_stockBars.append(bar);
     }
+    showOptimiserFailures();
 }
 
 bool CalcParts::optimizeRun()
@@ -702,14 +712,14 @@ bool CalcParts::optimizeRun()
         m_optimiser->setAborted(false);
         m_stockBars += m_optimiser->optimizePart(part ? part->text() : QString(),
                                                  length ? length->text().toDouble() : 0);
-        if (!self)
+        if (!self || !showOptimiserFailures())
             return false;
     }
     // Each optimisation has its own Abort; the standard lengths still run after one.
     if (!m_optimiser->databaseFailed())
         m_optimiser->setAborted(false);
     m_stockBars += m_optimiser->optimizePart(QString(), 0);
-    return !self.isNull();
+    return self && showOptimiserFailures();
 }
 
 QStringList CalcParts::oversizedParts(bool metric) const
@@ -744,7 +754,6 @@ void CalcParts::showReports(bool metric)
     }
     builder.stockBars = m_stockBars;
     builder.metric = metric;
-    builder.messageParent = this;
 
     auto *view = new ReportView(m_page4);
     m_page4->layout()->addWidget(view);
@@ -756,6 +765,8 @@ void CalcParts::showReports(bool metric)
     view->setMaterial(builder.materialListReport());
     view->setDoor(builder.doorVentReport());
     view->setSummary(builder.summaryReport(m_windowNames));
-    view->setOverSize(builder.overSizeReport());
+    Failures failures;
+    view->setOverSize(builder.overSizeReport(failures));
+    failures.showWarnings(this);
     view->setWindowPtrList(liveRunWindows());
 }

@@ -96,6 +96,8 @@ private:
     void on_trialOptimizeBtn_clicked();
     void downloadInventory();
     void fillInventoryTable();
+    // Shows what the optimiser could not do; false when the wizard went meanwhile.
+    bool showOptimiserFailures();
     void cutOffYield(const QModelIndex &index);
     void cutOffYield(const QString &partnum);
     void cutOffYield() { cutOffYield(QString()); }

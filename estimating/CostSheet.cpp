@@ -142,24 +142,7 @@ void CostSheet::loadTabs()
         const QString label = q.value(1).toString();
         if (!previous || *previous != category) {
             previous = category;
-            auto *page = new QWidget;
-            page->setProperty(categoryProperty, category);
-            grid = addGrid(page);
-            static_cast<QVBoxLayout *>(page->layout())
-                ->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
-            ui->categoryList->addTab(page, tabTitle(category));
-
-            ++totalsRow;
-            totals->addWidget(new QLabel(category + QStringLiteral(":"), m_totalsTab), totalsRow,
-                              0);
-            auto *total = new CostItem(m_totalsTab);
-            total->setObjectName(category + QStringLiteral("_totals"));
-            total->setProperty(categoryProperty, category);
-            total->setReadOnly(true);
-            total->setMaxLength(32767);
-            totals->addWidget(total, totalsRow, 1);
-
-            m_categories.append(Category{category, page, total, {}});
+            grid = addCategory(category, totals, ++totalsRow);
             row = 1;
         }
         Category &current = m_categories.last();
@@ -207,6 +190,27 @@ void CostSheet::loadTabs()
     m_grandTotal->setMaxLength(32767);
     totals->addWidget(m_grandTotal, totalsRow + 2, 1);
     totalsColumn->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+QGridLayout *CostSheet::addCategory(const QString &category, QGridLayout *totals, int totalsRow)
+{
+    auto *page = new QWidget;
+    page->setProperty(categoryProperty, category);
+    QGridLayout *grid = addGrid(page);
+    static_cast<QVBoxLayout *>(page->layout())
+        ->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    ui->categoryList->addTab(page, tabTitle(category));
+
+    totals->addWidget(new QLabel(category + QStringLiteral(":"), m_totalsTab), totalsRow, 0);
+    auto *total = new CostItem(m_totalsTab);
+    total->setObjectName(category + QStringLiteral("_totals"));
+    total->setProperty(categoryProperty, category);
+    total->setReadOnly(true);
+    total->setMaxLength(32767);
+    totals->addWidget(total, totalsRow, 1);
+
+    m_categories.append(Category{category, page, total, {}});
+    return grid;
 }
 
 void CostSheet::loadCosts()

@@ -10,6 +10,7 @@
 class Catagorymod;
 class CostItem;
 class QCheckBox;
+class QGridLayout;
 class QTextDocument;
 
 namespace Ui {
@@ -56,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A tab for the category and its line in the totals tab at `totalsRow`; the tab's grid.
+    QGridLayout *addCategory(const QString &category, QGridLayout *totals, int totalsRow);
     struct Item
     {
         CostItem *amount = nullptr;

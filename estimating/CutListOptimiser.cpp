@@ -1,7 +1,6 @@
 #include "estimating/CutListOptimiser.h"
 
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "estimating/BestFitSearch.h"
 #include "estimating/PartPieces.h"
@@ -35,13 +34,6 @@ int wholeCount(double count)
         return 0;
     return count >= 1e9 ? 1000000000 : int(count);
 }
-
-struct WorkEntry
-{
-    QString partnum;
-    QString supplier;
-    QString description;
-};
 
 } // namespace
 
@@ -346,14 +338,8 @@ bool CutListOptimiser::commit(StockBar &bar, PartPieces &pieces, QSqlQuery &quer
     return false;
 }
 
-QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double stockLength)
+void CutListOptimiser::startProgress()
 {
-    QList<StockBar> bars;
-    if (m_failed)
-        return bars;
-
-    // Events run in the dialog, the warning and between bars: the wizard may close meanwhile.
-    const QPointer<CutListOptimiser> alive(this);
     delete m_progress;
     m_progress =
         new QProgressDialog(tr("Processing Cutlist..."), tr("Abort"), 0, 0, m_dialogWindow);
@@ -364,7 +350,11 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
     m_progress->setAutoClose(false);
     m_progress->setMinimumDuration(0);
     m_progress->show();
+}
 
+QList<CutListOptimiser::WorkEntry> CutListOptimiser::workEntries(const QString &partnum,
+                                                                 double stockLength)
+{
     QSqlQuery query(materialDatabase());
     QString sql = QStringLiteral("select distinct t.partnum, t.supplier, t.description, "
                                  "t.extension, t.count from TempParts t join products p "
@@ -387,8 +377,19 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
     } else {
         fail(errorText(query));
     }
-    query.finish();
+    return entries;
+}
 
+QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double stockLength)
+{
+    QList<StockBar> bars;
+    if (m_failed)
+        return bars;
+
+    // Events run in the dialog and between bars: the wizard may close meanwhile.
+    const QPointer<CutListOptimiser> alive(this);
+    startProgress();
+    const QList<WorkEntry> entries = workEntries(partnum, stockLength);
     if (!alive)
         return bars;
     if (m_progress)
@@ -401,10 +402,7 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
         const WorkEntry &entry = entries.at(i);
         if (m_progress)
             m_progress->setValue(i + 1);
-        QStringList previousCuts;
-        QList<double> previousLengths;
-        double previousYield = 0;
-        double previousLeftover = 0;
+        StockBar previous;
         for (;;) {
             QCoreApplication::processEvents();
             if (!alive)
@@ -418,11 +416,11 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
             bar.partnum = entry.partnum;
             bar.supplier = entry.supplier;
             bar.description = entry.description;
-            bar.cuts = previousCuts;
-            bar.cutLengths = previousLengths;
+            bar.cuts = previous.cuts;
+            bar.cutLengths = previous.cutLengths;
             bar.stockLength = stockLength;
-            bar.yield = previousYield;
-            bar.leftover = previousLeftover;
+            bar.yield = previous.yield;
+            bar.leftover = previous.leftover;
             const bool filled = fillBar(bar, pieces);
             if (!alive)
                 return bars;
@@ -435,10 +433,7 @@ QList<StockBar> CutListOptimiser::optimizePart(const QString &partnum, double st
                 break;
             }
             bars.append(bar);
-            previousCuts = bar.cuts;
-            previousLengths = bar.cutLengths;
-            previousYield = bar.yield;
-            previousLeftover = bar.leftover;
+            previous = bar;
             Q_EMIT barAdded(bar, int(bars.size()));
             if (!alive)
                 return bars;
@@ -456,9 +451,16 @@ void CutListOptimiser::fail(const QString &error)
     if (m_failed)
         return;
     m_failed = true;
-    Messages::warning(m_dialogWindow, tr("Database Error"),
-                      error + tr("\n\nThe optimization has stopped; the pieces not cut are "
-                                 "listed as oversized stock."));
+    m_failures.add(tr("Database Error"),
+                   error + tr("\n\nThe optimization has stopped; the pieces not cut are "
+                              "listed as oversized stock."));
+}
+
+Failures CutListOptimiser::takeFailures()
+{
+    Failures failures = m_failures;
+    m_failures.clear();
+    return failures;
 }
 
 QString CutListOptimiser::lengthText(double mm) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Failures.h"
 #include "estimating/StockBar.h"
 
 #include <QList>
@@ -17,8 +18,8 @@ class QWidget;
 // removing each piece it places. What stays in TempParts is the oversize material.
 //
 // A run lasts from one resetTempParts() to the next. A statement that fails stops the run:
-// the bar it belonged to is rolled back and dropped, one warning tells the user, aborted() is
-// set and every later fill of the run returns at once.
+// the bar it belonged to is rolled back and dropped, one failure is kept for the caller to
+// show (takeFailures()), aborted() is set and every later fill of the run returns at once.
 class CutListOptimiser : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     // Added to every piece placed in a bar, the last one too (3/16").
     static constexpr double Kerf = 4.7625;
 
-    // The progress dialog is window-modal on `dialogWindow`, which also parents the warning.
+    // The progress dialog is window-modal on `dialogWindow`.
     explicit CutListOptimiser(QWidget *dialogWindow = nullptr, QObject *parent = nullptr);
     ~CutListOptimiser() override;
 
@@ -47,9 +48,11 @@ public:
     // Set by Abort in the progress dialog and by a failed statement; cleared only by the caller.
     bool aborted() const { return m_aborted; }
     void setAborted(bool aborted) { m_aborted = aborted; }
-    // The run stopped on a failed statement (the text went to the user once).
+    // The run stopped on a failed statement (its failure is kept once for takeFailures()).
     bool databaseFailed() const { return m_failed; }
     QString lastError() const { return m_lastError; }
+    // The failures kept since the last call, for the caller to show; the list is then empty.
+    Failures takeFailures();
 
     // Starts a run: empties TempParts and copies parts into it (only `partnum`'s rows when it
     // is not empty). A row of a cut piece (length > 1) with a whole count n > 1 becomes n rows
@@ -82,6 +85,12 @@ Q_SIGNALS:
     void barAdded(const StockBar &bar, int bars);
 
 private:
+    struct WorkEntry
+    {
+        QString partnum;
+        QString supplier;
+        QString description;
+    };
     struct Candidate
     {
         double length = 0;
@@ -94,6 +103,9 @@ private:
     bool candidates(const PartPieces &pieces, QList<Candidate> &rows, double &stock);
     void biggestFirst(StockBar &bar, const QList<Candidate> &rows, double stock) const;
     bool bestFit(StockBar &bar, const QList<Candidate> &rows, double stock) const;
+    void startProgress();
+    // The part numbers, suppliers and descriptions of TempParts the run cuts.
+    QList<WorkEntry> workEntries(const QString &partnum, double stockLength);
     void fail(const QString &error);
     QString lengthText(double mm) const;
 
@@ -105,4 +117,5 @@ private:
     bool m_aborted = false;
     bool m_failed = false;
     QString m_lastError;
+    Failures m_failures;
 };

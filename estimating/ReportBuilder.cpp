@@ -1,7 +1,7 @@
 #include "estimating/ReportBuilder.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
@@ -124,6 +124,64 @@ QString countText(const QVariant &count)
     if (count.typeId() == QMetaType::Double)
         return formatFixedShortest(count.toDouble());
     return count.toString();
+}
+
+// A glass size of the glass report: parts rows of one type within 1 mm of it, merged.
+struct GlassEntry
+{
+    QString type;
+    double width = 0;
+    double length = 0;
+    qint64 quantity = 0;
+    QStringList windows;
+    QList<qint64> windowCounts;
+};
+
+// The entries of the rows (type, width, length, count, window), in their order.
+QList<GlassEntry> glassEntries(QSqlQuery &query)
+{
+    QList<GlassEntry> entries;
+    while (query.next()) {
+        const QString type = query.value(0).toString();
+        const double width = query.value(1).toDouble();
+        const double length = query.value(2).toDouble();
+        const qint64 count = query.value(3).toLongLong();
+        const QString window = query.value(4).toString();
+        GlassEntry *found = nullptr;
+        for (GlassEntry &entry : entries) {
+            if (entry.type == type && std::abs(entry.width - width) <= 1 &&
+                std::abs(entry.length - length) <= 1) {
+                found = &entry;
+                break;
+            }
+        }
+        qCDebug(lcEstimating) << (found ? "FOUND" : "ADD") << type << length << width << count;
+        if (!found) {
+            entries.append({type, width, length, 0, {}, {}});
+            found = &entries.last();
+        }
+        found->quantity += count;
+        const int at = int(found->windows.indexOf(window));
+        if (at < 0) {
+            found->windows.append(window);
+            found->windowCounts.append(count);
+        } else {
+            found->windowCounts[at] += count;
+        }
+    }
+    return entries;
+}
+
+// The window's count of parts of the category; false when the statement failed.
+bool categoryCount(QSqlQuery &query, const QString &category, const QString &window, qint64 &count)
+{
+    query.prepare("select sum(count) from parts where category = ? and windowID = ?");
+    query.addBindValue(category);
+    query.addBindValue(sqlText(window));
+    if (!query.exec())
+        return false;
+    count = query.next() ? query.value(0).toLongLong() : 0;
+    return true;
 }
 
 bool run(QSqlQuery &query, const QString &sql)
@@ -257,36 +315,29 @@ QTextDocument *ReportBuilder::hardwareReport() const
                     "category in ('Hardware','Seals','Screws','Aluminum') group by partnum, "
                     "length;"))
         return new QTextDocument;
-    Frame frame = startDocument(QStringLiteral("Hardware Report for: %1"), jobName, windowNames);
-    QTextTableFormat format = tableFormat({10, 10, 8, 12, 60});
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    TableWriter writer(frame.cursor.insertTable(3, 5, format));
-    const QTextCharFormat heading = pointSize(10);
-    const QTextCharFormat cell = pointSize(8);
-    for (const char *text : {"Part#:", "Size:", "Qty:", "Supplier:", "Description:"})
-        writer.write(QString::fromLatin1(text), &heading);
-    while (query.next()) {
-        writer.write(query.value(0).toString(), &cell);
-        writer.write(lengthText(query.value(1).toDouble()), &cell);
-        writer.write(countText(query.value(2)), &cell);
-        writer.write(query.value(3).toString(), &cell);
-        writer.write(query.value(4).toString(), &cell);
-        writer.appendRows();
-    }
-    return frame.document;
+    return partTableReport(QStringLiteral("Hardware Report for: %1"), query, true);
 }
 
-QTextDocument *ReportBuilder::overSizeReport() const
+QTextDocument *ReportBuilder::overSizeReport(Failures &failures) const
 {
     QSqlQuery query(materialDatabase());
     if (!query.exec("select partnum as 'Part Number', length as 'Length', sum(count) as 'Count', "
                     "supplier as 'Supplier', description as 'Part Description' from TempParts "
                     "where category = 'Aluminum' and length > 1 group by partnum, length;")) {
-        Messages::warning(messageParent, QString(), query.lastError().text());
+        failures.add(QString(), query.lastError().text());
         return new QTextDocument;
     }
-    Frame frame = startDocument(QStringLiteral("OverSized Stock for: %1"), jobName, windowNames);
-    TableWriter writer(frame.cursor.insertTable(3, 5, tableFormat({10, 10, 8, 12, 60})));
+    return partTableReport(QStringLiteral("OverSized Stock for: %1"), query, false);
+}
+
+QTextDocument *ReportBuilder::partTableReport(const QString &title, QSqlQuery &query,
+                                              bool fullWidth) const
+{
+    Frame frame = startDocument(title, jobName, windowNames);
+    QTextTableFormat format = tableFormat({10, 10, 8, 12, 60});
+    if (fullWidth)
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    TableWriter writer(frame.cursor.insertTable(3, 5, format));
     const QTextCharFormat heading = pointSize(10);
     const QTextCharFormat cell = pointSize(8);
     for (const char *text : {"Part#:", "Size:", "Qty:", "Supplier:", "Description:"})
@@ -341,45 +392,7 @@ QTextDocument *ReportBuilder::glassReport() const
                     "category in ('Glass') group by partnum, length, width, windowID order by "
                     "partnum, length, width, min(rowid);"))
         return new QTextDocument;
-
-    struct Entry
-    {
-        QString type;
-        double width = 0;
-        double length = 0;
-        qint64 quantity = 0;
-        QStringList windows;
-        QList<qint64> windowCounts;
-    };
-    QList<Entry> entries;
-    while (query.next()) {
-        const QString type = query.value(0).toString();
-        const double width = query.value(1).toDouble();
-        const double length = query.value(2).toDouble();
-        const qint64 count = query.value(3).toLongLong();
-        const QString window = query.value(4).toString();
-        Entry *found = nullptr;
-        for (Entry &entry : entries) {
-            if (entry.type == type && std::abs(entry.width - width) <= 1 &&
-                std::abs(entry.length - length) <= 1) {
-                found = &entry;
-                break;
-            }
-        }
-        qCDebug(lcEstimating) << (found ? "FOUND" : "ADD") << type << length << width << count;
-        if (!found) {
-            entries.append({type, width, length, 0, {}, {}});
-            found = &entries.last();
-        }
-        found->quantity += count;
-        const int at = int(found->windows.indexOf(window));
-        if (at < 0) {
-            found->windows.append(window);
-            found->windowCounts.append(count);
-        } else {
-            found->windowCounts[at] += count;
-        }
-    }
+    const QList<GlassEntry> entries = glassEntries(query);
 
     Frame frame = startDocument(QStringLiteral("Glass Report for: %1"), jobName, windowNames);
     QTextTableFormat format = tableFormat({33, 33, 33});
@@ -399,7 +412,7 @@ QTextDocument *ReportBuilder::glassReport() const
         typeArea = 0;
     };
     for (int i = 0; i < entries.size(); ++i) {
-        const Entry &entry = entries.at(i);
+        const GlassEntry &entry = entries.at(i);
         if (entry.type != type && i > 0) {
             writer.appendRows(2);
             closeType(6);
@@ -453,14 +466,8 @@ QTextDocument *ReportBuilder::summaryReport(const QStringList &names) const
     double anchors = 0;
     auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     QSqlQuery query(materialDatabase());
-    auto countOf = [&](const QString &category, const QString &window, qint64 &count) {
-        query.prepare("select sum(count) from parts where category = ? and windowID = ?");
-        query.addBindValue(category);
-        query.addBindValue(sqlText(window));
-        if (!query.exec())
-            return false;
-        count = query.next() ? query.value(0).toLongLong() : 0;
-        return true;
+    const auto countOf = [&query](const QString &category, const QString &window, qint64 &count) {
+        return categoryCount(query, category, window, count);
     };
     for (const WindowFacts &window : windows) {
         if (!names.contains(window.id))

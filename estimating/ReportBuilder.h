@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class Failures;
+class QSqlQuery;
 class QTextDocument;
-class QWidget;
 class Window;
 
 // Builds the seven report documents of an optimisation run from the working tables of
@@ -40,8 +41,6 @@ public:
     // The bars of the run, for the material list.
     QList<StockBar> stockBars;
     bool metric = false;
-    // Parents the oversize report's warning.
-    QWidget *messageParent = nullptr;
 
     QTextDocument *cutListReport(const QList<StockBar> &bars) const;
     QTextDocument *glassReport() const;
@@ -49,7 +48,8 @@ public:
     QTextDocument *materialListReport() const;
     QTextDocument *doorVentReport() const;
     QTextDocument *summaryReport(const QStringList &names) const;
-    QTextDocument *overSizeReport() const;
+    // The pieces left in TempParts; a failed read adds its warning to `failures`.
+    QTextDocument *overSizeReport(Failures &failures) const;
 
     // "W1-(2), W2-(1)": the windows holding pieces of `partnum` within 1 mm of the size.
     QString windowsWithSize(double width, double length, const QString &partnum) const;
@@ -59,4 +59,9 @@ public:
     QString lengthText(double mm) const;
     // Square metres, or square feet when imperial, six digits and never in exponent form.
     QString areaText(double squareMetres) const;
+
+private:
+    // The part, size, count, supplier and description table of the query's rows under the
+    // title (its %1 the job name), across the page when `fullWidth`.
+    QTextDocument *partTableReport(const QString &title, QSqlQuery &query, bool fullWidth) const;
 };

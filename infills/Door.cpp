@@ -1,6 +1,7 @@
 #include "infills/Door.h"
 
 #include "core/Dialogs.h"
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
@@ -498,7 +499,7 @@ bool Door::processXML(const QDomElement &element)
 
 // --- parts -----------------------------------------------------------------------------------
 
-void Door::calcAssemblyParts(const QString &)
+void Door::calcAssemblyParts(const QString &, Failures &failures)
 {
     Window *w = window();
     if (!w)
@@ -509,8 +510,8 @@ void Door::calcAssemblyParts(const QString &)
     QSqlQuery set(materialDatabase());
     if (!run(set, setSql, {w->series(), componentType(), m_detail})) {
         qCDebug(lcParts) << setSql;
-        Messages::warning(nullptr, QStringLiteral("Database Error"),
-                          QStringLiteral("Unable to get parts for Glass"));
+        failures.add(QStringLiteral("Database Error"),
+                     QStringLiteral("Unable to get parts for Glass"));
         return;
     }
     QString assemblySet;
@@ -518,8 +519,8 @@ void Door::calcAssemblyParts(const QString &)
         assemblySet = set.value(0).toString();
     } else {
         qCDebug(lcParts) << setSql;
-        Messages::warning(nullptr, QStringLiteral("no assembly"),
-                          QStringLiteral("didnot return a value for assembly"));
+        failures.add(QStringLiteral("no assembly"),
+                     QStringLiteral("didnot return a value for assembly"));
     }
 
     static const QString memberSql = QStringLiteral(
@@ -528,7 +529,7 @@ void Door::calcAssemblyParts(const QString &)
         "where s.refid = ?");
     QSqlQuery members(materialDatabase());
     if (!run(members, memberSql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
-        Messages::warning(nullptr, QStringLiteral("ERROR"), memberSql);
+        failures.add(QStringLiteral("ERROR"), memberSql);
         return;
     }
 
@@ -561,8 +562,8 @@ void Door::calcAssemblyParts(const QString &)
                       formatGeneral(leaf.first), supplier, members.value(2).toString(),
                       members.value(3).toString()})) {
                 qCDebug(lcParts) << insert;
-                Messages::warning(nullptr, QStringLiteral("Database Error"),
-                                  QStringLiteral("Unable to insert into parts table"));
+                failures.add(QStringLiteral("Database Error"),
+                             QStringLiteral("Unable to insert into parts table"));
                 return;
             }
         }

@@ -63,7 +63,7 @@ public:
     qreal length() const override;
     qreal width() const override;
     void writeDxf(DXF_Section *section) override;
-    void calcAssemblyParts(const QString &unused) override;
+    void calcAssemblyParts(const QString &unused, Failures &failures) override;
     QString partsDetail() override { return m_doorType; }
 
     using Glass::connect;

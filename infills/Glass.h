@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
+class Failures;
 class QSqlQuery;
 
 // A glass or panel pane filling the daylight opening between two horizontal members (above and
@@ -45,13 +48,14 @@ public:
     qreal length() const override { return rect().height(); }
     qreal width() const override { return rect().width(); }
     void writeDxf(DXF_Section *section) override;
-    QStringList calcParts() override;
+    QStringList calcParts(Failures &failures) override;
 
+    // The part calculation's steps add what they could not do to `failures`.
     // Sized rows of the infill's own 'Length' assembly parts. The part calculation does not
     // use them.
-    virtual void calcGlassParts(const QString &unused);
+    virtual void calcGlassParts(const QString &unused, Failures &failures);
     // One sized row per member of the infill's main assembly set.
-    virtual void calcAssemblyParts(const QString &unused);
+    virtual void calcAssemblyParts(const QString &unused, Failures &failures);
     // The detail that the catalogue's exceptions give the infill in its surroundings, or "".
     virtual QString partsDetail();
     // How far the part reaches beyond the pane toward the neighbour, in millimetres.
@@ -68,12 +72,13 @@ public:
     QString exceptionName(const QString &detail, const QString &joiningComponent,
                           const QString &joiningDetail, const QString &direction,
                           const QString &adjacentComponent, const QString &adjacentDetail) const;
-    void insertCountParts(const QString &direction, FrameItem *neighbour);
-    void insertOffsetParts(const QString &direction, FrameItem *neighbour);
+    void insertCountParts(const QString &direction, FrameItem *neighbour, Failures &failures);
+    void insertOffsetParts(const QString &direction, FrameItem *neighbour, Failures &failures);
     // Part number, length text and supplier of each 'Connected/Length' member of the set.
-    QStringList connectedLengthParts(FrameItem *neighbour, const QString &assemblySet);
+    QStringList connectedLengthParts(FrameItem *neighbour, const QString &assemblySet,
+                                     Failures &failures);
     void insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
-                              const QString &assemblySet);
+                              const QString &assemblySet, Failures &failures);
 
     // What the elevation view's item creation does for a glass or vent type ("Glass", "Vent",
     // a palette name or a class name): a new pane of that kind at the point, connected, given
@@ -92,6 +97,11 @@ public:
     // exists, nothing lies at the point, and the point is in an opening closed by two vertical
     // and two horizontal members joined at all four corners.
     static bool acceptsDropAt(Window *window, const QString &palette, QPointF scenePos);
+
+    // Where panes find the job's glass types ("<detail>::<label>" each) that give a detail its
+    // label; the job sets it, so that panes need not know the job.
+    using GlassTypesSource = std::function<QStringList()>;
+    static void setGlassTypesSource(GlassTypesSource source);
 
     using FrameItem::connect;
 
@@ -134,9 +144,9 @@ protected:
     // partsDetail, else the detail.
     QString effectivePartsDetail();
     // The connection parts toward one neighbour (its connection set's, else the defaults).
-    void insertConnectionParts(const QString &direction, FrameItem *neighbour);
+    void insertConnectionParts(const QString &direction, FrameItem *neighbour, Failures &failures);
     // The main set's counted and per-foot parts.
-    void insertMainSetParts();
+    void insertMainSetParts(Failures &failures);
 
     QPointer<FrameItem> m_topItem;
     QPointer<FrameItem> m_bottomItem;
@@ -154,7 +164,10 @@ private:
     // the removal records.
     void releaseNeighbours();
     void walkRow(bool rightwards);
-    void writeSizedRows(QSqlQuery &members, const QString &extension);
+    void writeSizedRows(QSqlQuery &members, const QString &extension, Failures &failures);
+    // One row per offset part of the result (columns as PartRow::fromResult, offset in 1), the
+    // pane's size along the direction plus the offset; false when an insert failed.
+    bool insertOffsetRows(QSqlQuery &offsets, const QString &direction, Failures &failures);
     QString exceptionLookup(const QString &detail, const QString &joiningComponent,
                             const QString &joiningDetail, const QString &direction,
                             const QString &adjacentComponent, const QString &adjacentDetail,

@@ -9,12 +9,10 @@
 #include "members/GridLine.h"
 #include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
-#include "scene/ItemPosition.h"
 #include "scene/ItemFactory.h"
+#include "scene/ItemPosition.h"
 #include "scene/Material.h"
-#include "scene/PartsSavepoint.h"
 #include "scene/PartsTable.h"
-#include "scene/PartsView.h"
 #include "scene/Window.h"
 
 #include <QDomDocument>
@@ -147,54 +145,6 @@ void Mullion::setReferencePoint()
     if (Dialogs::exec(&dialog) != QDialog::Accepted)
         return;
     m_gridPoints.append({dialog.referencePoint(), dialog.xOffset(), dialog.yOffset()});
-}
-
-void Mullion::showParts()
-{
-    Window *w = window();
-    if (!w)
-        return;
-    // What the display writes to parts must not reach a run of the reports wizard.
-    const PartsSavepoint keepParts;
-    PartsView *viewer = w->partsView();
-    if (!viewer) {
-        viewer = new PartsView;
-        w->setPartsView(viewer);
-    }
-    viewer->setMetric(w->isMetric());
-    viewer->show();
-    const auto clear = [] {
-        QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
-    };
-    clear();
-
-    // Both connection sets before the main part, as the part calculation has them.
-    const QString mainSet = ItemFactory::mainAssemblySet(this);
-    if (m_upperEnd) {
-        int reference = 0;
-        m_upperConnectionSet = connectionSet(m_upperEnd, upperDirection(), &reference);
-    }
-    if (m_lowerEnd) {
-        int reference = 0;
-        m_lowerConnectionSet = connectionSet(m_lowerEnd, lowerDirection(), &reference);
-    }
-    const QString any = QStringLiteral("Any Direction");
-    insertSetCountParts(any, this, mainSet);
-    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
-    insertSetLengthParts(any, this, mainSet);
-    viewer->loadParts(viewer->mainParts());
-    clear();
-
-    const bool horizontal = isHorizontal();
-    insertEndParts(upperDirection(), m_upperEnd, m_upperConnectionSet);
-    viewer->loadParts(horizontal ? viewer->rightParts() : viewer->downParts());
-    clear();
-    insertEndParts(lowerDirection(), m_lowerEnd, m_lowerConnectionSet);
-    viewer->loadParts(horizontal ? viewer->leftParts() : viewer->upParts());
-    clear();
-    viewer->loadParts(horizontal ? viewer->upParts() : viewer->leftParts());
-    viewer->loadParts(horizontal ? viewer->downParts() : viewer->rightParts());
-    viewer->setVisible(true);
 }
 
 // --- detail ----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class Failures;
 class GridLine;
 
 // A reference point placed on a member.
@@ -57,11 +58,12 @@ public:
     QString lowerConnectionSet() const { return m_lowerConnectionSet; }
     GridLine *menuGridLine() const { return m_menuGridLine; }
 
-    // Part calculation steps, shared with the members' parts displays.
-    void insertLengthParts(const QString &direction, FrameItem *other);
+    // Part calculation steps, shared with the members' parts displays; each adds what it could
+    // not do to `failures`.
+    void insertLengthParts(const QString &direction, FrameItem *other, Failures &failures);
     void insertSetLengthParts(const QString &direction, FrameItem *other,
-                              const QString &assemblySet);
-    void insertCountParts(const QString &direction, FrameItem *other);
+                              const QString &assemblySet, Failures &failures);
+    void insertCountParts(const QString &direction, FrameItem *other, Failures &failures);
     void insertJointPrep();
     void insertAnchorPrep();
     QString nameExtension(FrameItem *other) const;
@@ -111,7 +113,7 @@ public:
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;
-    QStringList calcParts() override;
+    QStringList calcParts(Failures &failures) override;
     void loadDefaultParameters() override;
 
 public Q_SLOTS:
@@ -230,9 +232,10 @@ private:
     void paintOverlongPieces(QPainter *painter);
     void paintEndMarks(QPainter *painter);
 
-    void insertEndParts(const QString &direction, FrameItem *end, const QString &set);
+    void insertEndParts(const QString &direction, FrameItem *end, const QString &set,
+                        Failures &failures);
     void insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
-                             FrameItem *other, bool logLengths);
+                             FrameItem *other, bool logLengths, Failures &failures);
 };
 
 // The arrow-key nudge shared by members and grid lines: moves the item by the window's step

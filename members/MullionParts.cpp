@@ -1,12 +1,14 @@
 #include "members/Mullion.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "members/GridLine.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
+#include "scene/PartsSavepoint.h"
 #include "scene/PartsTable.h"
+#include "scene/PartsView.h"
 #include "scene/Window.h"
 
 #include <QSqlError>
@@ -43,7 +45,7 @@ double sixDigits(double value)
 
 // --- part calculation ------------------------------------------------------------------------
 
-QStringList Mullion::calcParts()
+QStringList Mullion::calcParts(Failures &failures)
 {
     Window *w = window();
     if (!w)
@@ -60,33 +62,34 @@ QStringList Mullion::calcParts()
         m_lowerConnectionSet = connectionSet(m_lowerEnd, lower, &reference);
     }
     const QString any = QStringLiteral("Any Direction");
-    insertSetCountParts(any, this, mainSet);
-    ItemFactory::insertSetCountPerFootParts(this, any, mainSet);
-    insertSetLengthParts(any, this, mainSet);
+    insertSetCountParts(any, this, mainSet, failures);
+    ItemFactory::insertSetCountPerFootParts(this, any, mainSet, failures);
+    insertSetLengthParts(any, this, mainSet, failures);
     insertJointPrep();
     insertAnchorPrep();
-    insertEndParts(upper, m_upperEnd, m_upperConnectionSet);
-    insertEndParts(lower, m_lowerEnd, m_lowerConnectionSet);
+    insertEndParts(upper, m_upperEnd, m_upperConnectionSet, failures);
+    insertEndParts(lower, m_lowerEnd, m_lowerConnectionSet, failures);
     return QStringList();
 }
 
-void Mullion::insertEndParts(const QString &direction, FrameItem *end, const QString &set)
+void Mullion::insertEndParts(const QString &direction, FrameItem *end, const QString &set,
+                             Failures &failures)
 {
     if (!end)
         return;
     if (set.isEmpty()) {
-        ItemFactory::insertAbsoluteParts(this, direction, end);
-        insertLengthParts(direction, end);
-        insertCountParts(direction, end);
-        ItemFactory::insertCountPerFootParts(this, direction, end);
+        ItemFactory::insertAbsoluteParts(this, direction, end, failures);
+        insertLengthParts(direction, end, failures);
+        insertCountParts(direction, end, failures);
+        ItemFactory::insertCountPerFootParts(this, direction, end, failures);
     } else {
-        ItemFactory::insertSetCountPerFootParts(this, direction, set);
-        insertSetCountParts(direction, end, set);
-        insertSetLengthParts(direction, end, set);
+        ItemFactory::insertSetCountPerFootParts(this, direction, set, failures);
+        insertSetCountParts(direction, end, set, failures);
+        insertSetLengthParts(direction, end, set, failures);
     }
 }
 
-void Mullion::insertLengthParts(const QString &direction, FrameItem *other)
+void Mullion::insertLengthParts(const QString &direction, FrameItem *other, Failures &failures)
 {
     Window *w = window();
     if (!w || !other)
@@ -101,21 +104,22 @@ void Mullion::insertLengthParts(const QString &direction, FrameItem *other)
         "and a.detail = ? group by p.partnum");
     const QList<QVariant> bindings{w->series(),     componentType(), other->componentType(),
                                    other->detail(), direction,       m_detail};
-    insertCutLengthRows(select, bindings, other, true);
+    insertCutLengthRows(select, bindings, other, true, failures);
 }
 
-void Mullion::insertSetLengthParts(const QString &, FrameItem *other, const QString &assemblySet)
+void Mullion::insertSetLengthParts(const QString &, FrameItem *other, const QString &assemblySet,
+                                   Failures &failures)
 {
     Window *w = window();
     if (!w || !other || assemblySet.isEmpty())
         return;
     const QList<QVariant> bindings{w->supplier() + QLatin1Char('|') + assemblySet};
     insertCutLengthRows(setProductSelect(QStringLiteral("Offset from DLO")), bindings, other,
-                        false);
+                        false, failures);
 }
 
 void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &bindings,
-                                  FrameItem *other, bool logLengths)
+                                  FrameItem *other, bool logLengths, Failures &failures)
 {
     Window *w = window();
     findCutSizes();
@@ -176,7 +180,7 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
             row.length = selected + allowance;
             row.count = 1;
             row.extension = extension;
-            if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
+            if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:"), failures))
                 return;
         }
     }
@@ -264,7 +268,7 @@ double Mullion::connectedLengthOffset(FrameItem *item, const QString &partnum) c
     return offset;
 }
 
-void Mullion::insertCountParts(const QString &direction, FrameItem *other)
+void Mullion::insertCountParts(const QString &direction, FrameItem *other, Failures &failures)
 {
     Window *w = window();
     if (!w || !other)
@@ -287,7 +291,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other)
         if (q.exec())
             return true;
         qCDebug(lcParts) << sql;
-        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
         return false;
     };
     if (!run(other->detail()))
@@ -300,7 +304,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other)
         PartRow row = PartRow::fromResult(this, q);
         // A whole number: what the catalogue holds, truncated (toInt would round 2.5 up).
         row.count = std::trunc(q.value(1).toDouble());
-        if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:")))
+        if (!insertPartRowOrWarn(row, w->count(), QStringLiteral("Database Error:"), failures))
             return;
     } while (q.next());
 }
@@ -348,4 +352,56 @@ void Mullion::insertAnchorPrep()
     }
     insertPrepRow(this, QStringLiteral("anchor"), anchored * w->count(), QStringLiteral("Anchor"),
                   QStringLiteral("Anchor Prep"));
+}
+
+// --- parts viewer ----------------------------------------------------------------------------
+
+void Mullion::showParts()
+{
+    Window *w = window();
+    if (!w)
+        return;
+    // What the display writes to parts must not reach a run of the reports wizard.
+    const PartsSavepoint keepParts;
+    PartsView *viewer = w->partsView();
+    if (!viewer) {
+        viewer = new PartsView;
+        w->setPartsView(viewer);
+    }
+    viewer->setMetric(w->isMetric());
+    viewer->show();
+    const auto clear = [] {
+        QSqlQuery(materialDatabase()).exec(QStringLiteral("delete from parts"));
+    };
+    clear();
+
+    // Both connection sets before the main part, as the part calculation has them.
+    const QString mainSet = ItemFactory::mainAssemblySet(this);
+    if (m_upperEnd) {
+        int reference = 0;
+        m_upperConnectionSet = connectionSet(m_upperEnd, upperDirection(), &reference);
+    }
+    if (m_lowerEnd) {
+        int reference = 0;
+        m_lowerConnectionSet = connectionSet(m_lowerEnd, lowerDirection(), &reference);
+    }
+    const QString any = QStringLiteral("Any Direction");
+    Failures failures;
+    insertSetCountParts(any, this, mainSet, failures);
+    ItemFactory::insertSetCountPerFootParts(this, any, mainSet, failures);
+    insertSetLengthParts(any, this, mainSet, failures);
+    viewer->loadParts(viewer->mainParts());
+    clear();
+
+    const bool horizontal = isHorizontal();
+    insertEndParts(upperDirection(), m_upperEnd, m_upperConnectionSet, failures);
+    viewer->loadParts(horizontal ? viewer->rightParts() : viewer->downParts());
+    clear();
+    insertEndParts(lowerDirection(), m_lowerEnd, m_lowerConnectionSet, failures);
+    viewer->loadParts(horizontal ? viewer->leftParts() : viewer->upParts());
+    clear();
+    viewer->loadParts(horizontal ? viewer->upParts() : viewer->leftParts());
+    viewer->loadParts(horizontal ? viewer->downParts() : viewer->rightParts());
+    viewer->setVisible(true);
+    failures.showWarnings();
 }

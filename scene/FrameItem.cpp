@@ -1,5 +1,6 @@
 #include "scene/FrameItem.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
@@ -600,9 +601,11 @@ void FrameItem::dumpInfo()
 {
     auto *text = new QTextEdit;
     text->setAttribute(Qt::WA_DeleteOnClose);
-    text->setPlainText(partsList().join(QLatin1Char('\n')));
+    Failures failures;
+    text->setPlainText(partsList(failures).join(QLatin1Char('\n')));
     text->resize(250, 300);
     text->show();
+    failures.showWarnings();
 }
 
 // --- deletion --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 class AlterItem_Command;
 class DXF_Section;
+class Failures;
 class QDomDocument;
 class QGraphicsView;
 class QMenu;
@@ -73,9 +74,10 @@ public:
     FrameItem *findConnected(const QString &direction, const FrameItem *reference) const;
     QString connectionSet(FrameItem *other, const QString &direction, int *attreference);
     QStringList detailList() const;
-    QStringList partsList();
+    // The item's part lines; what the calculation could not do is added to `failures`.
+    QStringList partsList(Failures &failures);
     void insertSetCountParts(const QString &direction, FrameItem *other,
-                             const QString &assemblySet);
+                             const QString &assemblySet, Failures &failures);
 
     // The context menu as a right click shows it, rebuilt on every call.
     QMenu *buildContextMenu();
@@ -108,7 +110,8 @@ public:
     virtual void writeDxf(DXF_Section *section);
     // Replaces the neighbour held in `end` by `item`, telling both sides.
     virtual void setEnd(QPointer<FrameItem> *end, FrameItem *item);
-    virtual QStringList calcParts();
+    // Writes the item's rows into `parts`; failures are added to `failures`, not shown.
+    virtual QStringList calcParts(Failures &failures);
     virtual void loadDefaultParameters();
     // A framing member's neighbours at its two ends (the lower one at the smaller coordinate
     // along it); other items have none.

@@ -1,6 +1,7 @@
 // FrameItem: its parameters in the "Estimate" store, and what it looks up in the catalogue.
 #include "scene/FrameItem.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "scene/Estimate.h"
@@ -227,21 +228,22 @@ QStringList FrameItem::detailList() const
     return details;
 }
 
-QStringList FrameItem::calcParts()
+QStringList FrameItem::calcParts(Failures &)
 {
     return QStringList{
         QStringLiteral("<ITEM TYPE=\"%1\" NAME=\"%2\">").arg(m_className, objectName()),
         QStringLiteral("NEEDS IMPLEMENTING")};
 }
 
-QStringList FrameItem::partsList()
+QStringList FrameItem::partsList(Failures &failures)
 {
-    QStringList lines = calcParts();
+    QStringList lines = calcParts(failures);
     lines << QStringLiteral("</ITEM>");
     return lines;
 }
 
-void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString &assemblySet)
+void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString &assemblySet,
+                                    Failures &failures)
 {
     if (!m_window || assemblySet.isEmpty())
         return;
@@ -254,7 +256,7 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
     }
     if (!ok) {
         qCDebug(lcParts) << sql;
-        Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
         return;
     }
     while (q.next()) {
@@ -265,7 +267,8 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         PartRow row = PartRow::fromResult(this, q);
         row.length = 0;
         row.count = value;
-        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:")))
+        if (!insertPartRowOrWarn(row, m_window->count(), QStringLiteral("Database Error:"),
+                                 failures))
             return;
     }
 }

@@ -1,7 +1,7 @@
 #include "scene/ItemFactory.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -47,10 +47,10 @@ double spanFor(FrameItem *item, const QString &direction)
     return item->length();
 }
 
-void reportSelectFailure(const QSqlQuery &q, const QString &sql)
+void reportSelectFailure(const QSqlQuery &q, const QString &sql, Failures &failures)
 {
     qCDebug(lcParts) << sql;
-    Messages::warning(nullptr, QStringLiteral("Database Error:"), q.lastError().text());
+    failures.add(QStringLiteral("Database Error:"), q.lastError().text());
 }
 
 } // namespace
@@ -107,7 +107,7 @@ const ItemFactory::DropStep *ItemFactory::dropStep(const QString &name)
 // --- per-foot parts of the assembly ---------------------------------------------------------
 
 void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direction,
-                                          FrameItem *joining)
+                                          FrameItem *joining, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window)
@@ -141,12 +141,12 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
 
     QSqlQuery q(materialDatabase());
     if (!run(q, joiningDetail, joiningComponent)) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     if (!q.next() && joining) {
         if (!run(q, QString(), joining->className())) {
-            reportSelectFailure(q, sql);
+            reportSelectFailure(q, sql, failures);
             return;
         }
         if (!q.next())
@@ -163,13 +163,13 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         PartRow row = PartRow::fromResult(item, q);
         row.count = count;
         if (!insertPartRowOrWarn(row, window->count(),
-                                 QStringLiteral("Unable to insert into parts table")))
+                                 QStringLiteral("Unable to insert into parts table"), failures))
             return;
     } while (q.next());
 }
 
 void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &direction,
-                                             const QString &assemblySet)
+                                             const QString &assemblySet, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window || assemblySet.isEmpty())
@@ -182,7 +182,7 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         ok = q.exec();
     }
     if (!ok) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     const double span = spanFor(item, direction);
@@ -193,13 +193,13 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
         PartRow row = PartRow::fromResult(item, q);
         row.count = count;
         if (!insertPartRowOrWarn(row, window->count(),
-                                 QStringLiteral("Unable to insert into parts table")))
+                                 QStringLiteral("Unable to insert into parts table"), failures))
             return;
     }
 }
 
 void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
-                                      FrameItem *joining)
+                                      FrameItem *joining, Failures &failures)
 {
     Window *window = item ? item->window() : nullptr;
     if (!window)
@@ -234,12 +234,12 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
 
     QSqlQuery q(materialDatabase());
     if (!run(q, joiningDetail)) {
-        reportSelectFailure(q, sql);
+        reportSelectFailure(q, sql, failures);
         return;
     }
     if (!q.next()) {
         if (!run(q, QString())) {
-            reportSelectFailure(q, sql);
+            reportSelectFailure(q, sql, failures);
             return;
         }
         if (!q.next())
@@ -249,7 +249,7 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
         PartRow row = PartRow::fromResult(item, q);
         row.length = q.value(1).toDouble();
         row.count = window->count();
-        if (!insertPartRowOrWarn(row, 1, QStringLiteral("Database Error")))
+        if (!insertPartRowOrWarn(row, 1, QStringLiteral("Database Error"), failures))
             return;
     } while (q.next());
 }

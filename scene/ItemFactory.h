@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Failures;
 class FrameItem;
 class QDomElement;
 class Window;
@@ -53,15 +54,17 @@ public:
     // The step registered under the name, or null.
     static const DropStep *dropStep(const QString &name);
 
+    // The shared part calculators: they add what they could not do to `failures`.
     static void insertCountPerFootParts(FrameItem *item, const QString &direction,
-                                        FrameItem *joining);
+                                        FrameItem *joining, Failures &failures);
     static QString findConnectionSet(const QString &supplier, const QString &series,
                                      const QString &partType, const QString &conType,
                                      const QString &direction, FrameItem *thisItem,
                                      FrameItem *connecting, int *attreference);
     static void insertSetCountPerFootParts(FrameItem *item, const QString &direction,
-                                           const QString &assemblySet);
+                                           const QString &assemblySet, Failures &failures);
     static QString mainAssemblySet(FrameItem *item);
     static double assemblySetWidth(const QString &refid);
-    static void insertAbsoluteParts(FrameItem *item, const QString &direction, FrameItem *joining);
+    static void insertAbsoluteParts(FrameItem *item, const QString &direction, FrameItem *joining,
+                                    Failures &failures);
 };

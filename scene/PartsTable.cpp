@@ -1,7 +1,7 @@
 #include "scene/PartsTable.h"
 
+#include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
@@ -31,14 +31,15 @@ PartRow PartRow::fromResult(const FrameItem *item, const QSqlQuery &result)
     return row;
 }
 
-bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title)
+bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title, Failures &failures,
+                         const QString &text)
 {
     QString statement;
     QString error;
     if (insertPartRow(row, times, &statement, &error))
         return true;
     qCDebug(lcParts) << statement;
-    Messages::warning(nullptr, title, error);
+    failures.add(title, text.isEmpty() ? error : text);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+class Failures;
 class FrameItem;
 class QSqlQuery;
 
@@ -37,8 +38,10 @@ QVariant partsNumber(double value);
 bool insertPartRow(const PartRow &row, int times, QString *statement, QString *error);
 
 // insertPartRow that reports a failure as the part calculations do: the statement to the debug
-// output and a warning box with `title` and the database's text.
-bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title);
+// output and a warning for `failures` with `title` and the database's text, or `text` when one
+// is given.
+bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title, Failures &failures,
+                         const QString &text = QString());
 
 // The select of an assembly set's lines of one calctype with their products (partnum, value,
 // supplier, catagory, description; one bound value: the refid). Each set line takes one

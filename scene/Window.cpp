@@ -1,6 +1,7 @@
 #include "scene/Window.h"
 
 #include "core/Dialogs.h"
+#include "core/Failures.h"
 #include "core/Logging.h"
 #include "scene/ElevationView.h"
 #include "scene/FrameIndex.h"
@@ -471,6 +472,7 @@ QStringList Window::partsList()
     // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
     // those rows must be in `parts` before it runs.
     QStringList lines;
+    Failures failures;
     QList<QPointer<FrameItem>> others;
     QList<QPointer<FrameItem>> infills;
     QList<QPointer<FrameItem>> doors;
@@ -491,9 +493,10 @@ QStringList Window::partsList()
     for (const auto *group : {&others, &infills, &doors}) {
         for (const QPointer<FrameItem> &item : *group) {
             if (item)
-                lines += item->partsList();
+                lines += item->partsList(failures);
         }
     }
+    failures.showWarnings();
     return lines;
 }
 

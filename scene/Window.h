@@ -87,7 +87,8 @@ public:
     void readJobAttributes(const QDomElement &windowElement);
 
     // The parts report of every item: the members and other items first, then the panes, the
-    // doors last; each item also writes its rows into `parts`.
+    // doors last; each item also writes its rows into `parts`. What the items could not do is
+    // shown after, a warning box each, in the order met.
     QStringList partsList();
 
     // Lookups by name and direction; items scheduled for deletion are never found.
@@ -121,15 +122,16 @@ public:
     static QByteArray compressSnapshot(const QString &xml);
     static QString decompressSnapshot(const QByteArray &snapshot);
 
-    // Writes the window as a DXF drawing; false when the file cannot be written.
-    bool exportDxf(const QString &fileName);
+    // Writes the window as a DXF drawing; false, with the writer's reason when `reason` is
+    // given, when the file cannot be written.
+    bool exportDxf(const QString &fileName, QString *reason = nullptr);
 
     // The menu of the empty canvas for `selected` selected items of which `red` is the red
     // one, new on each call (the caller owns it).
     QMenu *buildCanvasMenu(int selected, QGraphicsItem *red, QWidget *parent = nullptr);
 
-    // The elevation with its title block on one page of the printer; false, after the
-    // "Printing Cancelled" box, when the printer cannot be painted on.
+    // The elevation with its title block on one page of the printer; false when the printer
+    // cannot be painted on (printWindow() then shows "Printing Cancelled").
     bool printTo(QPrinter *printer);
     // The elevation with its title block as the file drawings/<id>.pdf in the private
     // directory, replacing an older one; null, and no box, when it was not written. The

@@ -22,15 +22,18 @@
 
 // --- DXF -------------------------------------------------------------------------------------
 
-bool Window::exportDxf(const QString &fileName)
+bool Window::exportDxf(const QString &fileName, QString *reason)
 {
     MvDxf document;
     DXF_Section *entities = document.buildStandardDocument();
-    if (!entities)
+    if (!entities) {
+        if (reason)
+            *reason = QStringLiteral("The DXF document could not be built");
         return false;
+    }
     for (FrameItem *item : itemsInXmlOrder())
         item->writeDxf(entities);
-    return document.write(fileName);
+    return document.write(fileName, reason);
 }
 
 void Window::createDXF()
@@ -41,9 +44,12 @@ void Window::createDXF()
     if (fileName.isEmpty())
         return;
     // The user would take a drawing that was never written for done.
-    if (!exportDxf(fileName))
+    QString reason;
+    if (!exportDxf(fileName, &reason)) {
+        qCWarning(lcScene) << "DXF export failed:" << reason;
         Messages::warning(nullptr, QStringLiteral("DXF Export"),
                           QStringLiteral("Cannot write the DXF file\n") + fileName);
+    }
 }
 
 // --- printing --------------------------------------------------------------------------------
@@ -84,16 +90,13 @@ void Window::printWindow()
 {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    if (Dialogs::execPrint(&printer, QApplication::activeWindow()))
-        printTo(&printer);
+    if (Dialogs::execPrint(&printer, QApplication::activeWindow()) && !printTo(&printer))
+        Messages::warning(nullptr, QString(), QStringLiteral("Printing Cancelled"));
 }
 
 bool Window::printTo(QPrinter *printer)
 {
-    if (paintPage(printer))
-        return true;
-    Messages::warning(nullptr, QString(), QStringLiteral("Printing Cancelled"));
-    return false;
+    return paintPage(printer);
 }
 
 std::unique_ptr<QFile> Window::printToPdf(const QPageSize &pageSize,

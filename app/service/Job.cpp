@@ -1,5 +1,7 @@
 #include "app/service/Job.h"
 
+#include "infills/Glass.h"
+
 #include <memory>
 
 namespace {
@@ -19,6 +21,15 @@ Job *currentJob()
 
 Job *replaceCurrentJob()
 {
+    // Panes label their details from the current job's glass types.
+    static const bool told = [] {
+        Glass::setGlassTypesSource([] {
+            const Job *job = currentJob();
+            return job ? job->glassTypes : QStringList();
+        });
+        return true;
+    }();
+    Q_UNUSED(told);
     current() = std::make_unique<Job>();
     return current().get();
 }

@@ -24,7 +24,7 @@ public:
         setObjectName(QStringLiteral("Pieces"));
     }
 
-    QStringList calcParts() override
+    QStringList calcParts(Failures &) override
     {
         QStringList lines;
         QSqlQuery query(materialDatabase());

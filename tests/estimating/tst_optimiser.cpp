@@ -355,6 +355,7 @@ private Q_SLOTS:
         optimiser.setShowPrepCodes(showPrep);
         QVERIFY(optimiser.resetTempParts());
         const QList<StockBar> made = optimiser.optimizePart(QString(), stock);
+        optimiser.takeFailures().showWarnings();
 
         QStringList got;
         for (const StockBar &bar : made)
@@ -484,6 +485,7 @@ private Q_SLOTS:
         CutListOptimiser optimiser;
         QVERIFY(optimiser.resetTempParts());
         const QList<StockBar> bars = optimiser.optimizePart(QString(), 3000);
+        optimiser.takeFailures().showWarnings();
         QStringList got;
         for (const StockBar &bar : bars)
             got << barText(bar);
@@ -503,6 +505,7 @@ private Q_SLOTS:
         bar.partnum = "P-1";
         bar.supplier = "SUP";
         QVERIFY(!optimiser.fillStockBar(bar));
+        optimiser.takeFailures().showWarnings();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(tempParts().size(), 2);
 
@@ -510,6 +513,7 @@ private Q_SLOTS:
         QVERIFY(optimiser.resetTempParts());
         QVERIFY(!optimiser.databaseFailed());
         QCOMPARE(optimiser.optimizePart(QString(), 3000).size(), 3);
+        optimiser.takeFailures().showWarnings();
         QCOMPARE(boxes.count(), 1);
     }
 
@@ -526,6 +530,7 @@ private Q_SLOTS:
         bar.supplier = "SUP";
         bar.cuts = QStringList{"1000", "1000"};
         QVERIFY(!optimiser.commitCuts(bar, query));
+        optimiser.takeFailures().showWarnings();
         QCOMPARE(tempParts(), (QStringList{"SUP P-1 1000", "SUP P-1 900"}));
         QVERIFY(bar.labels.isEmpty());
         QVERIFY(optimiser.aborted());
@@ -539,6 +544,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         CutListOptimiser optimiser;
         const bool reset = optimiser.resetTempParts();
+        optimiser.takeFailures().showWarnings();
         exec("alter table TempPartsAway rename to TempParts");
         QVERIFY(!reset);
         QVERIFY(optimiser.aborted());

@@ -2,6 +2,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
+#include "core/Failures.h"
 #include "estimating/CutListOptimiser.h"
 #include "estimating/ReportBuilder.h"
 #include "scene/Material.h"
@@ -270,11 +271,12 @@ void TestReports::jobReports()
     builder.stockBars = optimiser.optimizePart(QString(), 0);
     QCOMPARE(builder.stockBars.size(), 1);
 
+    Failures failures;
     std::unique_ptr<QTextDocument> document;
     if (report == "cut")
         document.reset(builder.cutListReport(builder.stockBars));
     else if (report == "oversize")
-        document.reset(builder.overSizeReport());
+        document.reset(builder.overSizeReport(failures));
     else if (report == "hardware")
         document.reset(builder.hardwareReport());
     else if (report == "glass")
@@ -286,6 +288,7 @@ void TestReports::jobReports()
     else
         document.reset(builder.materialListReport());
     QCOMPARE(grid(document.get()), rows);
+    QVERIFY(failures.isEmpty());
     QCOMPARE(boxes.count(), 0);
 }
 
@@ -400,11 +403,12 @@ void TestReports::emptyInputs()
     QFETCH(QString, report);
     QFETCH(QStringList, rows);
     ReportBuilder builder = jobBuilder(true);
+    Failures failures;
     std::unique_ptr<QTextDocument> document;
     if (report == "hardware")
         document.reset(builder.hardwareReport());
     else if (report == "oversize")
-        document.reset(builder.overSizeReport());
+        document.reset(builder.overSizeReport(failures));
     else if (report == "door")
         document.reset(builder.doorVentReport());
     else if (report == "glass")
@@ -414,6 +418,7 @@ void TestReports::emptyInputs()
     else
         document.reset(builder.summaryReport({}));
     QCOMPARE(grid(document.get()), rows);
+    QVERIFY(failures.isEmpty());
 }
 
 void TestReports::glassMerge()
@@ -478,7 +483,9 @@ void TestReports::failedStatements()
         delete document;
     }
     QCOMPARE(boxes.count(), 0);
-    std::unique_ptr<QTextDocument> oversize(builder.overSizeReport());
+    Failures failures;
+    std::unique_ptr<QTextDocument> oversize(builder.overSizeReport(failures));
+    failures.showWarnings(); // as the wizard does
     QVERIFY(oversize->isEmpty());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().title, QString());

@@ -103,7 +103,7 @@ private Q_SLOTS:
             {{"Hinge", hinge}, {"DoorType", type}, {"DoubleDoorSize", QString::number(left)}});
         clearParts();
         FramorTest::MessageRecorder boxes;
-        f.door->calcParts();
+        FramorTest::calcParts(f.door);
         QCOMPARE(boxes.summary(), QStringList());
         QCOMPARE(partRowsByRowid(), expected);
         QCOMPARE(f.door->doubleDoorSize(), left); // the stored value stays as it was
@@ -115,7 +115,7 @@ private Q_SLOTS:
         f.setFields(
             {{"Hinge", "Right"}, {"DoorType", "Door"}, {"DoubleDoorSize", QString::number(0)}});
         clearParts();
-        f.door->calcParts();
+        FramorTest::calcParts(f.door);
         QCOMPARE(partRowsByRowid(),
                  rows({"Door Glass|1845|646|2", "DL-1:RightHinge,Single|2095|896|2",
                        "DS-HSTOP|900|NULL", "DS-HSTOP|900|NULL", "DS-STOP|2100|NULL",
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
         FramorTest::MessageRecorder recorder;
-        f.door->calcParts();
+        FramorTest::calcParts(f.door);
         QCOMPARE(recorder.summary(), boxes);
         QCOMPARE(partRowsByRowid(), expected);
     }

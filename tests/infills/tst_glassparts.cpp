@@ -1,3 +1,4 @@
+#include "core/Failures.h"
 #include "tests/infills/GlassFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/MemberFixture.h"
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(f.pane->pos(), QPointF(50, 50));
         exec(setup);
         FramorTest::MessageRecorder recorder;
-        QVERIFY(f.pane->calcParts().isEmpty());
+        QVERIFY(FramorTest::calcParts(f.pane).isEmpty());
         QStringList expected = expand(rows) + otherRows;
         expected.sort();
         QCOMPARE(allPartRows(), expected);
@@ -259,7 +260,9 @@ private Q_SLOTS:
         QCOMPARE(f.pane->width(), 914.4);
         QVERIFY(f.pane->width() + 0.3 + 0.3 < 915); // the case the cut must not lose
         clearParts();
-        f.pane->calcAssemblyParts(QString());
+        Failures failures;
+        f.pane->calcAssemblyParts(QString(), failures);
+        QVERIFY(failures.isEmpty());
         QSqlQuery q(materialDatabase());
         q.exec("select width from parts where partnum like 'GL-1:%'");
         QVERIFY(q.next());
@@ -301,7 +304,7 @@ private Q_SLOTS:
         exec(sillCovers.mid(0, 1));
         exec(setup);
         FramorTest::MessageRecorder recorder;
-        f.pane->calcParts();
+        FramorTest::calcParts(f.pane);
         compareBoxes(recorder, boxes);
         QStringList expected = expand(rows);
         // The shortening needs the set's connected lengths, which a missing table hides.
@@ -310,6 +313,30 @@ private Q_SLOTS:
                          : shortenedCover);
         expected.sort();
         QCOMPARE(allPartRows(), expected);
+    }
+
+    // The window's parts list shows the items' failures once every item has written its rows,
+    // in the order the items met them.
+    void windowShowsFailuresAfterTheRows()
+    {
+        GlassFixture f;
+        exec({refuse("GL-1"), refuse("SCR-8").replace("trigger refuse", "trigger refuse_screw")});
+        clearParts();
+        QStringList shown;
+        QList<int> rowsWhenShown;
+        const Messages::Handler previous = Messages::setHandler([&](const Messages::Box &box) {
+            shown << box.title + QLatin1Char('|') + box.text.section(QLatin1Char(' '), 0, 1);
+            rowsWhenShown << int(partRowsByRowid().size());
+            return Messages::defaultAnswer(box);
+        });
+        f.window.partsList();
+        Messages::setHandler(previous);
+        // The sized rows first, then the screws toward the sill and the head.
+        QCOMPARE(shown, (QStringList{"Database Error|Unable to", "Database Error|SCR-8 refused",
+                                     "Database Error|SCR-8 refused"}));
+        const int rows = int(partRowsByRowid().size());
+        QVERIFY(rows > 0);
+        QCOMPARE(rowsWhenShown, (QList<int>{rows, rows, rows}));
     }
 
     void offsets_data()
@@ -408,7 +435,9 @@ private Q_SLOTS:
         f.sill->setDetail("T-100");
         QCOMPARE(f.pane->partsDetail(), QString("GL1-TR"));
         clearParts();
-        f.pane->insertOffsetParts("Up", f.head); // found under the pane's own detail
+        Failures failures;
+        f.pane->insertOffsetParts("Up", f.head, failures); // found under the pane's own detail
+        QVERIFY(failures.isEmpty());
         QCOMPARE(allPartRows(), expand({"BEAD-H|606|1"}));
 
         QCOMPARE(f.pane->exceptionName("GL1", "HMullion", "T-100", "Down", "", "Any"),
@@ -436,7 +465,9 @@ private Q_SLOTS:
         exec({"insert into nameextensions values "
               "('G100', 'Any', 'Any', 'VMullion', 'Any', 'V')"});
         clearParts();
-        f.pane->calcAssemblyParts(QString());
+        Failures failures;
+        f.pane->calcAssemblyParts(QString(), failures);
+        QVERIFY(failures.isEmpty());
         QSqlQuery q(materialDatabase());
         q.exec("select distinct partnum from parts where partnum like 'GL-1:%'");
         QVERIFY(q.next());
@@ -450,7 +481,7 @@ private Q_SLOTS:
         MemberFixture f;
         const auto sillLength = [&f] {
             clearParts();
-            f.sill->calcParts();
+            FramorTest::calcParts(f.sill);
             QSqlQuery q(materialDatabase());
             q.exec("select length from parts where partnum = 'P-SILL'");
             return q.next() ? q.value(0).toDouble() : -1.0;

@@ -197,7 +197,7 @@ private Q_SLOTS:
             QCOMPARE(vent->hinge(), int(Vent::Left));
         }
         clearParts();
-        vent->calcParts();
+        FramorTest::calcParts(vent);
         QCOMPARE(partRowsByRowid(), ventRows(vent->objectName()));
     }
 

@@ -1,3 +1,4 @@
+#include "core/Failures.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
@@ -141,7 +142,9 @@ private Q_SLOTS:
         window.setCount(frames);
         HMullion *head = makeHMullion(&window, "Head", "HEAD-1", QPointF(0, 0), length);
         head->setNAME("H");
-        head->insertSetLengthParts("Any Direction", head, "HEAD-SET");
+        Failures failures;
+        head->insertSetLengthParts("Any Direction", head, "HEAD-SET", failures);
+        QVERIFY(failures.isEmpty());
         QStringList expected;
         for (const QString &row : rows)
             expected << "H: " + row + " \"HH \"";
@@ -182,7 +185,7 @@ private Q_SLOTS:
                      &error),
                  qPrintable(error));
         FramorTest::MessageRecorder boxes;
-        f.head->calcParts();
+        FramorTest::calcParts(f.head);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QString("Database Error:"));
         QVERIFY(boxes.last().text.contains("P-STOP refused"));

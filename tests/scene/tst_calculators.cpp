@@ -1,3 +1,4 @@
+#include "core/Failures.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestItem.h"
@@ -80,18 +81,21 @@ struct Scene
         }
     }
 
+    // Runs the calculator and shows its failures after, as the window does.
     void run(const QString &call, const QString &direction, const QString &set)
     {
+        Failures failures;
         if (call == QLatin1String("perFoot"))
-            ItemFactory::insertCountPerFootParts(item, direction, joining);
+            ItemFactory::insertCountPerFootParts(item, direction, joining, failures);
         else if (call == QLatin1String("absolute"))
-            ItemFactory::insertAbsoluteParts(item, direction, joining);
+            ItemFactory::insertAbsoluteParts(item, direction, joining, failures);
         else if (call == QLatin1String("setPerFoot"))
-            ItemFactory::insertSetCountPerFootParts(item, direction, set);
+            ItemFactory::insertSetCountPerFootParts(item, direction, set, failures);
         else if (call == QLatin1String("setCount"))
-            item->insertSetCountParts(direction, item, set);
+            item->insertSetCountParts(direction, item, set, failures);
         else
             QFAIL("unknown calculator");
+        failures.showWarnings();
     }
 };
 

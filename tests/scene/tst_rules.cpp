@@ -1,3 +1,4 @@
+#include "core/Failures.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestItem.h"
@@ -268,8 +269,10 @@ private Q_SLOTS:
         auto *item = new TestItem(m_window);
         item->setNAME(QStringLiteral("P1"));
         item->setDetail(QStringLiteral("T-1"));
-        QCOMPARE(item->partsList(), (QStringList{"<ITEM TYPE=\"TestItem\" NAME=\"P1\">",
-                                                 "NEEDS IMPLEMENTING", "</ITEM>"}));
+        Failures failures;
+        QCOMPARE(item->partsList(failures), (QStringList{"<ITEM TYPE=\"TestItem\" NAME=\"P1\">",
+                                                         "NEEDS IMPLEMENTING", "</ITEM>"}));
+        QVERIFY(failures.isEmpty());
         QCOMPARE(partsRowCount(), 0);
     }
 

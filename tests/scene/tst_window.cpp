@@ -415,6 +415,11 @@ private Q_SLOTS:
         QCOMPARE(lines.at(lines.size() - 2), QByteArray("EOF"));
         QVERIFY(!window.exportDxf(QDir::tempPath() + "/missing/dir/w.dxf"));
         QVERIFY(!QFile::exists(QDir::tempPath() + "/missing"));
+        // The writer's reason comes back for the window code to tell.
+        QString reason;
+        QVERIFY(!window.exportDxf(QDir::tempPath() + "/missing/dir/w.dxf", &reason));
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(window.exportDxf(path, &reason));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/Catalogue.h"
 
+#include "core/Failures.h"
+#include "scene/FrameItem.h"
 #include "scene/Material.h"
 
 #include <QFile>
@@ -42,6 +44,14 @@ bool execMaterial(const QString &sql, QString *error)
     if (error)
         *error = q.lastError().text();
     return false;
+}
+
+QStringList calcParts(FrameItem *item)
+{
+    Failures failures;
+    const QStringList lines = item->calcParts(failures);
+    failures.showWarnings();
+    return lines;
 }
 
 } // namespace FramorTest

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class FrameItem;
 
 namespace FramorTest {
 
@@ -11,5 +14,9 @@ bool loadFixtureCatalogue(const QString &name = QStringLiteral("catalogue.sql"),
 
 // Runs one statement on Material; false with the error text.
 bool execMaterial(const QString &sql, QString *error = nullptr);
+
+// The item's part calculation with its failures shown after, a warning box each, as the window
+// shows them: a test's recorder sees them, and an unexpected one fails the test.
+QStringList calcParts(FrameItem *item);
 
 } // namespace FramorTest
