@@ -17,6 +17,7 @@
 #include "scene/Window.h"
 #include "server/JobServer.h"
 #include "tests/support/DeepXml.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
@@ -34,9 +35,8 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 using FramorTest::MessageRecorder;
+using FramorTest::modeOf;
 using FramorTest::waitFor;
 using Failure = JobServer::Failure;
 
@@ -88,14 +88,6 @@ QByteArray readFile(const QString &path, bool *found = nullptr)
     if (found)
         *found = ok;
     return ok ? file.readAll() : QByteArray();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
