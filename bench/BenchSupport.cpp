@@ -1,7 +1,14 @@
 #include "bench/BenchSupport.h"
 
+#include "app/ItemKinds.h"
+#include "app/service/TrustedCertificates.h"
+#include "core/Messages.h"
 #include "scene/Material.h"
+#include "server/JobServer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QXmlStreamWriter>
 
@@ -55,6 +62,74 @@ bool loadCatalogue(const QString &fixture)
         return false;
     }
     return true;
+}
+
+void useHome(const QTemporaryDir &home, bool privateDirs)
+{
+    QList<const char *> names = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    if (privateDirs)
+        names.append({"XDG_RUNTIME_DIR", "TMPDIR"});
+    for (const char *name : std::as_const(names)) {
+        const QString path = home.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(path);
+        if (privateDirs)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(path));
+    }
+}
+
+void countBoxes(int *boxes)
+{
+    Messages::setHandler([boxes](const Messages::Box &box) {
+        std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));
+        ++*boxes;
+        return Messages::defaultAnswer(box);
+    });
+}
+
+bool startServer(JobServer &server, const QString &session)
+{
+    server.addSession(session);
+    QString error;
+    if (!server.start(0, &error)) {
+        std::fprintf(stderr, "jobserver: %s\n", qPrintable(error));
+        return false;
+    }
+    qputenv("SSL_CERT_FILE", QFile::encodeName(server.caCertificatePath()));
+    addEnvironmentCaCertificates();
+    return true;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+ServerRun::ServerRun(int &argc, char **argv, const QString &session, bool privateDirs)
+    : m_home(privateDirs)
+    , m_app(argc, argv)
+    , server(filePath(QStringLiteral("server")))
+    , m_session(session)
+{
+    registerProgramItemKinds();
+    countBoxes(&boxes);
+    m_started = startServer(server, session);
+}
+
+QString ServerRun::writeBootstrap(const QString &reference) const
+{
+    const QString path = filePath(QStringLiteral("bootstrap.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("<b><host>" + server.hostText().toUtf8() + "</host><encryptionCode>" +
+               m_session.toUtf8() + "</encryptionCode><reference>" + reference.toUtf8() +
+               "</reference></b>");
+    return path;
 }
 
 namespace {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "server/JobServer.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +87,51 @@ struct Details
 // and sill, a vertical mullion between bays and a transom in each bay, every member linked to
 // its ends.
 QString elevationXml(int bays, int *members = nullptr, const Details &details = Details());
+
+// Points HOME and the XDG directories at directories below `home`, so that settings, caches and
+// the recovery file of a run stay out of the user's; `privateDirs` adds XDG_RUNTIME_DIR and TMPDIR
+// and makes every one owner-only, as the private files want.
+void useHome(const QTemporaryDir &home, bool privateDirs = false);
+
+// Prints each message box to stderr and counts it in `*boxes`; the box gets its default answer.
+void countBoxes(int *boxes);
+
+// Starts `server` on a free port with `session` open and trusts its certificate; false after
+// printing the error.
+bool startServer(JobServer &server, const QString &session);
+
+// Runs the event loop until `done` or `ms` milliseconds; returns `done()`.
+bool waitFor(const std::function<bool()> &done, int ms);
+
+// A benchmark against the in-process job server: HOME and the XDG directories below a directory
+// of the run (see useHome), the application with the program's item kinds, message boxes counted
+// in `boxes`, and `server` started with `session` open (see startServer).
+class ServerRun
+{
+    struct Home
+    {
+        explicit Home(bool privateDirs) { useHome(dir, privateDirs); }
+        QTemporaryDir dir;
+    };
+    Home m_home;
+    QApplication m_app;
+
+public:
+    ServerRun(int &argc, char **argv, const QString &session, bool privateDirs = false);
+
+    bool started() const { return m_started; }
+    QString filePath(const QString &name) const { return m_home.dir.filePath(name); }
+    // A bootstrap file that starts the program on job `reference` of the server; empty when it
+    // cannot be written.
+    QString writeBootstrap(const QString &reference) const;
+
+    int boxes = 0;
+    JobServer server;
+
+private:
+    QString m_session;
+    bool m_started = false;
+};
 
 inline void printRatio(double ratio)
 {

@@ -2,22 +2,16 @@
 // names) from the in-process job server into tabs, as start-up does: download, gzip, read, tabs,
 // the palettes and the crash-recovery file. The time per window must not grow with the job
 // (ratio = time per window at 1,000 windows over that at 50, best of five runs in turns).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
 #include "app/WindowSet.h"
 #include "app/service/Gzip.h"
-#include "app/service/TrustedCertificates.h"
 #include "core/Messages.h"
 #include "server/JobServer.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,43 +51,15 @@ QByteArray jobText(const QByteArray &sample, int count)
     return (text.left(start) + body + text.mid(end)).toLatin1();
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Settings, caches and the recovery file go to a directory of the run, not the user's.
-    QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name).toLower());
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
-    QApplication app(argc, argv);
-    registerProgramItemKinds();
-    int boxes = 0;
-    Messages::setHandler([&boxes](const Messages::Box &box) {
-        std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));
-        ++boxes;
-        return Messages::defaultAnswer(box);
-    });
-
-    JobServer server(home.filePath(QStringLiteral("server")));
-    server.addSession(session);
-    QString error;
-    if (!server.start(0, &error)) {
-        std::fprintf(stderr, "jobserver: %s\n", qPrintable(error));
+    Bench::ServerRun run(argc, argv, session);
+    if (!run.started())
         return 1;
-    }
-    qputenv("SSL_CERT_FILE", QFile::encodeName(server.caCertificatePath()));
-    addEnvironmentCaCertificates();
+    JobServer &server = run.server;
     server.storeCatalogueList(readSample(QStringLiteral("catalogs/list.txt")));
     server.storeCatalogue(QStringLiteral("NorthlineSF200"),
                           gzipCompress(readSample(QStringLiteral("catalogs/NorthlineSF200.sql"))));
@@ -114,18 +80,13 @@ int main(int argc, char **argv)
     server.storeJob(reference, jobs[0]);
 
     // The program's own start-up, from a bootstrap file through the catalogues to the job.
-    const QString bootstrap = home.filePath(QStringLiteral("bootstrap.xml"));
-    QFile file(bootstrap);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString bootstrap = run.writeBootstrap(reference);
+    if (bootstrap.isEmpty())
         return 1;
-    file.write("<b><host>" + server.hostText().toUtf8() + "</host><encryptionCode>" +
-               session.toUtf8() + "</encryptionCode><reference>" + reference.toUtf8() +
-               "</reference></b>");
-    file.close();
     Framor framor;
     framor.loadFile(bootstrap);
     framor.show();
-    if (!waitFor([&] { return framor.loadCounts(); }, 300000) ||
+    if (!Bench::waitFor([&] { return framor.loadCounts(); }, 300000) ||
         framor.windowSet()->count() != sizes[0]) {
         std::fprintf(stderr, "the job did not load at start-up\n");
         return 1;
@@ -152,7 +113,7 @@ int main(int argc, char **argv)
         });
     };
     const std::vector<double> best = Bench::interleavedBest(5, {side(0), side(1)});
-    if (!loaded || boxes > 0) {
+    if (!loaded || run.boxes > 0) {
         std::fprintf(stderr, "a load failed\n");
         return 1;
     }

@@ -1,7 +1,6 @@
 // Saving a 200-window job to the in-process job server and verifying it (the program's save),
 // against a plain upload of the same gzip bytes through the sender plus one download
 // (ratio = save over upload and download, best of 15 runs in turns).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
@@ -11,18 +10,13 @@
 #include "app/service/PostHeader.h"
 #include "app/service/RequestWait.h"
 #include "app/service/Session.h"
-#include "app/service/TrustedCertificates.h"
 #include "core/Messages.h"
 #include "server/JobServer.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,43 +60,15 @@ QByteArray jobText()
     return text.toLatin1();
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Settings, caches and the recovery file go to a directory of the run, not the user's.
-    QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name).toLower());
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
-    QApplication app(argc, argv);
-    registerProgramItemKinds();
-    int boxes = 0;
-    Messages::setHandler([&boxes](const Messages::Box &box) {
-        std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));
-        ++boxes;
-        return Messages::defaultAnswer(box);
-    });
-
-    JobServer server(home.filePath(QStringLiteral("server")));
-    server.addSession(session);
-    QString error;
-    if (!server.start(0, &error)) {
-        std::fprintf(stderr, "jobserver: %s\n", qPrintable(error));
+    Bench::ServerRun run(argc, argv, session);
+    if (!run.started())
         return 1;
-    }
-    qputenv("SSL_CERT_FILE", QFile::encodeName(server.caCertificatePath()));
-    addEnvironmentCaCertificates();
+    JobServer &server = run.server;
     QFile catalogue(QStringLiteral(FRAMOR_SOURCE_DIR "/tests/fixtures/members.sql"));
     if (!catalogue.open(QIODevice::ReadOnly))
         return 1;
@@ -111,17 +77,12 @@ int main(int argc, char **argv)
     server.storeJob(reference, gzipCompress(jobText()));
 
     // The program's own start-up, from a bootstrap file to the job in tabs.
-    const QString bootstrap = home.filePath(QStringLiteral("bootstrap.xml"));
-    QFile file(bootstrap);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString bootstrap = run.writeBootstrap(reference);
+    if (bootstrap.isEmpty())
         return 1;
-    file.write("<b><host>" + server.hostText().toUtf8() + "</host><encryptionCode>" +
-               session.toUtf8() + "</encryptionCode><reference>" + reference.toUtf8() +
-               "</reference></b>");
-    file.close();
     Framor framor;
     framor.loadFile(bootstrap);
-    if (!waitFor([&] { return framor.loadCounts(); }, 120000) ||
+    if (!Bench::waitFor([&] { return framor.loadCounts(); }, 120000) ||
         framor.windowSet()->count() != Windows) {
         std::fprintf(stderr, "the job did not load\n");
         return 1;
@@ -166,7 +127,7 @@ int main(int argc, char **argv)
     const std::vector<double> best = Bench::interleavedBest(Runs, {saving, exchanging});
     const double save = best[0];
     const double baseline = best[1] / Exchanges;
-    if (!saved || !plain || boxes > 0) {
+    if (!saved || !plain || run.boxes > 0) {
         std::fprintf(stderr, "a save or the plain exchange failed\n");
         return 1;
     }

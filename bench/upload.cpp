@@ -3,27 +3,22 @@
 // job server, against the same 28 requests built beforehand and sent through the same sender
 // (ratio = sending phase over prebuilt requests, best of 15 runs in turns). One TLS connection
 // per request: the server closes after each reply.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "app/service/HttpsSender.h"
 #include "app/service/Job.h"
 #include "app/service/PostHeader.h"
 #include "app/service/Session.h"
-#include "app/service/TrustedCertificates.h"
-#include "core/Messages.h"
 #include "estimating/ReportView.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -87,33 +82,10 @@ PostHeader upload(const QString &rid, const QString &type, const QByteArray &dat
 int main(int argc, char **argv)
 {
     // Settings and the private files go to a directory of the run, not the user's.
-    QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const QString path = home.filePath(QString::fromLatin1(name).toLower());
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
-        qputenv(name, QFile::encodeName(path));
-    }
-    QApplication app(argc, argv);
-    registerProgramItemKinds();
-    int boxes = 0;
-    Messages::setHandler([&boxes](const Messages::Box &box) {
-        std::fprintf(stderr, "box: %s / %s\n", qPrintable(box.title), qPrintable(box.text));
-        ++boxes;
-        return Messages::defaultAnswer(box);
-    });
-
-    JobServer server(home.filePath(QStringLiteral("server")));
-    server.addSession(session);
-    QString error;
-    if (!server.start(0, &error)) {
-        std::fprintf(stderr, "jobserver: %s\n", qPrintable(error));
+    Bench::ServerRun run(argc, argv, session, true);
+    if (!run.started())
         return 1;
-    }
-    qputenv("SSL_CERT_FILE", QFile::encodeName(server.caCertificatePath()));
-    addEnvironmentCaCertificates();
+    JobServer &server = run.server;
     setSession(QStringLiteral("PHPSESSID=") + session, server.hostText());
     replaceCurrentJob()->jobId = 1001;
 
@@ -215,7 +187,7 @@ int main(int argc, char **argv)
     }
     const double sendPhase = best[0];
     const double prebuilt = best[1];
-    if (boxes > 0)
+    if (run.boxes > 0)
         return 1;
     std::printf("%d windows (%d panes), ", Windows, panes);
     std::printf("%d requests, %.1f kB: sending phase %.1f ms, prebuilt requests %.1f ms, "

@@ -14,6 +14,7 @@
 #include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
+#include "scene/PartsTable.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -30,21 +31,6 @@
 #include <memory>
 
 namespace {
-
-const QString up = QStringLiteral("Up");
-const QString down = QStringLiteral("Down");
-const QString leftWord = QStringLiteral("Left");
-const QString rightWord = QStringLiteral("Right");
-
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &value : values)
-        q.addBindValue(value.typeId() == QMetaType::QString ? QVariant(sqlText(value.toString()))
-                                                            : value);
-    return q.exec();
-}
 
 QString swingText(int swing)
 {
@@ -175,12 +161,12 @@ bool Door::place()
     const auto fitHead = [&] {
         if (m_topItem && m_rightItem)
             m_topItem->setB(m_rightItem->bottom() - dialog.doorHeight() -
-                            connectionWidth(m_topItem, up));
+                            connectionWidth(m_topItem, Direction::up));
     };
     if (sized) {
         m_rightItem->setL(m_leftItem->right() + dialog.doorWidth() +
-                          connectionWidth(m_leftItem, leftWord) +
-                          connectionWidth(m_rightItem, rightWord));
+                          connectionWidth(m_leftItem, Direction::left) +
+                          connectionWidth(m_rightItem, Direction::right));
         fitHead();
     }
     m_hinge = dialog.hinge();
@@ -193,7 +179,7 @@ bool Door::place()
             Messages::Kind::Warning, nullptr, QStringLiteral("Mullions"),
             QStringLiteral("The Left and Right Jambs have different floor heights\n"
                            "Which Mullion is Correct?"),
-            {leftWord, rightWord}, 0);
+            {Direction::left, Direction::right}, 0);
         if (answer == 0) {
             // A jamb keeps what it holds within its length, and the door stands on this one:
             // the door steps up first.
@@ -276,13 +262,13 @@ double Door::connectionWidth(FrameItem *neighbour, const QString &direction) con
 
 qreal Door::length() const
 {
-    return rect().height() - connectionWidth(m_topItem, up);
+    return rect().height() - connectionWidth(m_topItem, Direction::up);
 }
 
 qreal Door::width() const
 {
-    return rect().width() - connectionWidth(m_leftItem, leftWord) -
-           connectionWidth(m_rightItem, rightWord);
+    return rect().width() - connectionWidth(m_leftItem, Direction::left) -
+           connectionWidth(m_rightItem, Direction::right);
 }
 
 // --- properties ------------------------------------------------------------------------------
@@ -302,8 +288,8 @@ QStringList Door::doorTypes()
     m_doorTypeList.clear();
     Window *w = window();
     QSqlQuery q(materialDatabase());
-    if (w && run(q, QStringLiteral("select distinct name from DoorTypes where supplier = ?"),
-                 {w->supplier()})) {
+    if (w && runBound(q, QStringLiteral("select distinct name from DoorTypes where supplier = ?"),
+                      {w->supplier()})) {
         while (q.next())
             m_doorTypeList << q.value(0).toString();
     }
@@ -508,7 +494,7 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
         "select assemblySet from assemblyconnections where series = ? and partType = ? "
         "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'");
     QSqlQuery set(materialDatabase());
-    if (!run(set, setSql, {w->series(), componentType(), m_detail})) {
+    if (!runBound(set, setSql, {w->series(), componentType(), m_detail})) {
         qCDebug(lcParts) << setSql;
         failures.add(QStringLiteral("Database Error"),
                      QStringLiteral("Unable to get parts for Glass"));
@@ -528,7 +514,7 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
         "join products p on s.supplier = p.supplier and s.partnum = p.partnum "
         "where s.refid = ?");
     QSqlQuery members(materialDatabase());
-    if (!run(members, memberSql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
+    if (!runBound(members, memberSql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
         failures.add(QStringLiteral("ERROR"), memberSql);
         return;
     }
@@ -556,11 +542,11 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
         for (const auto &leaf : leaves) {
             insertDoorGlass(leafLength, leaf.first, m_doorType, supplier);
             QSqlQuery q(materialDatabase());
-            if (!run(q, insert,
-                     {objectName(), number + QLatin1Char(':') + leaf.second, w->jobId(),
-                      w->windowID(), formatGeneral(leafLength), w->count(),
-                      formatGeneral(leaf.first), supplier, members.value(2).toString(),
-                      members.value(3).toString()})) {
+            if (!runBound(q, insert,
+                          {objectName(), number + QLatin1Char(':') + leaf.second, w->jobId(),
+                           w->windowID(), formatGeneral(leafLength), w->count(),
+                           formatGeneral(leaf.first), supplier, members.value(2).toString(),
+                           members.value(3).toString()})) {
                 qCDebug(lcParts) << insert;
                 failures.add(QStringLiteral("Database Error"),
                              QStringLiteral("Unable to insert into parts table"));
@@ -575,10 +561,10 @@ void Door::insertDoorGlass(double length, double width, const QString &doorType,
 {
     Window *w = window();
     QSqlQuery types(materialDatabase());
-    if (!w || !run(types,
-                   QStringLiteral("select heightOffset, widthOffset, mtype from DoorTypes "
-                                  "where supplier = ? and name = ?"),
-                   {supplier, doorType}))
+    if (!w || !runBound(types,
+                        QStringLiteral("select heightOffset, widthOffset, mtype from DoorTypes "
+                                       "where supplier = ? and name = ?"),
+                        {supplier, doorType}))
         return;
     static const QString insert = QStringLiteral(
         "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
@@ -592,9 +578,9 @@ void Door::insertDoorGlass(double length, double width, const QString &doorType,
         const double glassWidth = sizedWidth ? width - widthOffset : widthOffset;
         const double glassHeight = sizedHeight ? length - heightOffset : heightOffset;
         QSqlQuery q(materialDatabase());
-        if (!run(q, insert,
-                 {objectName(), w->jobId(), w->windowID(), formatGeneral(glassHeight), w->count(),
-                  formatGeneral(glassWidth)}))
+        if (!runBound(q, insert,
+                      {objectName(), w->jobId(), w->windowID(), formatGeneral(glassHeight),
+                       w->count(), formatGeneral(glassWidth)}))
             qCDebug(lcParts) << q.lastError().text();
     }
 }

@@ -23,23 +23,6 @@
 
 namespace {
 
-const QString anyDirection = QStringLiteral("Any Direction");
-const QString up = QStringLiteral("Up");
-const QString down = QStringLiteral("Down");
-const QString leftWord = QStringLiteral("Left");
-const QString rightWord = QStringLiteral("Right");
-
-// Prepares, binds (texts through sqlText, so an unset text is '' and not NULL) and runs.
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &value : values)
-        q.addBindValue(value.typeId() == QMetaType::QString ? QVariant(sqlText(value.toString()))
-                                                            : value);
-    return q.exec();
-}
-
 void clearParts()
 {
     QSqlQuery q(materialDatabase());
@@ -104,8 +87,10 @@ void Glass::showParts()
     view->loadParts(view->mainParts());
     clearParts();
 
-    const std::pair<FrameItem *, QString> sides[] = {
-        {m_bottomItem, down}, {m_topItem, up}, {m_leftItem, leftWord}, {m_rightItem, rightWord}};
+    const std::pair<FrameItem *, QString> sides[] = {{m_bottomItem, Direction::down},
+                                                     {m_topItem, Direction::up},
+                                                     {m_leftItem, Direction::left},
+                                                     {m_rightItem, Direction::right}};
     QTableWidget *const tables[] = {view->downParts(), view->upParts(), view->leftParts(),
                                     view->rightParts()};
     for (int i = 0; i < 4; ++i) {
@@ -128,8 +113,10 @@ QStringList Glass::calcParts(Failures &failures)
 {
     calcAssemblyParts(QString(), failures);
     insertMainSetParts(failures);
-    const std::pair<FrameItem *, QString> sides[] = {
-        {m_bottomItem, down}, {m_topItem, up}, {m_leftItem, leftWord}, {m_rightItem, rightWord}};
+    const std::pair<FrameItem *, QString> sides[] = {{m_bottomItem, Direction::down},
+                                                     {m_topItem, Direction::up},
+                                                     {m_leftItem, Direction::left},
+                                                     {m_rightItem, Direction::right}};
     for (const auto &side : sides) {
         if (side.first)
             insertConnectionParts(side.second, side.first, failures);
@@ -140,8 +127,8 @@ QStringList Glass::calcParts(Failures &failures)
 void Glass::insertMainSetParts(Failures &failures)
 {
     const QString mainSet = ItemFactory::mainAssemblySet(this);
-    insertSetCountParts(anyDirection, this, mainSet, failures);
-    ItemFactory::insertSetCountPerFootParts(this, anyDirection, mainSet, failures);
+    insertSetCountParts(Direction::any, this, mainSet, failures);
+    ItemFactory::insertSetCountPerFootParts(this, Direction::any, mainSet, failures);
 }
 
 void Glass::insertConnectionParts(const QString &direction, FrameItem *neighbour,
@@ -190,7 +177,7 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
     const QVariantList keys{w->series(), componentType(), m_detail};
     const QString countSql = QStringLiteral("select count(*) ") + where;
     QSqlQuery count(materialDatabase());
-    if (!run(count, countSql, keys) || !count.next()) {
+    if (!runBound(count, countSql, keys) || !count.next()) {
         qCDebug(lcParts) << countSql;
         failures.add(QStringLiteral("Database Error"),
                      QStringLiteral("Unable to get parts for Glass"));
@@ -203,7 +190,7 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
     }
     const QString setSql = QStringLiteral("select assemblySet ") + where;
     QSqlQuery set(materialDatabase());
-    if (!run(set, setSql, keys) || !set.next()) {
+    if (!runBound(set, setSql, keys) || !set.next()) {
         qCDebug(lcParts) << setSql;
         failures.add(QStringLiteral("Database Error"),
                      QStringLiteral("Unable to get parts for Glass"));
@@ -214,7 +201,8 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
         "join products p on s.supplier = p.supplier and s.partnum = p.partnum "
         "where s.refid = ?");
     QSqlQuery members(materialDatabase());
-    if (!run(members, memberSql, {w->supplier() + QLatin1Char('|') + set.value(0).toString()})) {
+    if (!runBound(members, memberSql,
+                  {w->supplier() + QLatin1Char('|') + set.value(0).toString()})) {
         failures.add(QStringLiteral("ERROR"), memberSql);
         return;
     }
@@ -234,7 +222,7 @@ void Glass::calcGlassParts(const QString &, Failures &failures)
                        "and a.joining_component = 'Main Part' and a.direction = 'Any Direction' "
                        "and a.joining_detail = '' and a.type = 'Length' and a.detail = ?");
     QSqlQuery parts(materialDatabase());
-    if (!run(parts, sql, {w->series(), componentType(), m_detail})) {
+    if (!runBound(parts, sql, {w->series(), componentType(), m_detail})) {
         qCDebug(lcParts) << sql;
         failures.add(QStringLiteral("Database Error"),
                      QStringLiteral("Unable to get parts for Glass"));
@@ -258,13 +246,13 @@ Glass::SizingOffsets Glass::sizingOffsets(const QString &partnum)
 {
     SizingOffsets offsets;
     if (m_topItem)
-        offsets.top = getOffset(m_topItem, up, partnum);
+        offsets.top = getOffset(m_topItem, Direction::up, partnum);
     if (m_bottomItem)
-        offsets.bottom = getOffset(m_bottomItem, down, partnum);
+        offsets.bottom = getOffset(m_bottomItem, Direction::down, partnum);
     if (m_leftItem)
-        offsets.left = getOffset(m_leftItem, leftWord, partnum);
+        offsets.left = getOffset(m_leftItem, Direction::left, partnum);
     if (m_rightItem)
-        offsets.right = getOffset(m_rightItem, rightWord, partnum);
+        offsets.right = getOffset(m_rightItem, Direction::right, partnum);
     return offsets;
 }
 
@@ -288,10 +276,10 @@ void Glass::writeSizedRows(QSqlQuery &members, const QString &extension, Failure
             width = std::trunc(width + 1e-6);
         }
         QSqlQuery q(materialDatabase());
-        if (!run(q, insert,
-                 {objectName(), name, w->jobId(), w->windowID(), fourDecimals(length), w->count(),
-                  fourDecimals(width), members.value(1).toString(), members.value(2).toString(),
-                  members.value(3).toString()})) {
+        if (!runBound(q, insert,
+                      {objectName(), name, w->jobId(), w->windowID(), fourDecimals(length),
+                       w->count(), fourDecimals(width), members.value(1).toString(),
+                       members.value(2).toString(), members.value(3).toString()})) {
             qCDebug(lcParts) << insert;
             failures.add(QStringLiteral("Database Error"), unableToInsert());
             return;
@@ -315,8 +303,8 @@ double Glass::getOffset(FrameItem *neighbour, const QString &direction, const QS
                 return value;
         } else if (neighbour) {
             const QMap<QString, QVariant> &p = neighbour->parameters();
-            const bool vertical = direction == up || direction == down;
-            const bool horizontal = direction == leftWord || direction == rightWord;
+            const bool vertical = direction == Direction::up || direction == Direction::down;
+            const bool horizontal = direction == Direction::left || direction == Direction::right;
             QString name;
             if (p.contains(QStringLiteral("GlassVOffset")) && vertical)
                 name = QStringLiteral("GlassVOffset");
@@ -338,9 +326,10 @@ double Glass::getOffset(FrameItem *neighbour, const QString &direction, const QS
         "order by detail desc, joining_component desc, joining_detail desc, direction desc, "
         "partnum desc");
     QSqlQuery q(materialDatabase());
-    if (!run(q, sql,
-             {w->series(), componentType(), neighbour ? neighbour->componentType() : QString(),
-              neighbour ? neighbour->detail() : QString(), direction, detail, partnum}) ||
+    if (!runBound(q, sql,
+                  {w->series(), componentType(),
+                   neighbour ? neighbour->componentType() : QString(),
+                   neighbour ? neighbour->detail() : QString(), direction, detail, partnum}) ||
         !q.next())
         return 0;
     return q.value(1).toDouble();
@@ -402,9 +391,9 @@ QString Glass::exceptionLookup(const QString &detail, const QString &joiningComp
                        "and joiningcomponent = ? and joiningdetail = ? and direction = ? "
                        "and adjacentcomponent = ? and adjacentdetail = ?");
     QSqlQuery q(materialDatabase());
-    if (!run(q, sql,
-             {componentType(), detail, joiningComponent, joiningDetail, direction,
-              adjacentComponent, adjacentDetail})) {
+    if (!runBound(q, sql,
+                  {componentType(), detail, joiningComponent, joiningDetail, direction,
+                   adjacentComponent, adjacentDetail})) {
         qCDebug(lcParts) << q.lastError().text();
         *failed = true;
         return QString();
@@ -435,9 +424,9 @@ QString Glass::nameExtension(FrameItem *neighbour) const
         "order by series_name asc, detail desc, component desc, joining_component desc, "
         "joining_detail desc");
     QSqlQuery q(materialDatabase());
-    if (!run(q, sql,
-             {w->series(), neighbour->componentType(), neighbour->detail(), detail(),
-              componentType()}) ||
+    if (!runBound(q, sql,
+                  {w->series(), neighbour->componentType(), neighbour->detail(), detail(),
+                   componentType()}) ||
         !q.next())
         return QString();
     return prefix + q.value(0).toString();
@@ -455,8 +444,8 @@ bool Glass::offsetPartsQuery(QSqlQuery &query, const QString &series, const QStr
         "where p.invisible = '0' and a.series_name = ? and a.component = ? "
         "and a.joining_component = ? and a.detail = ? and a.joining_detail = ? "
         "and (a.direction = ? or a.direction = 'Any Direction') and a.type = 'Length'");
-    if (!run(query, sql,
-             {series, component, joiningComponent, detail, joiningDetail, direction}) ||
+    if (!runBound(query, sql,
+                  {series, component, joiningComponent, detail, joiningDetail, direction}) ||
         !query.next())
         return false;
     query.seek(QSql::BeforeFirstRow);
@@ -477,7 +466,8 @@ void Glass::insertCountParts(const QString &direction, FrameItem *neighbour, Fai
         "and a.detail = ? and a.joining_detail = ?");
     QSqlQuery q(materialDatabase());
     const auto lookup = [&](const QString &joiningDetail) {
-        if (run(q, sql,
+        if (runBound(
+                q, sql,
                 {w->series(), joiningComponent(neighbour), direction, m_detail, joiningDetail}))
             return true;
         qCDebug(lcParts) << sql;
@@ -530,7 +520,7 @@ void Glass::insertOffsetParts(const QString &direction, FrameItem *neighbour, Fa
 bool Glass::insertOffsetRows(QSqlQuery &offsets, const QString &direction, Failures &failures)
 {
     Window *w = window();
-    const bool along = direction == leftWord || direction == rightWord;
+    const bool along = direction == Direction::left || direction == Direction::right;
     while (offsets.next()) {
         PartRow row = PartRow::fromResult(this, offsets);
         row.length =
@@ -553,7 +543,7 @@ QStringList Glass::connectedLengthParts(FrameItem *neighbour, const QString &ass
         QStringLiteral("select partnum, value, supplier from assemblyset where refid = ? "
                        "and calctype = 'Connected/Length'");
     QSqlQuery q(materialDatabase());
-    if (!run(q, sql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
+    if (!runBound(q, sql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
         qCDebug(lcParts) << sql;
         failures.add(QStringLiteral("Database Error:"),
                      QStringLiteral("Error getting informating for parts"));
@@ -576,8 +566,8 @@ void Glass::insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
         return;
     const QStringList shortening = connectedLengthParts(neighbour, assemblySet, failures);
     QSqlQuery q(materialDatabase());
-    if (run(q, setProductSelect(QStringLiteral("Offset from DLO")),
-            {w->supplier() + QLatin1Char('|') + assemblySet}) &&
+    if (runBound(q, setProductSelect(QStringLiteral("Offset from DLO")),
+                 {w->supplier() + QLatin1Char('|') + assemblySet}) &&
         !insertOffsetRows(q, direction, failures))
         return;
     // The neighbour's rows of those parts are shorter by what the pane covers of them; only
@@ -593,9 +583,9 @@ void Glass::insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
     }
     for (int i = 0; i + 2 < shortening.size(); i += 3) {
         QSqlQuery u(materialDatabase());
-        if (!run(u, update,
-                 {shortening.at(i + 1).toDouble(), w->jobId(), w->windowID(),
-                  neighbour->objectName(), shortening.at(i)}))
+        if (!runBound(u, update,
+                      {shortening.at(i + 1).toDouble(), w->jobId(), w->windowID(),
+                       neighbour->objectName(), shortening.at(i)}))
             qCDebug(lcParts) << u.lastError().text();
     }
 }

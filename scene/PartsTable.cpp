@@ -10,6 +10,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+bool runBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        q.addBindValue(value.typeId() == QMetaType::QString ? QVariant(sqlText(value.toString()))
+                                                            : value);
+    return q.exec();
+}
+
 PartRow PartRow::forItem(const FrameItem *item)
 {
     PartRow row;

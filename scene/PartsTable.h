@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 class Failures;
 class FrameItem;
@@ -28,6 +29,19 @@ struct PartRow
     // supplier, category and description.
     static PartRow fromResult(const FrameItem *item, const QSqlQuery &result);
 };
+
+// The catalogue's words for the side of an item that a set line's parts are toward.
+namespace Direction {
+inline const QString any = QStringLiteral("Any Direction");
+inline const QString up = QStringLiteral("Up");
+inline const QString down = QStringLiteral("Down");
+inline const QString left = QStringLiteral("Left");
+inline const QString right = QStringLiteral("Right");
+} // namespace Direction
+
+// Prepares `sql` on `q`, binds `values` in order (texts through sqlText, so an unset text is ''
+// and not NULL) and runs it.
+bool runBound(QSqlQuery &q, const QString &sql, const QVariantList &values);
 
 // Numbers in `parts` are rounded as "%g" writes them (six significant digits) and bound as
 // numbers: an integer when that text is one, else a double.

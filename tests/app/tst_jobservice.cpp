@@ -17,6 +17,8 @@
 #include "scene/Window.h"
 #include "server/JobServer.h"
 #include "tests/support/DeepXml.h"
+#include "tests/support/FileMode.h"
+#include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
@@ -34,22 +36,17 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 using FramorTest::MessageRecorder;
+using FramorTest::modeOf;
+using FramorTest::readFixture;
+using FramorTest::tick;
 using FramorTest::waitFor;
 using Failure = JobServer::Failure;
 
 namespace {
 
-const QString reference = QStringLiteral("6001");
-const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
 const QString listPath = QStringLiteral("/getCatalogs.php");
-const QString cataloguePath = QStringLiteral("/getCatalog.php");
-const QString getJobPath = QStringLiteral("/getJob.php");
-const QString putJobPath = QStringLiteral("/putgzJob.php");
 const QString catalogue = QStringLiteral("S100");
-const QByteArray listBody = "Version 4.12 build 7\r\nS100\t2010-11-05\r\n";
 
 const QString cannotGetAccess = QStringLiteral(
     "critical: Cannot get access / We are unable to get an exclusive access lock to this "
@@ -75,12 +72,6 @@ const QString noCrashProtection =
 const QString closeAndSave =
     QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 
-QByteArray readFixture(const QString &name)
-{
-    QFile file(QStringLiteral(FRAMOR_FIXTURES_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray readFile(const QString &path, bool *found = nullptr)
 {
     QFile file(path);
@@ -88,14 +79,6 @@ QByteArray readFile(const QString &path, bool *found = nullptr)
     if (found)
         *found = ok;
     return ok ? file.readAll() : QByteArray();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
@@ -128,12 +111,6 @@ QStringList tabTitles(const Framor *framor)
     return titles;
 }
 
-void tick(Framor *framor)
-{
-    QTimerEvent event(framor->lockTimerId());
-    QCoreApplication::sendEvent(framor, &event);
-}
-
 // The boxes of a recorder that came after the first `skip`.
 QStringList boxesAfter(const MessageRecorder &recorder, int skip)
 {
@@ -142,26 +119,12 @@ QStringList boxesAfter(const MessageRecorder &recorder, int skip)
 
 } // namespace
 
-class JobServiceTest : public QObject
+class JobServiceTest : public QObject, protected FramorTest::JobServiceFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FramorTest::TestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_jobText;
-
-    JobServer &server() { return m_server->server(); }
-
-    QString bootstrap(const QString &ref = reference)
-    {
-        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
-        const QByteArray xml = "<bootstrap><host>" + server().hostText().toUtf8() +
-                               "</host><encryptionCode>" + m_server->sessionCode().toUtf8() +
-                               "</encryptionCode><reference>" + ref.toHtmlEscaped().toUtf8() +
-                               "</reference></bootstrap>";
-        return writeFile(path, xml) ? path : QString();
-    }
 
     // Program start-up as main runs it, up to the event loop.
     std::unique_ptr<Framor> start(const QString &ref = reference, int *exitCode = nullptr)
@@ -208,9 +171,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<FramorTest::TestServer>();
-        QString error;
-        QVERIFY2(m_server->start(&error), qPrintable(error));
+        startServer();
         server().addSession(QStringLiteral("other-session"));
         // Long enough for the probes that look in during a slow reply.
         server().setSlowReplyDelay(400);
@@ -218,29 +179,14 @@ private Q_SLOTS:
         QVERIFY(!m_jobText.isEmpty());
     }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        // Every start finds the program's files as a new user has them.
-        QDir(privateDirectory()).removeRecursively();
-        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
-        seedCatalogue(readFixture(QStringLiteral("members.sql")));
-        QVERIFY(server().storeJob(reference, gzipCompress(m_jobText)));
-    }
+    void init() { beginTest(); }
 
     void cleanup()
     {
         setFileWriteLimitForTests(-1);
-        server().clearFailures();
-        server().clearRecords();
-        QVERIFY(server().useDefaultIdentity());
-        Material::close();
-        Estimate::close();
-        clearCurrentJob();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
-        m_dir.reset();
+        endTest();
     }
 
     void startupToTabs()

@@ -13,6 +13,7 @@
 #include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
@@ -31,15 +32,11 @@
 #include <memory>
 
 using FramorTest::MessageRecorder;
+using FramorTest::readFixture;
+using FramorTest::tick;
 using Failure = JobServer::Failure;
 
 namespace {
-
-const QString reference = QStringLiteral("6001");
-const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
-const QString getJobPath = QStringLiteral("/getJob.php");
-const QString putJobPath = QStringLiteral("/putgzJob.php");
-const QString cataloguePath = QStringLiteral("/getCatalog.php");
 
 const QString lockNetworkError =
     QStringLiteral("warning: Network Error / Experienced network problems issue lock");
@@ -55,17 +52,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray readFixture(const QString &name)
-{
-    return readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/") + name);
-}
-
-void tick(Framor *framor)
-{
-    QTimerEvent event(framor->lockTimerId());
-    QCoreApplication::sendEvent(framor, &event);
 }
 
 // The boxes seen, each one that begins with an expected text ending in "*" (and goes on past
@@ -142,28 +128,17 @@ public:
 } // namespace
 
 // The main window against a server that holds its requests or refuses the connection.
-class NetworkWaitsTest : public QObject
+class NetworkWaitsTest : public QObject, protected FramorTest::JobServiceFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FramorTest::TestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    JobServer &server() { return m_server->server(); }
-
     // Started as main starts it, and loaded: the fixture job's two windows in tabs.
     std::unique_ptr<Framor> startLoaded()
     {
-        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
-        QFile file(path);
-        const QByteArray xml = "<bootstrap><host>" + server().hostText().toUtf8() +
-                               "</host><encryptionCode>" + m_server->sessionCode().toUtf8() +
-                               "</encryptionCode><reference>" + reference.toUtf8() +
-                               "</reference></bootstrap>";
-        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        const QString path = bootstrap();
+        if (path.isEmpty())
             return nullptr;
-        file.close();
         int code = -99;
         std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
         const bool loaded =
@@ -191,37 +166,15 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<FramorTest::TestServer>();
-        QString error;
-        QVERIFY2(m_server->start(&error), qPrintable(error));
-    }
+    void initTestCase() { startServer(); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(privateDirectory()).removeRecursively();
-        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
-        QVERIFY(server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
-        QVERIFY(server().storeCatalogue(QStringLiteral("S100"),
-                                        gzipCompress(readFixture(QStringLiteral("members.sql")))));
-        QVERIFY(
-            server().storeJob(reference, gzipCompress(readFixture(QStringLiteral("job.xml")))));
-    }
+    void init() { beginTest(); }
 
     void cleanup()
     {
         SendLimits::setStandard(SendLimits());
         QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
-        server().clearFailures();
-        server().clearRecords();
-        QVERIFY(server().useDefaultIdentity());
-        Material::close();
-        Estimate::close();
-        clearCurrentJob();
-        m_dir.reset();
+        endTest();
     }
 
     void heldRequest_data()

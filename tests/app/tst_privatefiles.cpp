@@ -1,3 +1,4 @@
+#include "tests/support/FileMode.h"
 #include "tests/support/TestMain.h"
 
 #include "core/PrivateFiles.h"
@@ -8,19 +9,13 @@
 
 #include <sys/stat.h>
 
+using FramorTest::modeOf;
+
 namespace {
 
 QString expectedPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/FileMode.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestMain.h"
 
@@ -10,25 +11,10 @@
 #include <sys/stat.h>
 
 using FramorTest::LimitedRun;
+using FramorTest::makeFile;
+using FramorTest::modeOf;
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-bool makeFile(const QString &path, const QByteArray &bytes, int mode)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
-}
 
 QByteArray contents(const QString &path)
 {

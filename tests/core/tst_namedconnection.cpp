@@ -1,3 +1,4 @@
+#include "tests/support/FileMode.h"
 #include "tests/support/TestMain.h"
 
 #include "core/NamedConnection.h"
@@ -7,19 +8,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
+using FramorTest::modeOf;
 
 namespace {
 
 const QString name = QStringLiteral("NamedConnectionTest");
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
 
 int rowsOf(const QSqlDatabase &db, const QString &table)
 {

@@ -1,3 +1,4 @@
+#include "tests/support/FileMode.h"
 #include "tests/support/TestMain.h"
 
 #include "core/OwnerOnly.h"
@@ -9,17 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-} // namespace
+using FramorTest::modeOf;
 
 class OwnerOnlyTest : public QObject
 {
@@ -44,13 +35,8 @@ private Q_SLOTS:
         QTemporaryDir dir(FramorTest::freshTempDir() + "/XXXXXX");
         const QString path = dir.filePath(QStringLiteral("store"));
         const QByteArray content = oldMode < 0 ? QByteArray() : QByteArray("kept as it was");
-        if (oldMode >= 0) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-            file.close();
-            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
-        }
+        if (oldMode >= 0)
+            QVERIFY(FramorTest::makeFile(path, content, oldMode));
         QString error;
         QVERIFY2(makeOwnerOnlyFile(path, &error), qPrintable(error));
         QCOMPARE(modeOf(path), mode);

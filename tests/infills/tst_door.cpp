@@ -1,6 +1,7 @@
 #include "tests/infills/DoorFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/DxfReader.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
 #include <QUndoStack>
@@ -381,17 +381,10 @@ private Q_SLOTS:
         const QString path = QDir::temp().filePath("doors.dxf");
         QVERIFY(window.exportDxf(path));
 
-        QProcess python;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("PYTHONPATH");
-        env.remove("PYTHONHOME");
-        python.setProcessEnvironment(env);
-        python.start("/usr/bin/python3",
-                     {"-I", QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/dxf/read_dxf.py"), path});
-        QVERIFY2(python.waitForFinished(120000), qPrintable(python.errorString()));
-        QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
-                 python.readAllStandardError().constData());
-        const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const FramorTest::DxfReading reading = FramorTest::runDxfReader(path);
+        QVERIFY2(reading.finished, qPrintable(reading.processError));
+        QVERIFY2(reading.exitedCleanly, reading.standardError.constData());
+        const QJsonObject &read = reading.read;
         QCOMPARE(read.value("auditErrors").toInt(-1), 0);
         const QJsonArray entities = read.value("entities").toArray();
         QCOMPARE(entities.size(), 3 * 4);

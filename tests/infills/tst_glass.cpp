@@ -1,5 +1,6 @@
 #include "tests/infills/GlassFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/DxfReader.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/TestItem.h"
@@ -15,11 +16,9 @@
 #include <QDomDocument>
 #include <QGraphicsSceneMouseEvent>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QUndoStack>
@@ -649,17 +648,10 @@ private Q_SLOTS:
         const QString path = QDir::temp().filePath("glass.dxf");
         QVERIFY(f.window.exportDxf(path));
 
-        QProcess python;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("PYTHONPATH");
-        env.remove("PYTHONHOME");
-        python.setProcessEnvironment(env);
-        python.start("/usr/bin/python3",
-                     {"-I", QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/dxf/read_dxf.py"), path});
-        QVERIFY2(python.waitForFinished(120000), qPrintable(python.errorString()));
-        QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
-                 python.readAllStandardError().constData());
-        const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const FramorTest::DxfReading reading = FramorTest::runDxfReader(path);
+        QVERIFY2(reading.finished, qPrintable(reading.processError));
+        QVERIFY2(reading.exitedCleanly, reading.standardError.constData());
+        const QJsonObject &read = reading.read;
         QCOMPARE(read.value("auditErrors").toInt(-1), 0);
 
         const QJsonArray outline{QJsonArray{50, -1050, 0}, QJsonArray{650, -1050, 0},

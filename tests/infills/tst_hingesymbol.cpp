@@ -1,4 +1,5 @@
 #include "tests/support/Catalogue.h"
+#include "tests/support/DxfReader.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/Door.h"
@@ -9,12 +10,10 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QProcess>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
@@ -154,23 +153,6 @@ QStringList meetingSides(const QList<QLineF> &lines, const QRectF &area)
     return sides;
 }
 
-QJsonObject readDxf(const QString &path)
-{
-    QProcess python;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("PYTHONPATH");
-    env.remove("PYTHONHOME");
-    python.setProcessEnvironment(env);
-    python.start("/usr/bin/python3",
-                 {"-I", QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/dxf/read_dxf.py"), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
-        python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 // The closed polylines that ezdxf read, as scene lines (the drawing's y is the scene's negated).
 QList<QList<QLineF>> polylines(const QJsonObject &read)
 {
@@ -252,7 +234,7 @@ private Q_SLOTS:
 
         const QString path = QDir::temp().filePath("hinge.dxf");
         QVERIFY(window.exportDxf(path));
-        const QJsonObject read = readDxf(path);
+        const QJsonObject read = FramorTest::readDxf(path);
         QCOMPARE(read.value("auditErrors").toInt(-1), 0);
         const QList<QList<QLineF>> symbols = polylines(read);
         QCOMPARE(symbols.size(), 1);

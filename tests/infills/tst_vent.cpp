@@ -1,6 +1,7 @@
 #include "tests/infills/GlassFixture.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/DxfReader.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/TestMain.h"
@@ -18,10 +19,8 @@
 #include <QDomDocument>
 #include <QFontMetricsF>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QProcess>
 #include <QUndoStack>
 
 #include <memory>
@@ -114,23 +113,6 @@ QStringList ventRows(const QString &name)
 {
     return {name + "|VT-1(Left Hinge)|7|W2|974|1|612|SUP|Vent|Vent sash|NULL",
             name + "|VT-1(Left Hinge)|7|W2|910|1|560|SUP|Glass|Vent glass 6 mm|NULL"};
-}
-
-QJsonObject readDxf(const QString &path)
-{
-    QProcess python;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("PYTHONPATH");
-    env.remove("PYTHONHOME");
-    python.setProcessEnvironment(env);
-    python.start("/usr/bin/python3",
-                 {"-I", QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/dxf/read_dxf.py"), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
-        python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 } // namespace
@@ -568,7 +550,7 @@ private Q_SLOTS:
         std::unique_ptr<Window> window = windowWith(items);
         const QString path = QDir::temp().filePath("vents.dxf");
         QVERIFY(window->exportDxf(path));
-        const QJsonObject read = readDxf(path);
+        const QJsonObject read = FramorTest::readDxf(path);
         QCOMPARE(read.value("auditErrors").toInt(-1), 0);
 
         // Where each symbol's lines meet: the one vertex off the corners.

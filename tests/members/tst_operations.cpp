@@ -2,6 +2,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/VMItem.h"
@@ -11,7 +12,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -20,6 +20,7 @@
 
 using FramorTest::DialogAnswer;
 using FramorTest::MessageRecorder;
+using FramorTest::sendMouse;
 
 namespace {
 
@@ -117,19 +118,6 @@ struct GridJoinFixture
 };
 
 enum JoinMove { GridByMouse, GridByKeys, GridByEdge, MemberByMouse, MemberByKeys, MemberByEdge };
-
-void sendMouse(QGraphicsScene *scene, QEvent::Type type, QPointF pos)
-{
-    QGraphicsSceneMouseEvent e(type);
-    e.setScenePos(pos);
-    e.setScreenPos(pos.toPoint());
-    e.setLastScenePos(pos);
-    e.setButton(Qt::LeftButton);
-    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    e.setButtonDownScenePos(Qt::LeftButton, pos);
-    e.setButtonDownScreenPos(Qt::LeftButton, pos.toPoint());
-    QCoreApplication::sendEvent(scene, &e);
-}
 
 // A press on the item at `at`, the move the drag makes while the button is down, the release.
 void dragBy(FrameItem *item, QPointF at, qreal dy)

@@ -1,3 +1,4 @@
+#include "tests/support/SceneMouse.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
@@ -5,23 +6,11 @@
 #include "scene/commands/AddItem_Command.h"
 #include "scene/commands/AlterItem_Command.h"
 
-#include <QGraphicsSceneMouseEvent>
 #include <QUndoStack>
 
-namespace {
+using FramorTest::sendMouse;
 
-void sendMouse(QGraphicsScene *scene, QEvent::Type type, QPointF pos)
-{
-    QGraphicsSceneMouseEvent e(type);
-    e.setScenePos(pos);
-    e.setScreenPos(pos.toPoint());
-    e.setLastScenePos(pos);
-    e.setButton(Qt::LeftButton);
-    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-    e.setButtonDownScenePos(Qt::LeftButton, pos);
-    e.setButtonDownScreenPos(Qt::LeftButton, pos.toPoint());
-    QCoreApplication::sendEvent(scene, &e);
-}
+namespace {
 
 TestItem *addItem(Window *window, QRectF geometry, const QString &name)
 {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tests/support/TestServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class Framor;
+class JobServer;
+
+namespace FramorTest {
+
+// Reads tests/fixtures/<name>; empty when it cannot be read.
+QByteArray readFixture(const QString &name);
+
+// Sends the lock renewal timer's event, as the timer would.
+void tick(Framor *framor);
+
+// The in-process job server the program starts against, for the tests of start-up and the job
+// service. startServer() belongs in initTestCase, beginTest() in init and endTest() in cleanup.
+class JobServiceFixture
+{
+protected:
+    static inline const QString reference = QStringLiteral("6001");
+    static inline const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
+    static inline const QString getJobPath = QStringLiteral("/getJob.php");
+    static inline const QString putJobPath = QStringLiteral("/putgzJob.php");
+    static inline const QString cataloguePath = QStringLiteral("/getCatalog.php");
+    static inline const QByteArray listBody = "Version 4.12 build 7\r\nS100\t2010-11-05\r\n";
+
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    JobServer &server() { return m_server->server(); }
+
+    void startServer();
+    // A fresh folder for the test, the program's files as a new user has them, and the server
+    // holding catalogue S100 (tests/fixtures/members.sql) and the fixture job as `reference`.
+    void beginTest();
+    // The server back to its defaults, the job and the databases closed, the folder removed.
+    void endTest();
+
+    // A bootstrap file in the test's folder for job `ref` of the server; empty when it cannot be
+    // written.
+    QString bootstrap(const QString &ref = reference);
+};
+
+} // namespace FramorTest
