@@ -242,6 +242,14 @@ void Window::rebuild(const QDomDocument &document)
     // The arrow keys' step follows the units read (the element's StepSize is not read back).
     setMetric(root.attribute(QStringLiteral("Metric")) == QLatin1String("Yes"));
 
+    // Every item enters the name index as it is made and again under the name it reads, and
+    // members add measurements: room for them all at once, not rehash after rehash.
+    qsizetype elements = 0;
+    for (QDomElement child = root.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        ++elements;
+    m_names.reserve(m_names.size() + 2 * elements);
+
     for (QDomElement child = root.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement())
         processElement(child);
