@@ -377,9 +377,12 @@ bool Mullion::processXML(const QDomElement &element)
     ItemPosition position;
     QString detail;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
+    startReadingEnds(element);
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
+        if (readEnd(tag, child))
+            continue;
         if (tag == QLatin1String("detail")) {
             if (detailAtOnce)
                 setDetail(child.text());
@@ -617,17 +620,34 @@ void Mullion::readGridPoints(const QDomElement &element)
     }
 }
 
+void Mullion::startReadingEnds(const QDomElement &element)
+{
+    m_endsElement = element;
+    m_lowerEndName.clear();
+    m_upperEndName.clear();
+}
+
+bool Mullion::readEnd(const QString &tag, const QDomElement &child)
+{
+    if (tag == QLatin1String("LowerEnd"))
+        m_lowerEndName = child.text();
+    else if (tag == QLatin1String("UpperEnd"))
+        m_upperEndName = child.text();
+    else
+        return false;
+    return true;
+}
+
 void Mullion::relinkEnds()
 {
-    QString lowerName;
-    QString upperName;
-    for (QDomElement child = m_element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("LowerEnd"))
-            lowerName = child.text();
-        else if (child.tagName() == QLatin1String("UpperEnd"))
-            upperName = child.text();
+    if (m_endsElement != m_element) {
+        startReadingEnds(m_element);
+        for (QDomElement child = m_element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement())
+            readEnd(child.tagName(), child);
     }
+    const QString lowerName = m_lowerEndName;
+    const QString upperName = m_upperEndName;
     const auto find = [this](const QString &name) -> FrameItem * {
         if (name.isEmpty() || !window())
             return nullptr;

@@ -194,6 +194,11 @@ protected:
     // Sets the ends the stored element names ("LowerEnd", "UpperEnd"); an end whose name finds
     // no item, or names the member itself, is left unset.
     void relinkEnds();
+    // Called by processXML() before it reads the element's children, and then with each child:
+    // keeps the end names for relinkEnds(), which then need not walk the element again (by
+    // then a rebuild has read every other item). True for an end's child.
+    void startReadingEnds(const QDomElement &element);
+    bool readEnd(const QString &tag, const QDomElement &child);
 
     QList<QPointer<FrameItem>> m_collisionSet;
     bool m_inCalcPos = false;
@@ -212,6 +217,10 @@ protected:
     QPointer<GridLine> m_menuGridLine;
     QList<GridPoint> m_gridPoints;
     QString m_detail;
+    // The end names the last element read holds (m_endsElement), the last of each kind.
+    QDomElement m_endsElement;
+    QString m_lowerEndName;
+    QString m_upperEndName;
     bool m_lock = false;
     QBrush m_brush;
     bool m_destroying = false;
