@@ -196,20 +196,20 @@ double Mullion::assemblyWidth(Window *window, const QString &partType, const QSt
 {
     if (!window)
         return 50;
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
-        "select sum(p.width) from products p, assemblyset s, assemblyconnections c "
-        "where s.supplier = p.supplier and s.partnum = p.partnum and c.supplier = ? "
-        "and c.series = ? and c.partType = ? and c.joinPartType = 'Main Part' "
-        "and c.detail = ? and s.refid = ? || '|' || c.assemblySet"));
-    q.addBindValue(sqlText(window->supplier()));
-    q.addBindValue(sqlText(window->series()));
-    q.addBindValue(sqlText(partType));
-    q.addBindValue(sqlText(detail));
-    q.addBindValue(sqlText(window->supplier()));
-    if (!q.exec() || !q.next())
+    QList<QVariantList> rows;
+    if (!Material::select(
+            QStringLiteral(
+                "select sum(p.width) from products p, assemblyset s, assemblyconnections c "
+                "where s.supplier = p.supplier and s.partnum = p.partnum and c.supplier = ? "
+                "and c.series = ? and c.partType = ? and c.joinPartType = 'Main Part' "
+                "and c.detail = ? and s.refid = ? || '|' || c.assemblySet"),
+            {sqlText(window->supplier()), sqlText(window->series()), sqlText(partType),
+             sqlText(detail), sqlText(window->supplier())},
+            &rows) ||
+        rows.isEmpty())
         return 50;
-    return q.value(0).isNull() ? 0 : q.value(0).toDouble();
+    const QVariant width = rows.first().value(0);
+    return width.isNull() ? 0 : width.toDouble();
 }
 
 double Mullion::maxStockSize()
@@ -218,53 +218,49 @@ double Mullion::maxStockSize()
     Window *w = window();
     if (!w)
         return 0;
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral(
-        "select min(p.stocksize) from products p where exists (select 1 from assemblyset s "
-        "join assemblyconnections c on s.refid = c.supplier || '|' || c.assemblySet "
-        "where c.series = ? and c.partType = ? and c.joinPartType = 'Main Part' "
-        "and s.calctype = 'Offset from DLO' and c.detail = ? and c.supplier = ? "
-        "and s.partnum = p.partnum and s.supplier = p.supplier)"));
-    q.addBindValue(sqlText(w->series()));
-    q.addBindValue(sqlText(componentType()));
-    q.addBindValue(sqlText(m_detail));
-    q.addBindValue(sqlText(w->supplier()));
-    if (!q.exec()) {
-        qCDebug(lcParts) << q.lastError().text();
+    QList<QVariantList> rows;
+    QString error;
+    if (!Material::select(
+            QStringLiteral(
+                "select min(p.stocksize) from products p where exists (select 1 from "
+                "assemblyset s join assemblyconnections c on s.refid = c.supplier || '|' || "
+                "c.assemblySet where c.series = ? and c.partType = ? "
+                "and c.joinPartType = 'Main Part' and s.calctype = 'Offset from DLO' "
+                "and c.detail = ? and c.supplier = ? and s.partnum = p.partnum "
+                "and s.supplier = p.supplier)"),
+            {sqlText(w->series()), sqlText(componentType()), sqlText(m_detail),
+             sqlText(w->supplier())},
+            &rows, &error)) {
+        qCDebug(lcParts) << error;
         return 0;
     }
-    if (q.next())
-        m_maxStockLength = q.value(0).toDouble();
+    if (!rows.isEmpty())
+        m_maxStockLength = rows.first().value(0).toDouble();
     return m_maxStockLength;
 }
 
 void Mullion::loadDefaultParameters()
 {
     Window *w = window();
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select Attribute, DefaultValue from partAttributes "
-                             "where PartType = ? or PartType = 'Mullion' order by rowid"));
-    q.addBindValue(sqlText(componentType()));
-    if (q.exec()) {
-        while (q.next()) {
-            qCDebug(lcScene) << q.value(0).toString() << q.value(1).toString();
-            m_parameters.insert(q.value(0).toString(), q.value(1).toString());
+    const auto insertRows = [this](const QList<QVariantList> &rows) {
+        for (const QVariantList &row : rows) {
+            qCDebug(lcScene) << row.value(0).toString() << row.value(1).toString();
+            m_parameters.insert(row.value(0).toString(), row.value(1).toString());
         }
-    }
+    };
+    QList<QVariantList> rows;
+    if (Material::select(QStringLiteral("select Attribute, DefaultValue from partAttributes "
+                                        "where PartType = ? or PartType = 'Mullion' "
+                                        "order by rowid"),
+                         {sqlText(componentType())}, &rows))
+        insertRows(rows);
     if (!w)
         return;
-    QSqlQuery d(materialDatabase());
-    d.prepare(QStringLiteral("select Attribute, value from detailAttributes where seriesName = ? "
-                             "and detailName = ? and supplier = ? order by rowid"));
-    d.addBindValue(sqlText(w->series()));
-    d.addBindValue(sqlText(m_detail));
-    d.addBindValue(sqlText(w->supplier()));
-    if (d.exec()) {
-        while (d.next()) {
-            qCDebug(lcScene) << d.value(0).toString() << d.value(1).toString();
-            m_parameters.insert(d.value(0).toString(), d.value(1).toString());
-        }
-    }
+    if (Material::select(QStringLiteral("select Attribute, value from detailAttributes "
+                                        "where seriesName = ? and detailName = ? "
+                                        "and supplier = ? order by rowid"),
+                         {sqlText(w->series()), sqlText(m_detail), sqlText(w->supplier())}, &rows))
+        insertRows(rows);
 }
 
 QBrush Mullion::brushForDetail(const QString &detail)

@@ -2,12 +2,16 @@
 
 #include "core/NamedConnection.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,12 +40,101 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// The rows of the selects run since the database last changed.
+struct Answers
+{
+    const sqlite3 *handle = nullptr;
+    quint64 connection = 0; // Material's connection (opened or closed since: another one)
+    unsigned int versions[2] = {0, 0}; // of "main" and "temp"
+    int versionErrors[2] = {0, 0};     // "temp" is none until a temporary table is made
+    QHash<QString, QList<QVariantList>> rows;
+};
+
+Answers &answers()
+{
+    static Answers kept;
+    return kept;
+}
+
+quint64 &connectionCount()
+{
+    static quint64 count = 0;
+    return count;
+}
+
+// The select and its bindings (their types and texts), each text after its length, as one key.
+QString answerKey(const QString &sql, const QVariantList &bindings)
+{
+    QString key = QString::number(sql.size()) + QLatin1Char(':') + sql;
+    for (const QVariant &binding : bindings) {
+        const QString text = binding.toString();
+        key += QLatin1Char('\0') + QString::number(binding.metaType().id()) + QLatin1Char(':') +
+               QString::number(text.size()) + QLatin1Char(':') + text;
+    }
+    return key;
+}
+
+// Whether rows may be kept for the database behind `handle` as it is now: not while a
+// transaction is open. Rows kept for another connection, or from before a change committed
+// to "main" or "temp" (its data version then moves on), are forgotten first.
+bool answersHold(sqlite3 *handle)
+{
+    if (!sqlite3_get_autocommit(handle))
+        return false;
+    Answers &kept = answers();
+    unsigned int versions[2] = {0, 0};
+    int errors[2] = {0, 0};
+    const char *schemas[2] = {"main", "temp"};
+    for (int i = 0; i < 2; ++i)
+        errors[i] =
+            sqlite3_file_control(handle, schemas[i], SQLITE_FCNTL_DATA_VERSION, &versions[i]);
+    if (errors[0] != SQLITE_OK)
+        return false;
+    if (kept.handle != handle || kept.connection != connectionCount() ||
+        kept.versions[0] != versions[0] || kept.versions[1] != versions[1] ||
+        kept.versionErrors[0] != errors[0] || kept.versionErrors[1] != errors[1]) {
+        kept.rows.clear();
+        kept.handle = handle;
+        kept.connection = connectionCount();
+        std::copy(versions, versions + 2, kept.versions);
+        std::copy(errors, errors + 2, kept.versionErrors);
+    }
+    return true;
+}
+
+bool runSelect(const QSqlDatabase &db, const QString &sql, const QVariantList &bindings,
+               QList<QVariantList> *rows, QString *error)
+{
+    QSqlQuery q(db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &binding : bindings)
+            q.addBindValue(binding);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        rows->append(row);
+    }
+    return true;
+}
+
 } // namespace
 
 bool Material::open(QString *error)
 {
     if (isOpen())
         return true;
+    ++connectionCount();
     if (!connection.open(QStringLiteral(":memory:"), {}, error))
         return false;
     sqlite3 *handle = sqliteHandle(connection.database());
@@ -63,6 +156,8 @@ bool Material::open(QString *error)
 
 void Material::close()
 {
+    ++connectionCount();
+    answers().rows.clear();
     connection.close();
 }
 
@@ -88,6 +183,29 @@ QList<Material::LineError> Material::runScript(const QString &sql)
             errors.append({lineNumber, statement, query.lastError().text()});
     }
     return errors;
+}
+
+bool Material::select(const QString &sql, const QVariantList &bindings, QList<QVariantList> *rows,
+                      QString *error)
+{
+    rows->clear();
+    const QSqlDatabase db = materialDatabase();
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    if (!handle || !answersHold(handle))
+        return runSelect(db, sql, bindings, rows, error);
+    QHash<QString, QList<QVariantList>> &kept = answers().rows;
+    const QString key = answerKey(sql, bindings);
+    const auto it = kept.constFind(key);
+    if (it != kept.constEnd()) {
+        *rows = *it;
+        return true;
+    }
+    if (!runSelect(db, sql, bindings, rows, error))
+        return false;
+    if (kept.size() >= 4096) // a catalogue has far fewer details than this
+        kept.clear();
+    kept.insert(key, *rows);
+    return true;
 }
 
 QSqlDatabase materialDatabase()

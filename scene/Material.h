@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 // The in-memory SQLite database "Material" that holds the downloaded catalogues and the
 // working tables (parts, TempParts, oversize, stock).
@@ -26,6 +27,14 @@ public:
     // Runs catalogue SQL, one statement per line; blank lines are skipped. Returns the lines that
     // failed with the database's error text; the others have run.
     static QList<LineError> runScript(const QString &sql);
+
+    // The rows a catalogue select gives with `bindings` bound in order, each row's values as
+    // QSqlQuery gives them; false, and no rows, when it cannot run (the error in `error`).
+    // Every member of a detail asks the same as a window is read, window after window: the
+    // rows are kept for as long as the database is as it was (the same connection, nothing
+    // committed since and no transaction open, whose changes would not show).
+    static bool select(const QString &sql, const QVariantList &bindings, QList<QVariantList> *rows,
+                       QString *error = nullptr);
 };
 
 // The Material connection (invalid while it is not open).

@@ -113,6 +113,78 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("1,3,4"));
     }
 
+    // Selects are answered from rows kept since the last change: every kind of change made
+    // between two selects shows in the second.
+    void selectFollowsTheDatabase_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << QStringList() << "1,2";
+        QTest::newRow("insert") << QStringList{"insert into t values (3)"} << "1,2,3";
+        QTest::newRow("update") << QStringList{"update t set a = 5 where a = 2"} << "1,5";
+        QTest::newRow("delete") << QStringList{"delete from t where a = 1"} << "2";
+        QTest::newRow("dropped and made empty")
+            << QStringList{"drop table t", "create table t (a INTEGER)"} << "";
+        QTest::newRow("dropped") << QStringList{"drop table t"} << "error";
+        QTest::newRow("temporary table of the name")
+            << QStringList{"create temp table t (a INTEGER)", "insert into temp.t values (9)"}
+            << "9";
+        QTest::newRow("committed transaction")
+            << QStringList{"begin", "insert into t values (4)", "commit"} << "1,2,4";
+        QTest::newRow("open transaction")
+            << QStringList{"begin", "insert into t values (6)"} << "1,2,6";
+        QTest::newRow("open transaction, table made")
+            << QStringList{"begin", "drop table t", "create table t (a INTEGER)",
+                           "insert into t values (7)"}
+            << "7";
+        QTest::newRow("another connection")
+            << QStringList{"close", "create table t (a INTEGER)", "insert into t values (8)"}
+            << "8";
+    }
+    void selectFollowsTheDatabase()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QString, expected);
+        QVERIFY(Material::open());
+        QVERIFY(FramorTest::execMaterial(QStringLiteral("create table t (a INTEGER)")));
+        QVERIFY(FramorTest::execMaterial(QStringLiteral("insert into t values (1), (2)")));
+        // A temporary schema in use already: only its own changes tell of a table made there.
+        QVERIFY(FramorTest::execMaterial(QStringLiteral("create temp table scratch (b)")));
+        const QString sql = QStringLiteral("select a from t where a > ? order by a");
+        const auto selected = [&sql]() -> QString {
+            QList<QVariantList> rows{{QStringLiteral("left over")}};
+            QString error;
+            if (!Material::select(sql, {0}, &rows, &error)) {
+                if (error.isEmpty() || !rows.isEmpty())
+                    return QStringLiteral("failed without an error, or with rows");
+                return QStringLiteral("error");
+            }
+            QStringList values;
+            for (const QVariantList &row : std::as_const(rows))
+                values << row.value(0).toString();
+            return values.join(QLatin1Char(','));
+        };
+        QCOMPARE(selected(), QStringLiteral("1,2"));
+        QCOMPARE(selected(), QStringLiteral("1,2"));
+        for (const QString &statement : std::as_const(change)) {
+            if (statement == QLatin1String("close")) {
+                Material::close();
+                QVERIFY(Material::open());
+                continue;
+            }
+            QString error;
+            QVERIFY2(FramorTest::execMaterial(statement, &error), qPrintable(error));
+        }
+        QCOMPARE(selected(), expected);
+        // The bindings are part of the question.
+        QList<QVariantList> rows;
+        if (expected != QLatin1String("error")) {
+            QVERIFY(Material::select(sql, {100}, &rows));
+            QVERIFY(rows.isEmpty());
+        }
+        FramorTest::execMaterial(QStringLiteral("rollback"));
+    }
+
     void estimateAttributeStore()
     {
         QVERIFY(FramorTest::loadFixtureCatalogue());
