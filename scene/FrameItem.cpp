@@ -64,7 +64,8 @@ QPen greenPen()
 }
 QPen blackPen()
 {
-    return colouredPen(Qt::black);
+    static const QPen pen = colouredPen(Qt::black); // every item starts with it
+    return pen;
 }
 
 FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
@@ -181,8 +182,26 @@ void FrameItem::setYC(qreal y)
 void FrameItem::setRect(const QRectF &r)
 {
     m_rect = r;
-    setPolygon(QPolygonF(r));
+    // Members set their rectangle again at every move of an end, mostly as it was: the polygon
+    // item would only compare a polygon made for it and keep its own.
+    if (!isPolygonOf(r))
+        setPolygon(QPolygonF(r));
     reindex();
+}
+
+bool FrameItem::isPolygonOf(const QRectF &r) const
+{
+    // The corners as QPolygonF(r) makes them.
+    const QPolygonF p = polygon();
+    const qreal x = r.x();
+    const qreal y = r.y();
+    const qreal right = x + r.width();
+    const qreal bottom = y + r.height();
+    const auto at = [&p](int i, qreal px, qreal py) {
+        return p.at(i).x() == px && p.at(i).y() == py;
+    };
+    return p.size() == 5 && at(0, x, y) && at(1, right, y) && at(2, right, bottom) &&
+           at(3, x, bottom) && at(4, x, y);
 }
 
 void FrameItem::reindex()

@@ -203,6 +203,8 @@ protected:
 
 private:
     void moveTo(qreal x, qreal y);
+    // True when the polygon is exactly the one QPolygonF(r) makes.
+    bool isPolygonOf(const QRectF &r) const;
     // Tells the window's index where the item now stands (or that it left the scene).
     void reindex();
     void retire(bool recordCommand);
