@@ -25,6 +25,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -225,10 +226,16 @@ QFont MItem::itemFont() const
 void MItem::measureText(qreal length)
 {
     const bool metric = window() && window()->isMetric();
+    TextSource source{0, metric, pointSize(), fontDpi()};
+    std::memcpy(&source.lengthBits, &length, sizeof length); // -0 is written apart from 0
+    if (m_textMade && source == m_textSource)
+        return;
     m_text = metric ? formatFixed(length, 1) : mmToImperialText(length, 32);
-    const TextExtent extent = textExtent(pointSize(), m_text);
+    const TextExtent extent = textExtent(source.pointSize, m_text);
     m_textHeight = extent.height;
     m_textWidth = extent.width;
+    m_textSource = source;
+    m_textMade = true;
 }
 
 void MItem::calcPos()

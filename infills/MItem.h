@@ -71,6 +71,22 @@ private:
     void leaveWindow();
     void writeFields(const std::function<void(const QString &, const QString &)> &write) const;
 
+    // What the text was last made from: a measurement recalculates at every move of either
+    // item, mostly to the same length.
+    struct TextSource
+    {
+        quint64 lengthBits = 0;
+        bool metric = false;
+        int pointSize = 0;
+        int dpi = 0;
+        bool operator==(const TextSource &o) const
+        {
+            return lengthBits == o.lengthBits && metric == o.metric && pointSize == o.pointSize &&
+                   dpi == o.dpi;
+        }
+    };
+    TextSource m_textSource;
+    bool m_textMade = false;
     qreal m_fontSize = 75;
     QMetaObject::Connection m_mirror;
     QMetaObject::Connection m_frameSides[2]; // calcPos() on moves of the frame's sides
