@@ -370,7 +370,6 @@ bool Mullion::processXML(const QDomElement &element)
     // A horizontal member takes its detail where the element names it, a vertical one once
     // the whole element (its component type with it) is read.
     const bool detailAtOnce = isHorizontal();
-    ItemPosition position;
     QString detail;
     m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
     startReadingEnds(element);
@@ -384,8 +383,6 @@ bool Mullion::processXML(const QDomElement &element)
                 setDetail(child.text());
             else
                 detail = child.text();
-        } else if (tag == QLatin1String("Position")) {
-            position = ItemPosition::of(child);
         } else if (tag == QLatin1String("lock")) {
             m_lock = child.text() == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
@@ -396,6 +393,7 @@ bool Mullion::processXML(const QDomElement &element)
     }
     if (!detailAtOnce)
         setDetail(detail);
+    const ItemPosition position = readPosition(); // the base read it
     setPos(position.x, position.y);
     setLength(along().of(QSizeF(position.w, position.h)));
     emitAll();

@@ -483,6 +483,7 @@ bool FrameItem::processXML(const QDomElement &element)
             setComponentType(child.text());
         }
     }
+    m_readPosition = position;
     setPos(position.x, position.y);
     m_element = element;
     return true;

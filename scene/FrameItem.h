@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/ItemPosition.h"
 #include "scene/ItemTypes.h"
 
 #include <QDomElement>
@@ -56,6 +57,9 @@ public:
     // The rectangle last set with setRect (items set their geometry through it).
     QRectF rect() const { return m_rect; }
     QDomElement element() const { return m_element; }
+    // The last "Position" child of the element processXML() last read, as it read it (all 0
+    // without one).
+    ItemPosition readPosition() const { return m_readPosition; }
 
     const QMap<QString, QVariant> &parameters() const { return m_parameters; }
     QString parameterValue(const QString &name) const;
@@ -222,6 +226,7 @@ private:
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;
     QRectF m_rect;
+    ItemPosition m_readPosition;
     QString m_indexedName; // the name the window's name index holds for the item
 };
 
