@@ -154,7 +154,7 @@ void Mullion::setDetail(const QString &detail)
     m_detail = detail;
     Window *w = window();
     // While the window rebuilds itself, members of one detail share the catalogue's answers.
-    const QString key = QStringLiteral("Mullion|%1|%2").arg(componentType(), detail);
+    const QString key = QLatin1String("Mullion|") + componentType() + QLatin1Char('|') + detail;
     if (w && w->reloading()) {
         const QVariantList answer = w->reloadAnswers().value(key).toList();
         if (answer.size() == 3) {
