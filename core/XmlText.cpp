@@ -1,5 +1,7 @@
 #include "core/XmlText.h"
 
+#include <QDomElement>
+
 #include <algorithm>
 
 namespace {
@@ -83,4 +85,17 @@ QByteArray toLatin1WithCharRefs(const QString &xml)
         out.append(';');
     }
     return out;
+}
+
+QString elementText(const QDomElement &element)
+{
+    // text() joins the element's text and CDATA nodes, and the text of its elements, into a
+    // new string; alone, a text node's value (never empty from the parser) is that text.
+    const QDomNode child = element.firstChild();
+    if (child.isText() && child.nextSibling().isNull()) {
+        QString value = child.nodeValue();
+        if (!value.isEmpty())
+            return value;
+    }
+    return element.text();
 }

@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
+#include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
 #include "members/GridLine.h"
@@ -380,15 +381,15 @@ bool Mullion::processXML(const QDomElement &element)
             continue;
         if (tag == QLatin1String("detail")) {
             if (detailAtOnce)
-                setDetail(child.text());
+                setDetail(elementText(child));
             else
-                detail = child.text();
+                detail = elementText(child);
         } else if (tag == QLatin1String("lock")) {
-            m_lock = child.text() == QLatin1String("true");
+            m_lock = elementText(child) == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
             readGridPoints(child);
         } else if (tag.compare(QLatin1String("componenttype"), Qt::CaseInsensitive) == 0) {
-            setComponentType(child.text());
+            setComponentType(elementText(child));
         }
     }
     if (!detailAtOnce)
@@ -624,9 +625,9 @@ void Mullion::startReadingEnds(const QDomElement &element)
 bool Mullion::readEnd(const QString &tag, const QDomElement &child)
 {
     if (tag == QLatin1String("LowerEnd"))
-        m_lowerEndName = child.text();
+        m_lowerEndName = elementText(child);
     else if (tag == QLatin1String("UpperEnd"))
-        m_upperEndName = child.text();
+        m_upperEndName = elementText(child);
     else
         return false;
     return true;

@@ -476,11 +476,11 @@ bool FrameItem::processXML(const QDomElement &element)
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
-            setNAME(child.text());
+            setNAME(elementText(child));
         } else if (tag == QLatin1String("Position")) {
             position = ItemPosition::of(child);
         } else if (tag == QLatin1String("componentType")) {
-            setComponentType(child.text());
+            setComponentType(elementText(child));
         }
     }
     m_readPosition = position;
