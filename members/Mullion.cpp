@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,7 @@ void Mullion::setDetail(const QString &detail)
     m_detail = detail;
     Window *w = window();
     // While the window rebuilds itself, members of one detail share the catalogue's answers.
-    const QString key = QLatin1String("Mullion|") + componentType() + QLatin1Char('|') + detail;
+    const QString key = QLatin1String("Mullion|") % componentType() % QLatin1Char('|') % detail;
     if (w && w->reloading()) {
         const QVariantList answer = w->reloadAnswers().value(key).toList();
         if (answer.size() == 3) {
