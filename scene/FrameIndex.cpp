@@ -69,13 +69,10 @@ void FrameIndex::link(Entry *entry)
     }
     for (qint64 column = c.left; column <= c.right; ++column) {
         for (qint64 row = c.top; row <= c.bottom; ++row) {
-            std::vector<Entry *> &list = m_cells[cellKey(column, row)];
-            if (list.empty()) {
-                if (list.capacity() > 0)
-                    --m_emptyCells;
-                else
-                    list.reserve(4);
-            }
+            const auto [it, added] = m_cells.try_emplace(cellKey(column, row));
+            CellList &list = it->second;
+            if (!added && list.empty())
+                --m_emptyCells; // an emptied cell in use again
             list.push_back(entry);
         }
     }
@@ -97,7 +94,7 @@ void FrameIndex::unlink(Entry *entry)
             const auto it = m_cells.find(cellKey(column, row));
             if (it == m_cells.end())
                 continue;
-            std::vector<Entry *> &list = it->second;
+            CellList &list = it->second;
             const auto at = std::find(list.begin(), list.end(), entry);
             if (at != list.end()) {
                 *at = list.back();
@@ -115,7 +112,7 @@ void FrameIndex::unlink(Entry *entry)
     }
 }
 
-const std::vector<FrameIndex::Entry *> *FrameIndex::cell(qint64 column, qint64 row) const
+const FrameIndex::CellList *FrameIndex::cell(qint64 column, qint64 row) const
 {
     const auto it = m_cells.find(cellKey(column, row));
     return it == m_cells.end() ? nullptr : &it->second;
@@ -223,7 +220,7 @@ bool FrameIndex::near(const QRectF &rect, double margin, const FrameItem *except
         consider(entry);
     for (qint64 column = span.left; column <= span.right; ++column) {
         for (qint64 row = span.top; row <= span.bottom; ++row) {
-            if (const std::vector<Entry *> *entries = cell(column, row)) {
+            if (const CellList *entries = cell(column, row)) {
                 for (Entry *entry : *entries)
                     consider(entry);
             }
@@ -326,7 +323,7 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         consider(entry);
     for (qint64 line = first;; line += step) {
         for (qint64 across = acrossFirst; across <= acrossLast; ++across) {
-            const std::vector<Entry *> *list = vertical ? cell(across, line) : cell(line, across);
+            const CellList *list = vertical ? cell(across, line) : cell(line, across);
             if (!list)
                 continue;
             for (Entry *entry : *list)

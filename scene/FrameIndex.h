@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QVarLengthArray>
 
 #include <unordered_map>
 #include <vector>
@@ -85,7 +86,9 @@ private:
     void settle(Entry *entry);
     void link(Entry *entry);
     void unlink(Entry *entry);
-    const std::vector<Entry *> *cell(qint64 column, qint64 row) const;
+    // A cell's entries: a cell holds a few, kept in the cell itself.
+    using CellList = QVarLengthArray<Entry *, 4>;
+    const CellList *cell(qint64 column, qint64 row) const;
     // The edge of `item` nearest to one looking in `direction` ('d', 'u', 'l' or 'r').
     static double nearEdge(char direction, const FrameItem *item);
     // Whether closest() may choose the entry's item for `band` (`normalized` is the band
@@ -94,7 +97,7 @@ private:
                             const QGraphicsItem *asker, const QList<int> &types);
 
     std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
-    std::unordered_map<quint64, std::vector<Entry *>> m_cells;
+    std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // kept for the items that come back, until there are many
     std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet
     std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
