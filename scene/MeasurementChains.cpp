@@ -248,18 +248,25 @@ void MeasurementChains::join(Measurement *measurement)
 
 void MeasurementChains::lead(Chain *chain)
 {
-    unbucket(chain);
     Measurement *head = chain->head();
     chain->start = head->spanStart();
     chain->end = head->spanEnd();
-    chain->bucket = bucketOf(chain->start, chain->end);
-    m_buckets[chain->bucket].append(chain);
+    // Most heads recalculate to the span they had: their chain stays where it is listed (the
+    // order of a bucket's chains decides nothing).
+    const Bucket bucket = bucketOf(chain->start, chain->end);
+    if (!chain->bucketed || bucket != chain->bucket) {
+        unbucket(chain);
+        chain->bucket = bucket;
+        m_buckets[chain->bucket].append(chain);
+        chain->bucketed = true;
+    }
     head->show();
     markSide(head->side());
 }
 
 void MeasurementChains::unbucket(Chain *chain)
 {
+    chain->bucketed = false;
     auto it = m_buckets.find(chain->bucket);
     if (it == m_buckets.end())
         return;

@@ -72,6 +72,7 @@ private:
         qreal start = 0;            // the head's span when it took the lead
         qreal end = 0;
         Bucket bucket;
+        bool bucketed = false; // listed in m_buckets under `bucket`
         Measurement *head() const { return members.first(); }
     };
 
