@@ -267,7 +267,8 @@ bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRect
     if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
         item->effectiveOpacity() < 0.001)
         return false;
-    if (item->data(0).toString() != QLatin1String("MVObject") || !types.contains(item->type()))
+    // The type first: it turns most neighbours away without a look at the item's data.
+    if (!types.contains(item->type()) || item->data(0).toString() != QLatin1String("MVObject"))
         return false;
     return band.intersects(sceneTestRect(item));
 }
