@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QRandomGenerator>
+#include <QStringBuilder>
 #include <QTextEdit>
 
 namespace {
@@ -92,8 +93,10 @@ FrameItem::~FrameItem()
 {
     delete m_pendingAlter;
     delete m_menu;
-    if (m_window && !m_window->isTearingDown())
+    if (m_window && !m_window->isTearingDown()) {
+        m_window->renameItem(this, m_indexedName, QString()); // where the index holds it
         m_window->forgetItem(this);
+    }
 }
 
 QGraphicsView *FrameItem::view() const
@@ -333,7 +336,7 @@ void FrameItem::setNAME(const QString &name)
     do {
         const quint64 r = nextRandom();
         const quint64 n = 1 + (640000ull * r) / 32768ull;
-        candidate = m_className + QString::number(n);
+        candidate = m_className % QString::number(n);
     } while (m_window && m_window->nameExists(candidate));
     setObjectName(candidate);
 }

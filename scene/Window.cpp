@@ -40,6 +40,7 @@ Window::Window(QObject *parent)
 Window::~Window()
 {
     m_tearingDown = true;
+    m_names.clear(); // the items go without leaving it
     m_snapshotTimer->stop();
     m_redItem = nullptr;
     m_chains->clear(); // the measurements go first and must find no tables to call into
@@ -107,7 +108,7 @@ void Window::renameItem(FrameItem *item, const QString &oldName, const QString &
     if (!oldName.isEmpty()) {
         auto it = m_names.find(oldName);
         if (it != m_names.end()) {
-            it->removeIf([item](const QPointer<FrameItem> &i) { return !i || i == item; });
+            it->removeIf([item](const FrameItem *i) { return i == item; });
             if (it->isEmpty())
                 m_names.erase(it);
         }
@@ -121,8 +122,8 @@ FrameItem *Window::findItem(const QString &name) const
     const auto it = m_names.constFind(name);
     if (it == m_names.constEnd())
         return nullptr;
-    for (const QPointer<FrameItem> &item : *it) {
-        if (item && !item->isScheduledForDeletion() && item->objectName() == name)
+    for (FrameItem *item : *it) {
+        if (!item->isScheduledForDeletion() && item->objectName() == name)
             return item;
     }
     return nullptr;
@@ -134,9 +135,8 @@ FrameItem *Window::topItemNamed(const QString &name) const
     if (it == m_names.constEnd())
         return nullptr;
     FrameItem *top = nullptr;
-    for (const QPointer<FrameItem> &item : *it) {
-        if (!item || item->isScheduledForDeletion() || item->objectName() != name ||
-            item->scene() != this)
+    for (FrameItem *item : *it) {
+        if (item->isScheduledForDeletion() || item->objectName() != name || item->scene() != this)
             continue;
         if (!top || m_frameIndex->stacksAbove(item, top))
             top = item;

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QUndoStack>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <functional>
@@ -279,7 +280,9 @@ private:
     // Each member's extent when the frame was last worked out, and the frame's edges.
     QHash<const FrameItem *, Extent> m_extents;
     Extent m_frameEdges;
-    QHash<QString, QList<QPointer<FrameItem>>> m_names;
+    // The items by name, each name's in the order they took it. An item leaves as it goes
+    // (forgetItem()), so the pointers stand; the whole index goes when the window does.
+    QHash<QString, QVarLengthArray<FrameItem *, 1>> m_names;
     QHash<QString, QVariant> m_reloadAnswers;
     QUndoStack m_undoStack;
     bool m_reloading = false;
