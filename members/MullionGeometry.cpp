@@ -56,14 +56,14 @@ void Mullion::calcPos()
     if (m_inCalcPos || (!m_lowerEnd && !m_upperEnd))
         return;
     m_inCalcPos = true;
-    prepareGeometryChange();
     const Axis axis = along();
     QPointF p = pos();
+    QRectF r = rect();
     if (m_lowerEnd && m_upperEnd) {
         qreal span = axis.start(m_upperEnd) - axis.end(m_lowerEnd);
         if (isHorizontal()) // ends that have crossed still leave a horizontal one its length
             span = std::abs(span);
-        setRect(QRectF(QPointF(), axis.size(span, width())));
+        r = QRectF(QPointF(), axis.size(span, width()));
     }
     if (m_lowerEnd) {
         const qreal angle = slopeOf(m_lowerEnd);
@@ -74,7 +74,14 @@ void Mullion::calcPos()
     } else {
         p = axis.with(p, axis.start(m_upperEnd) - length());
     }
-    setPos(p);
+    // Every move an end announces reaches the members that follow it, and most stay as they
+    // are: those are left alone (what they would set they have, to the bit).
+    if (!hasExactRect(r) || p.x() != pos().x() || p.y() != pos().y()) {
+        prepareGeometryChange();
+        if (m_lowerEnd && m_upperEnd)
+            setRect(r);
+        setPos(p);
+    }
     itemChange(ItemPositionChange, pos());
     m_inCalcPos = false;
 }

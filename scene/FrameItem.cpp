@@ -22,6 +22,8 @@
 #include <QStringBuilder>
 #include <QTextEdit>
 
+#include <cstring>
+
 namespace {
 
 std::function<quint32()> &randomSource()
@@ -190,6 +192,13 @@ void FrameItem::setRect(const QRectF &r)
     if (!isPolygonOf(r))
         setPolygon(QPolygonF(r));
     reindex();
+}
+
+bool FrameItem::hasExactRect(const QRectF &r) const
+{
+    const qreal mine[4] = {m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height()};
+    const qreal theirs[4] = {r.x(), r.y(), r.width(), r.height()};
+    return std::memcmp(mine, theirs, sizeof mine) == 0 && isPolygonOf(r);
 }
 
 bool FrameItem::isPolygonOf(const QRectF &r) const

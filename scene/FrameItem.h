@@ -183,6 +183,9 @@ Q_SIGNALS:
 
 protected:
     void setClassName(const QString &name) { m_className = name; }
+    // True when setRect(r) would leave everything as it is: the rectangle is r to the bit and
+    // the polygon is r's.
+    bool hasExactRect(const QRectF &r) const;
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
