@@ -395,7 +395,8 @@ bool Mullion::processXML(const QDomElement &element)
     }
     if (!detailAtOnce)
         setDetail(detail);
-    const ItemPosition position = readPosition(); // the base read it
+    // The base read the place; the length is the one size a member reads.
+    const ItemPosition position = readPosition(isHorizontal() ? ItemPosition::W : ItemPosition::H);
     setPos(position.x, position.y);
     setLength(along().of(QSizeF(position.w, position.h)));
     emitAll();

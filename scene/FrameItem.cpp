@@ -484,21 +484,32 @@ void FrameItem::dumpXml(XmlWriter *writer)
 bool FrameItem::processXML(const QDomElement &element)
 {
     ItemPosition position;
+    QDomElement positionElement;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
             setNAME(elementText(child));
         } else if (tag == QLatin1String("Position")) {
-            position = ItemPosition::of(child);
+            position = ItemPosition::of(child, ItemPosition::Place);
+            positionElement = child;
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(elementText(child));
         }
     }
-    m_readPosition = position;
+    m_readPlace = position;
+    m_positionElement = positionElement;
     setPos(position.x, position.y);
     m_element = element;
     return true;
+}
+
+ItemPosition FrameItem::readPosition(int sizes) const
+{
+    ItemPosition position = ItemPosition::of(m_positionElement, sizes & ~ItemPosition::Place);
+    position.x = m_readPlace.x;
+    position.y = m_readPlace.y;
+    return position;
 }
 
 // --- selection, mouse, menu ------------------------------------------------------------------

@@ -57,9 +57,9 @@ public:
     // The rectangle last set with setRect (items set their geometry through it).
     QRectF rect() const { return m_rect; }
     QDomElement element() const { return m_element; }
-    // The last "Position" child of the element processXML() last read, as it read it (all 0
-    // without one).
-    ItemPosition readPosition() const { return m_readPosition; }
+    // The last "Position" child of the element processXML() last read (all 0 without one): the
+    // place it read, and the sizes of `sizes` (ItemPosition::W, H) read now.
+    ItemPosition readPosition(int sizes) const;
 
     const QMap<QString, QVariant> &parameters() const { return m_parameters; }
     QString parameterValue(const QString &name) const;
@@ -229,7 +229,8 @@ private:
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;
     QRectF m_rect;
-    ItemPosition m_readPosition;
+    ItemPosition m_readPlace;
+    QDomElement m_positionElement;
     QString m_indexedName; // the name the window's name index holds for the item
 };
 

@@ -4,12 +4,16 @@
 
 #include <QDomElement>
 
-ItemPosition ItemPosition::of(const QDomElement &position)
+ItemPosition ItemPosition::of(const QDomElement &position, int figures)
 {
     ItemPosition result;
-    result.x = readNumber(position.attribute(QStringLiteral("X")));
-    result.y = readNumber(position.attribute(QStringLiteral("Y")));
-    result.w = readNumber(position.attribute(QStringLiteral("W")));
-    result.h = readNumber(position.attribute(QStringLiteral("H")));
+    if (figures & X)
+        result.x = readNumber(position.attribute(QStringLiteral("X")));
+    if (figures & Y)
+        result.y = readNumber(position.attribute(QStringLiteral("Y")));
+    if (figures & W)
+        result.w = readNumber(position.attribute(QStringLiteral("W")));
+    if (figures & H)
+        result.h = readNumber(position.attribute(QStringLiteral("H")));
     return result;
 }

@@ -13,6 +13,10 @@ struct ItemPosition
     qreal w = 0;
     qreal h = 0;
 
+    // The figures to read; those not read stay 0. An attribute read costs a walk to nodes far
+    // apart in memory: a reader that needs two reads two.
+    enum Figure { X = 1, Y = 2, W = 4, H = 8, Place = X | Y, All = X | Y | W | H };
+
     // Read from the Position element itself (the kinds meet it as they walk their element).
-    static ItemPosition of(const QDomElement &position);
+    static ItemPosition of(const QDomElement &position, int figures = All);
 };

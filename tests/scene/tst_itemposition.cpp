@@ -30,6 +30,30 @@ private Q_SLOTS:
         const ItemPosition position = ItemPosition::of(document.documentElement());
         QCOMPARE((QList<qreal>{position.x, position.y, position.w, position.h}), expected);
     }
+
+    // A reader asks for the figures it needs; the others stay 0.
+    void ofSomeFigures_data()
+    {
+        QTest::addColumn<int>("figures");
+        QTest::addColumn<QList<qreal>>("expected"); // x, y, w, h
+        QTest::newRow("place") << int(ItemPosition::Place) << QList<qreal>{12.5, -3, 0, 0};
+        QTest::newRow("width") << int(ItemPosition::W) << QList<qreal>{0, 0, 900, 0};
+        QTest::newRow("height") << int(ItemPosition::H) << QList<qreal>{0, 0, 0, 1000};
+        QTest::newRow("x and height")
+            << int(ItemPosition::X | ItemPosition::H) << QList<qreal>{12.5, 0, 0, 1000};
+        QTest::newRow("all") << int(ItemPosition::All) << QList<qreal>{12.5, -3, 900, 1000};
+        QTest::newRow("none") << 0 << QList<qreal>{0, 0, 0, 0};
+    }
+    void ofSomeFigures()
+    {
+        QFETCH(int, figures);
+        QFETCH(QList<qreal>, expected);
+        QDomDocument document;
+        QVERIFY(
+            document.setContent(QStringLiteral(R"(<Position X="12.5" Y="-3" W="900" H="1e3"/>)")));
+        const ItemPosition position = ItemPosition::of(document.documentElement(), figures);
+        QCOMPARE((QList<qreal>{position.x, position.y, position.w, position.h}), expected);
+    }
 };
 
 FRAMOR_TEST_MAIN(ItemPositionTest)
