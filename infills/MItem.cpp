@@ -165,18 +165,23 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
         return false;
     m_first = first;
     m_second = second;
+    // Items connect to a measurement only here: the first time there is none to find, and no
+    // walk over all a member's connections (a head's or a sill's reach every mullion) to tell.
+    const Qt::ConnectionType type = m_bound ? Qt::UniqueConnection : Qt::AutoConnection;
     QObject::connect(first, positionSignal(firstLocation, m_vertical), this, &MItem::setPos1,
-                     Qt::UniqueConnection);
+                     type);
     QObject::connect(second, positionSignal(secondLocation, m_vertical), this, &MItem::setPos2,
-                     Qt::UniqueConnection);
-    for (FrameItem *item : {first, second}) {
+                     type);
+    FrameItem *const items[2] = {first, second};
+    const int count = first == second && !m_bound ? 1 : 2; // unique ones would not repeat
+    for (int i = 0; i < count; ++i) {
+        FrameItem *item = items[i];
         QObject::connect(item, m_vertical ? &FrameItem::ymoved : &FrameItem::xmoved, this,
-                         &MItem::calcPos, Qt::UniqueConnection);
-        QObject::connect(item, &FrameItem::removed, this, &FrameItem::deleteInternally,
-                         Qt::UniqueConnection);
-        QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed,
-                         Qt::UniqueConnection);
+                         &MItem::calcPos, type);
+        QObject::connect(item, &FrameItem::removed, this, &FrameItem::deleteInternally, type);
+        QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed, type);
     }
+    m_bound = true;
     // Once, as unique connections would be, without walking the window's connections to every
     // other measurement: the connections kept tell whether they still stand.
     const auto followFrame = [this, w](QMetaObject::Connection *c, void (Window::*moved)()) {

@@ -87,6 +87,7 @@ private:
     };
     TextSource m_textSource;
     bool m_textMade = false;
+    bool m_bound = false; // bound once: items may have connections to it
     qreal m_fontSize = 75;
     QMetaObject::Connection m_mirror;
     QMetaObject::Connection m_frameSides[2]; // calcPos() on moves of the frame's sides

@@ -172,6 +172,30 @@ private Q_SLOTS:
         QCOMPARE(m->calls, 3);
     }
 
+    // Bound and bound again, to one item on two sides or to two, a measurement recalculates
+    // once per move of each item.
+    void followsItsItemsOnce_data()
+    {
+        QTest::addColumn<bool>("oneItem");
+        QTest::newRow("one item, both sides") << true;
+        QTest::newRow("two items") << false;
+    }
+    void followsItsItemsOnce()
+    {
+        QFETCH(bool, oneItem);
+        ArrangeFixture f;
+        VMullion *second = oneItem ? f.vm1 : f.vm2;
+        auto *m = new CountingVMItem(nullptr, f.window());
+        for (int bound = 1; bound <= 2; ++bound) {
+            QVERIFY(m->bind(f.vm1, "Top", second, "Bottom"));
+            m->calls = 0;
+            Q_EMIT f.vm1->ymoved();
+            QCOMPARE(m->calls, 1);
+            Q_EMIT second->ymoved();
+            QCOMPARE(m->calls, 2);
+        }
+    }
+
     // Stacked ones keep their order when the frame moves, and close up when they part.
     void lanes()
     {
