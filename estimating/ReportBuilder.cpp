@@ -344,7 +344,9 @@ QTextDocument *ReportBuilder::partTableReport(const QString &title, QSqlQuery &q
         writer.write(QString::fromLatin1(text), &heading);
     while (query.next()) {
         writer.write(query.value(0).toString(), &cell);
-        writer.write(lengthText(query.value(1).toDouble()), &cell);
+        // A counted part has no size to show.
+        const double length = query.value(1).toDouble();
+        writer.write(length == 0 ? QString() : lengthText(length), &cell);
         writer.write(countText(query.value(2)), &cell);
         writer.write(query.value(3).toString(), &cell);
         writer.write(query.value(4).toString(), &cell);
