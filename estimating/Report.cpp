@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <climits>
 #include <memory>
@@ -36,6 +37,10 @@ Report::Report(const QTextDocument *document, QObject *parent)
     : QObject(parent)
     , m_document(document ? document->clone(this) : new QTextDocument(this))
 {
+    // A report view lays its documents out without wrapping; paper wraps as a document does.
+    QTextOption option = m_document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_document->setDefaultTextOption(option);
 }
 
 Report::~Report() = default;

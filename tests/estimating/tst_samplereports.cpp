@@ -15,6 +15,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -116,6 +122,70 @@ QStringList documentWords(const QTextDocument *document)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return document->toPlainText().split(blanks, Qt::SkipEmptyParts);
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar::LineSeparator;
+}
+
+// The tables of a frame and of the frames inside it.
+QList<QTextTable *> tablesOf(QTextFrame *frame)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.append(table);
+        else
+            tables += tablesOf(child);
+    }
+    return tables;
+}
+
+// The cells of the document's tables whose lines, as laid out, break a word: a line that
+// ends in the middle of a word another line carries on.
+QStringList brokenWords(const QTextDocument *document)
+{
+    QStringList broken;
+    for (QTextTable *table : tablesOf(document->rootFrame())) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    const QTextLayout *layout = block.layout();
+                    if (!block.isValid() || !layout)
+                        continue;
+                    const QString text = block.text();
+                    QStringList lines;
+                    bool splits = false;
+                    for (int i = 0; i < layout->lineCount(); ++i) {
+                        const QTextLine line = layout->lineAt(i);
+                        lines.append(text.mid(line.textStart(), line.textLength()));
+                        const int end = line.textStart() + line.textLength();
+                        splits = splits || (i + 1 < layout->lineCount() && end > 0 &&
+                                            end < text.size() && !isBlank(text.at(end - 1)) &&
+                                            !isBlank(text.at(end)));
+                    }
+                    if (splits)
+                        broken.append(lines.join(QStringLiteral(" / ")));
+                }
+            }
+        }
+    }
+    return broken;
+}
+
+// How far the widest table reaches past the room the view can show, scrolled to its end.
+qreal hiddenWidth(QTextEdit *view)
+{
+    QTextDocument *document = view->document();
+    qreal right = 0;
+    for (QTextTable *table : tablesOf(document->rootFrame()))
+        right = qMax(right, document->documentLayout()->frameBoundingRect(table).right());
+    return right - (view->horizontalScrollBar()->maximum() + view->viewport()->width());
 }
 
 const char *const pdfNames[ReportView::TabCount] = {
@@ -230,6 +300,48 @@ private Q_SLOTS:
         m_tabs.reset();
         clearCurrentJob();
         m_server.reset();
+    }
+
+    // Each tab at the wizard's size and smaller: every word of a table cell on one line, and
+    // what does not fit scrolled to, not cut off.
+    void viewKeepsWordsWhole_data()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QSize>("size");
+        for (bool metric : {false, true}) {
+            for (int tab = 0; tab < ReportView::TabCount; ++tab) {
+                for (const QSize &size : {QSize(1014, 608), QSize(640, 480)}) {
+                    QTest::addRow("%s %s %dx%d", metric ? "metric" : "imperial", pdfNames[tab],
+                                  size.width(), size.height())
+                        << metric << tab << size;
+                }
+            }
+        }
+    }
+    void viewKeepsWordsWhole()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, tab);
+        QFETCH(QSize, size);
+        ReportView *shown = reports(metric);
+        QVERIFY(shown);
+        ReportView view;
+        void (ReportView::*const setters[ReportView::TabCount])(QTextDocument *) = {
+            &ReportView::setGlass,   &ReportView::setDoor,    &ReportView::setHardware,
+            &ReportView::setSummary, &ReportView::setCutList, &ReportView::setMaterial,
+            &ReportView::setOverSize};
+        (view.*setters[tab])(shown->document(ReportView::Tab(tab))->clone());
+        view.resize(size);
+        view.tabs()->setCurrentIndex(tab);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTextEdit *text = view.textView(ReportView::Tab(tab));
+        // Laid out whole, not only as far as the view shows.
+        text->document()->documentLayout()->documentSize();
+        const QStringList broken = brokenWords(text->document());
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(" | "))));
+        QVERIFY2(hiddenWidth(text) <= 1, qPrintable(QString::number(hiddenWidth(text))));
     }
 
     // Nothing printed runs past the right margin, which mirrors the left one.
