@@ -293,7 +293,8 @@ public:
                     line = 0;
                 } else if (line + previous.blankWidth + word.width + word.gap > width) {
                     // A break after ':' has no blank to take its place.
-                    breaks.append({previous.blankPosition, previous.blankPosition == word.position});
+                    breaks.append(
+                        {previous.blankPosition, previous.blankPosition == word.position});
                     line = 0;
                 } else {
                     line += previous.blankWidth;
@@ -605,9 +606,8 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
         format.setFontPointSize(resize.size);
         cursor.mergeCharFormat(format);
     }
-    std::sort(breaks.begin(), breaks.end(), [](const LineBreak &a, const LineBreak &b) {
-        return a.position > b.position;
-    });
+    std::sort(breaks.begin(), breaks.end(),
+              [](const LineBreak &a, const LineBreak &b) { return a.position > b.position; });
     for (const LineBreak &lineBreak : std::as_const(breaks)) {
         if (lineBreak.inserted) {
             cursor.setPosition(lineBreak.position);
