@@ -268,6 +268,26 @@ private:
         }
     }
 
+    // The report of the row of unitsAndTabs, printed and read back, with its view.
+    struct PrintedRow
+    {
+        ReportView *view = nullptr;
+        ReportView::Tab tab = ReportView::GlassTab;
+        PdfText text;
+    };
+    PrintedRow printedRow()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, tab);
+        QFETCH(bool, portrait);
+        PrintedRow row;
+        row.view = reports(metric);
+        row.tab = ReportView::Tab(tab);
+        if (row.view)
+            row.text = printed(row.view, row.tab, portrait);
+        return row;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -347,13 +367,9 @@ private Q_SLOTS:
     void wordsInsideMargins_data() { unitsAndTabs(); }
     void wordsInsideMargins()
     {
-        QFETCH(bool, metric);
-        QFETCH(int, tab);
-        QFETCH(bool, portrait);
-        ReportView *view = reports(metric);
-        QVERIFY(view);
-        const PdfText text = printed(view, ReportView::Tab(tab), portrait);
-        const QList<PdfPage> &pages = text.pages;
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
+        const QList<PdfPage> &pages = row.text.pages;
         QVERIFY(!pages.isEmpty());
         double left = pages.first().width;
         for (const PdfPage &page : pages) {
@@ -380,7 +396,7 @@ private Q_SLOTS:
                             outside.join(", ")));
         // And every word of the document is printed whole.
         const QStringList missing =
-            missingWords(documentWords(view->document(ReportView::Tab(tab))), text.texts());
+            missingWords(documentWords(row.view->document(row.tab)), row.text.texts());
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(" | ")));
     }
 
@@ -389,12 +405,9 @@ private Q_SLOTS:
     void noTextUnderSevenPoints_data() { unitsAndTabs(); }
     void noTextUnderSevenPoints()
     {
-        QFETCH(bool, metric);
-        QFETCH(int, tab);
-        QFETCH(bool, portrait);
-        ReportView *view = reports(metric);
-        QVERIFY(view);
-        const PdfText text = printed(view, ReportView::Tab(tab), portrait);
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
+        const PdfText &text = row.text;
         QVERIFY(!text.pages.isEmpty());
         QVERIFY(text.boxPerPoint > 1);
         QStringList small;
@@ -415,11 +428,8 @@ private Q_SLOTS:
     void partNumbersAndHeadingsWhole_data() { unitsAndTabs(); }
     void partNumbersAndHeadingsWhole()
     {
-        QFETCH(bool, metric);
-        QFETCH(int, tab);
-        QFETCH(bool, portrait);
-        ReportView *view = reports(metric);
-        QVERIFY(view);
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
         QStringList units = {"Stock #",   "GLASS TYPE:", "Total for", "Glass Area:",
                              "# Joints:", "# Anchor:",   "Part #",    "Total Length",
                              "# Units",   "Door Type:"};
@@ -427,8 +437,8 @@ private Q_SLOTS:
         QVERIFY(query.exec("select distinct partnum from parts"));
         while (query.next())
             units.append(query.value(0).toString());
-        const QStringList document = blockTexts(view->document(ReportView::Tab(tab)));
-        const QStringList lines = lineTexts(printed(view, ReportView::Tab(tab), portrait));
+        const QStringList document = blockTexts(row.view->document(row.tab));
+        const QStringList lines = lineTexts(row.text);
         QStringList split;
         int checked = 0;
         for (const QString &unit : std::as_const(units)) {
@@ -440,7 +450,7 @@ private Q_SLOTS:
                 split.append(unit);
         }
         QVERIFY2(split.isEmpty(), qPrintable(split.join(" | ")));
-        if (tab == ReportView::GlassTab || tab == ReportView::CutListTab)
+        if (row.tab == ReportView::GlassTab || row.tab == ReportView::CutListTab)
             QVERIFY(checked > 0);
     }
 
