@@ -218,8 +218,7 @@ void PageHeadings::keepRowsOnPages(QTextDocument *document)
     for (int i = 0; i < tables.size(); ++i) {
         QTextTable *table = tables.at(i);
         const int headers = qMax(0, table->format().headerRowCount());
-        // The paragraph before the table ends the page before it: so it breaks pages in a
-        // frame as well as in the document.
+        // A table is put on a new page by the paragraph before it ending the page.
         const QTextBlock before = document->findBlock(table->firstPosition() - 1);
         for (int row = headers; row < table->rows(); ++row) {
             const QPair<qreal, qreal> extent = rowExtent(table, row);
