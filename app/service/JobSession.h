@@ -189,7 +189,8 @@ private:
     // Whether the save may send `sent`; when it is refused, `refusal` says why.
     Sending checkBeforeSending(const QByteArray &sent, QString *refusal);
     bool uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt);
-    Result verifySaved(const QByteArray &sent, const HttpReply &uploadReply, bool recoveryWritten);
+    Result verifySaved(const QByteArray &sent, const QByteArray &gzip,
+                       const HttpReply &uploadReply, bool recoveryWritten);
     static Messages::Box saveFailedBox(SaveFailure failure, const QString &reason,
                                        bool recoveryWritten);
 
@@ -210,8 +211,10 @@ private:
     QString m_catalogueFile;
     QStringList m_catalogueNames;
 
-    // Hashes of the server copies a save may replace without asking (see baseFilePath).
+    // Hashes of the server copies a save may replace without asking (see baseFilePath), of their
+    // text and of their bytes as the server keeps them.
     QSet<QByteArray> m_ownCopies;
+    QByteArray m_fetchedHash; // of the job's bytes as the load downloaded them
     bool m_loadCounts = false;
     bool m_loading = false;
     bool m_saving = false;

@@ -112,8 +112,13 @@ private:
     }
 
     // The other session opens the job, saves `text` and, unless told to keep it, lets it go.
-    bool otherSaves(const QByteArray &text, bool keepLock = false)
+    // Repacked, its gzip bytes differ from ours for the same text (another operating system
+    // named in the header, as another program might write it).
+    bool otherSaves(const QByteArray &text, bool keepLock = false, bool repacked = false)
     {
+        QByteArray gzip = gzipCompress(text);
+        if (repacked)
+            gzip[9] = char(0xff);
         return otherLocks(true) && asOtherSession([&] {
                    PostHeader upload(QStringLiteral("/putgzJob.php"));
                    upload.addValue(QStringLiteral("Cookie"), sessionCookie());
@@ -121,7 +126,7 @@ private:
                    upload.setBoundary(PostHeader::standardBoundary());
                    upload.addField(QStringLiteral("jid"), reference);
                    upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-                   upload.addFile(QStringLiteral("upload_file"), gzipCompress(text),
+                   upload.addFile(QStringLiteral("upload_file"), gzip,
                                   reference + QStringLiteral(".xml"));
                    upload.finish(true);
                    bool ok = false;
@@ -175,7 +180,7 @@ private Q_SLOTS:
     void anotherSession_data()
     {
         QTest::addColumn<bool>("otherHolds");    // the other session still holds the lock
-        QTest::addColumn<QString>("otherSaved"); // "", "changed" or "unchanged"
+        QTest::addColumn<QString>("otherSaved"); // "", "changed", "unchanged" or "repacked"
         QTest::addColumn<int>("answer");         // to the question: -1 none asked
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("serverHas"); // "ours" or "theirs"
@@ -192,6 +197,8 @@ private Q_SLOTS:
         // Nothing of anyone else's would be lost.
         QTest::newRow("another session saved it unchanged")
             << false << "unchanged" << -1 << QStringList() << "ours";
+        QTest::newRow("another session saved it unchanged, packed otherwise")
+            << false << "repacked" << -1 << QStringList() << "ours";
     }
 
     void anotherSession()
@@ -215,6 +222,8 @@ private Q_SLOTS:
             QVERIFY(otherSaves(colleaguesWork(), otherHolds));
         else if (otherSaved == QLatin1String("unchanged"))
             QVERIFY(otherSaves(m_loaded, otherHolds));
+        else if (otherSaved == QLatin1String("repacked"))
+            QVERIFY(otherSaves(m_loaded, otherHolds, true));
         const QByteArray theirs = server().storedJob(reference);
 
         if (answer >= 0)
