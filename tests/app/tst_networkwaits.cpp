@@ -1,6 +1,4 @@
 #include "app/Framor.h"
-#include "app/Program.h"
-#include "app/WindowSet.h"
 #include "app/service/CatalogueClient.h"
 #include "app/service/Gzip.h"
 #include "app/service/HttpsSender.h"
@@ -11,7 +9,6 @@
 #include "core/PrivateFiles.h"
 #include "core/WaitProgress.h"
 #include "scene/Estimate.h"
-#include "scene/Material.h"
 #include "server/JobServer.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
@@ -133,30 +130,6 @@ class NetworkWaitsTest : public QObject, protected FramorTest::JobServiceFixture
     Q_OBJECT
 
 private:
-    // Started as main starts it, and loaded: the fixture job's two windows in tabs.
-    std::unique_ptr<Framor> startLoaded()
-    {
-        const QString path = bootstrap();
-        if (path.isEmpty())
-            return nullptr;
-        int code = -99;
-        std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
-        const bool loaded =
-            framor &&
-            QTest::qWaitFor(
-                [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); },
-                20000);
-        return loaded ? std::move(framor) : nullptr;
-    }
-
-    static void closeWithoutSaving(Framor *framor)
-    {
-        MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
-    }
-
     // The waits end after this long without data.
     static void shortWaits(int idleMs)
     {

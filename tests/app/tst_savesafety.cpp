@@ -1,6 +1,4 @@
 #include "app/Framor.h"
-#include "app/Program.h"
-#include "app/WindowSet.h"
 #include "app/service/Gzip.h"
 #include "app/service/HttpReply.h"
 #include "app/service/HttpsSender.h"
@@ -72,27 +70,6 @@ class SaveSafetyTest : public QObject, protected FramorTest::JobServiceFixture
 private:
     QByteArray m_loaded;
 
-    std::unique_ptr<Framor> startLoaded()
-    {
-        int code = -99;
-        std::unique_ptr<Framor> framor =
-            Program::start({QStringLiteral("framor"), bootstrap()}, &code);
-        const bool loaded =
-            framor &&
-            QTest::qWaitFor(
-                [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); },
-                20000);
-        return loaded ? std::move(framor) : nullptr;
-    }
-
-    static void closeWithoutSaving(Framor *framor)
-    {
-        MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
-    }
-
     // The other session, as its own program would do it: over the protocol, with its cookie.
     bool asOtherSession(const std::function<bool()> &step)
     {
@@ -120,15 +97,7 @@ private:
         if (repacked)
             gzip[9] = char(0xff);
         return otherLocks(true) && asOtherSession([&] {
-                   PostHeader upload(QStringLiteral("/putgzJob.php"));
-                   upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-                   upload.addValue(QStringLiteral("Host"), sessionHost());
-                   upload.setBoundary(PostHeader::standardBoundary());
-                   upload.addField(QStringLiteral("jid"), reference);
-                   upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-                   upload.addFile(QStringLiteral("upload_file"), gzip,
-                                  reference + QStringLiteral(".xml"));
-                   upload.finish(true);
+                   const PostHeader upload = FramorTest::jobUploadRequest(reference, gzip);
                    bool ok = false;
                    HttpReply reply;
                    sendHttpsRequest(upload, &ok, &reply);

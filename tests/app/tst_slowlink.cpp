@@ -1,6 +1,4 @@
 #include "app/Framor.h"
-#include "app/Program.h"
-#include "app/WindowSet.h"
 #include "app/service/Gzip.h"
 #include "app/service/HttpReply.h"
 #include "app/service/HttpsSender.h"
@@ -8,7 +6,6 @@
 #include "app/service/PostHeader.h"
 #include "app/service/Session.h"
 #include "core/WaitProgress.h"
-#include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
 #include "tests/support/JobServiceFixture.h"
@@ -52,19 +49,6 @@ QString noisyText(int characters)
     for (int i = 0; i < characters; ++i)
         text += QChar(u'a' + generator.bounded(26));
     return text;
-}
-
-PostHeader uploadRequest(const QString &reference, const QByteArray &gzip)
-{
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
-    return header;
 }
 
 // What the wait dialog showed while it was up: each label once, and the bar's values in turn.
@@ -125,26 +109,11 @@ private:
         return limits;
     }
 
-    std::unique_ptr<Framor> startLoaded()
-    {
-        int code = -99;
-        std::unique_ptr<Framor> framor =
-            Program::start({QStringLiteral("framor"), bootstrap()}, &code);
-        const bool loaded =
-            framor &&
-            QTest::qWaitFor(
-                [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); },
-                20000);
-        return loaded ? std::move(framor) : nullptr;
-    }
-
-    void closeWithoutSaving(Framor *framor)
+    // Closed through the server itself, not the proxy.
+    void closeDirectly(Framor *framor)
     {
         QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
-        MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
+        closeWithoutSaving(framor);
     }
 
 private Q_SLOTS:
@@ -167,7 +136,7 @@ private Q_SLOTS:
         proxy.setUploadRate(uploadRate);
         QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);
         const QByteArray payload = noise(384 * 1024);
-        const PostHeader request = uploadRequest(QStringLiteral("1001"), payload);
+        const PostHeader request = FramorTest::jobUploadRequest(QStringLiteral("1001"), payload);
 
         DialogWatch watch;
         bool ok = false;
@@ -228,7 +197,7 @@ private Q_SLOTS:
         QVERIFY2(watch.firstLines().contains(saving), qPrintable(watch.firstLines().join(u'|')));
         QVERIFY(!watch.labels.filter(QRegularExpression(QStringLiteral(" of \\S+ kB sent$")))
                      .isEmpty());
-        closeWithoutSaving(framor.get());
+        closeDirectly(framor.get());
     }
 
     void stalledLink_data()
@@ -267,7 +236,8 @@ private Q_SLOTS:
         if (serverHolds)
             server().setFailure(putJobPath, Failure::NoReply);
         QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);
-        const PostHeader request = uploadRequest(QStringLiteral("1002"), noise(320 * 1024));
+        const PostHeader request =
+            FramorTest::jobUploadRequest(QStringLiteral("1002"), noise(320 * 1024));
         const qint64 requestBytes = request.toBytes().size() + request.body().size();
 
         bool ok = true;
@@ -319,7 +289,7 @@ private Q_SLOTS:
         // The lock, the check, then two connection tries for each of the two uploads.
         QCOMPARE(proxy.connections(), 2 + 2 * 2);
         QCOMPARE(server().requestCount(putJobPath), 0);
-        closeWithoutSaving(framor.get());
+        closeDirectly(framor.get());
     }
 };
 
