@@ -37,6 +37,8 @@ const QString changedOnServer = QStringLiteral(
     "since it was opened here.\n\nKeep the server's copy: nothing is sent; your changes stay in "
     "this window and in the recovery file.\nReplace it with yours: the other session's changes "
     "on the server are lost.");
+const QString closeAndSaveQuestion =
+    QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 const QString foundTempFile =
     QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
                    "file can be from a crash or saving problems (internet down)");
@@ -230,6 +232,43 @@ private Q_SLOTS:
         if (otherHolds)
             QVERIFY(otherLocks(false));
         closeWithoutSaving(framor.get());
+    }
+
+    void closeAndSave_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("keep theirs") << 0;
+        QTest::newRow("replace with ours") << 1;
+    }
+
+    // Close and Save is checked as Save Job is; the window closes either way.
+    void closeAndSave()
+    {
+        QFETCH(int, answer);
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Our work");
+        const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
+        QTest::qWait(lockTimeoutMs + 200);
+        server().setLockTimeout(300000);
+        QVERIFY(otherSaves(colleaguesWork()));
+        const QByteArray theirs = server().storedJob(reference);
+
+        recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(answer)});
+        QVERIFY(framor->close());
+        QCOMPARE(recorder.summary(), (QStringList{closeAndSaveQuestion, changedOnServer}));
+        QVERIFY(server().lockHolder(reference).isEmpty());
+        if (answer == 0) {
+            QCOMPARE(ownUploads(), 0);
+            QCOMPARE(server().storedJob(reference), theirs);
+            // Not saved: the recovery file stays for the next start.
+            QCOMPARE(readFile(framor->crashFilePath()), ours);
+        } else {
+            QCOMPARE(gunzip(server().storedJob(reference)), ours);
+            QVERIFY(!QFile::exists(framor->crashFilePath()));
+        }
+        Material::close();
     }
 
     void restoredRecovery_data()
