@@ -72,6 +72,16 @@ class SaveSafetyTest : public QObject, protected FramorTest::JobServiceFixture
 private:
     QByteArray m_loaded;
 
+    // As a laptop suspended past the lock's time: true when the lock has gone. The sessions'
+    // locks last from then on.
+    bool suspendPastTheLock()
+    {
+        QTest::qWait(lockTimeoutMs + 200);
+        const bool lapsed = server().lockHolder(reference).isEmpty();
+        server().setLockTimeout(300000);
+        return lapsed;
+    }
+
     // The other session, as its own program would do it: over the protocol, with its cookie.
     bool asOtherSession(const std::function<bool()> &step)
     {
@@ -136,7 +146,7 @@ private Q_SLOTS:
     void init()
     {
         beginTest();
-        // As a laptop suspended past the lock's time would find it.
+        // Short, so that a test can wait past it.
         server().setLockTimeout(lockTimeoutMs);
     }
 
@@ -185,10 +195,8 @@ private Q_SLOTS:
         currentJob()->jobname = QStringLiteral("Our work");
         const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
 
-        // Suspended past the lock's time; meanwhile the other session works on the job.
-        QTest::qWait(lockTimeoutMs + 200);
-        QVERIFY(server().lockHolder(reference).isEmpty());
-        server().setLockTimeout(300000);
+        // Meanwhile the other session works on the job.
+        QVERIFY(suspendPastTheLock());
         if (otherSaved == QLatin1String("changed"))
             QVERIFY(otherSaves(colleaguesWork(), otherHolds));
         else if (otherSaved == QLatin1String("unchanged"))
@@ -250,8 +258,7 @@ private Q_SLOTS:
         MessageRecorder recorder;
         currentJob()->jobname = QStringLiteral("Our work");
         const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
-        QTest::qWait(lockTimeoutMs + 200);
-        server().setLockTimeout(300000);
+        QVERIFY(suspendPastTheLock());
         QVERIFY(otherSaves(colleaguesWork()));
         const QByteArray theirs = server().storedJob(reference);
 
@@ -298,9 +305,7 @@ private Q_SLOTS:
             // Killed: no close, no release.
             Material::close();
         }
-        QTest::qWait(lockTimeoutMs + 200);
-        QVERIFY(server().lockHolder(reference).isEmpty());
-        server().setLockTimeout(300000);
+        QVERIFY(suspendPastTheLock());
         if (otherSaved)
             QVERIFY(otherSaves(colleaguesWork()));
         const QString copies = QDir(privateDirectory()).filePath(QStringLiteral("frm-6001.base"));
