@@ -23,6 +23,8 @@ constexpr qreal tolerance = 0.0001;
 // A bound for a scene so crowded that no lane frees up: the last one tried is taken.
 constexpr int maxLanes = 1000;
 
+bool askSceneForEveryLane = false;
+
 bool isVerticalSide(int side)
 {
     return side == Measurement::Right || side == Measurement::Left;
@@ -308,6 +310,11 @@ void MeasurementChains::setSlaveSides(Measurement *head, bool alternative)
 }
 
 // --- lanes -----------------------------------------------------------------------------------
+
+void MeasurementChains::setAskSceneForEveryLane(bool ask)
+{
+    askSceneForEveryLane = ask;
+}
 
 void MeasurementChains::markSide(int side)
 {
@@ -678,7 +685,7 @@ void MeasurementChains::restackSide(int side)
     QRectF band;
     qreal widest = 0;
     qreal nearestStep = 0;
-    bool plain = true;
+    bool plain = !askSceneForEveryLane;
     for (const Measurement *head : heads) {
         band |= laneRect(head, 0) | laneRect(head, maxLanes - 1);
         const QSizeF size = head->rect().size();
