@@ -152,6 +152,7 @@ public:
     // measurements already in the text are all there is (members add none of their own).
     // False, and nothing changed, when the text does not parse.
     bool rebuildFrom(const QString &xml);
+    void rebuildFrom(const QDomDocument &document);
     // True while rebuildFrom() runs.
     bool isRestoring() const { return m_restoring; }
 

@@ -374,6 +374,9 @@ private Q_SLOTS:
             QVERIFY(!blue->lowerEnd());
             red->setL(1100); // and it follows
             QCOMPARE(blue->right(), 1100.0);
+            // back again: a move that is no step of its own would outlast the undo below
+            red->setL(1000);
+            QCOMPARE(w->toXml(), xmlAfter);
             break;
         }
         case Disconnect: {
