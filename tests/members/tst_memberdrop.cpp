@@ -173,6 +173,55 @@ private Q_SLOTS:
                                                      .arg(shown.height())));
     }
 
+    // After View All the scroll area still takes in items that go beyond what it fitted.
+    void viewAllFollowsTheItems_data()
+    {
+        QTest::addColumn<QPointF>("dropped");
+        QTest::addColumn<QPointF>("draggedTo");
+        QTest::addColumn<bool>("undoneFirst"); // dropped there once and undone before View All
+        QTest::newRow("dropped right of the frame, running below it")
+            << QPointF(2200, 900) << QPointF() << false;
+        QTest::newRow("dragged beyond") << QPointF(2200, 0) << QPointF(4200, -900) << false;
+        QTest::newRow("dropped where an undone one stood")
+            << QPointF(3400, 900) << QPointF() << true;
+    }
+    void viewAllFollowsTheItems()
+    {
+        QFETCH(QPointF, dropped);
+        QFETCH(QPointF, draggedTo);
+        QFETCH(bool, undoneFirst);
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
+        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
+        QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        if (undoneFirst) {
+            QVERIFY(m_view->addItem("VMullions", "VM-1", dropped));
+            QTest::qWait(1); // the scene takes in the new extent
+            window()->undoStack()->undo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        window()->restackMeasurements();
+        m_view->resetSize();
+        const QRectF fitted = m_view->sceneRect();
+        FrameItem *added = m_view->addItem("VMullions", "VM-1", dropped);
+        QVERIFY(added);
+        if (!draggedTo.isNull())
+            added->setPos(draggedTo);
+        QTest::qWait(1);
+        const QRectF extent = added->sceneBoundingRect();
+        QVERIFY(!fitted.contains(extent));
+        QVERIFY(m_view->sceneRect().contains(extent));
+        QVERIFY(m_view->sceneRect().contains(fitted));
+        // and the scroll bars reach it
+        m_view->ensureVisible(added, 0, 0);
+        const QRectF shown = m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.intersects(extent));
+        m_view->centerOn(extent.bottomRight());
+        QVERIFY(m_view->mapToScene(m_view->viewport()->rect())
+                    .boundingRect()
+                    .contains(extent.bottomRight() - QPointF(1, 1)));
+    }
+
     void openings_data()
     {
         QTest::addColumn<bool>("withSill");
