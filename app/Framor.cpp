@@ -31,11 +31,15 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -531,6 +535,39 @@ void Framor::sessionIdle()
         return;
     m_closeDeferred = false;
     QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void Framor::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        // The form is larger than a laptop's screen; the frame the window system puts around
+        // it may only be known once it is up.
+        fitIntoScreen();
+        QTimer::singleShot(0, this, &Framor::fitIntoScreen);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void Framor::fitIntoScreen()
+{
+    const QScreen *where = screen();
+    if (!where || isMaximized() || isFullScreen())
+        return;
+    const QRect available = where->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame));
+    if (fitted != size())
+        resize(fitted);
+    // Within the area, or at its top left corner when even the smallest size is larger.
+    const QSize outer = size().grownBy(frame);
+    const auto within = [](int at, int low, int high) {
+        return std::max(low, std::min(at, high));
+    };
+    const QPoint at(within(pos().x(), available.left(), available.right() + 1 - outer.width()),
+                    within(pos().y(), available.top(), available.bottom() + 1 - outer.height()));
+    if (at != pos())
+        move(at);
 }
 
 void Framor::closeEvent(QCloseEvent *event)
