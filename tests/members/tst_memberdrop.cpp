@@ -10,6 +10,8 @@
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QUndoStack>
 
 #include <memory>
@@ -220,6 +222,33 @@ private Q_SLOTS:
         QVERIFY(m_view->mapToScene(m_view->viewport()->rect())
                     .boundingRect()
                     .contains(extent.bottomRight() - QPointF(1, 1)));
+    }
+
+    // A new horizontal grid line's caption stands just before the line's start, as every
+    // later frame change or load puts it, from the drop on.
+    void newGridLineCaptionInPlace()
+    {
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
+        auto *line = drop<HGridLine>("Extras,Horizontal Grid Line", QPointF(300, 700));
+        QVERIFY(line);
+        QGraphicsSimpleTextItem *caption = nullptr;
+        for (QGraphicsItem *child : line->childItems()) {
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(child))
+                caption = text;
+        }
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QString("New Gridline"));
+        const auto before = [caption] {
+            return QPointF(-QFontMetricsF(caption->font()).horizontalAdvance(caption->text()), 0);
+        };
+        QCOMPARE(caption->pos(), before());
+        QVERIFY(caption->pos().x() < -100);
+        const QPointF dropped = caption->pos();
+        line->update(); // as a frame change does
+        QCOMPARE(caption->pos(), dropped);
+        line->setLabelText("Level 2");
+        QCOMPARE(caption->pos(), before());
     }
 
     void openings_data()
