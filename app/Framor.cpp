@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
+#include "infills/Glass.h"
 #include "scene/ElevationView.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
@@ -73,6 +74,7 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     while (m_ui->Windows->count() > 0)
         m_ui->Windows->removeTab(0);
     connect(m_ui->Windows, &WindowSet::currentWindowChanged, this, &Framor::currentTabChanged);
+    connect(m_ui->Glass, &ListWidget::glassLabelChanged, this, &Framor::relabelPanes);
 }
 
 Framor::~Framor()
@@ -107,6 +109,17 @@ QProgressBar *Framor::progressBar() const
 QList<Window *> Framor::windowList() const
 {
     return m_ui->Windows->windows();
+}
+
+void Framor::relabelPanes(const QString &detail)
+{
+    for (Window *window : windowList()) {
+        for (QGraphicsItem *item : window->items()) {
+            auto *pane = dynamic_cast<Glass *>(item);
+            if (pane && pane->detail() == detail)
+                pane->relabel();
+        }
+    }
 }
 
 WindowSet *Framor::windowSet() const

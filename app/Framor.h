@@ -200,6 +200,8 @@ private:
     void showSaveNotice(const QString &text);
     // No larger than the available area of its screen, and within it.
     void fitIntoScreen();
+    // The panes of the detail in every window take its label from the job again.
+    void relabelPanes(const QString &detail);
 
     std::unique_ptr<Ui::FramorClass> m_ui;
     JobSession *m_session = nullptr;
