@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
@@ -554,10 +555,7 @@ void Framor::showEvent(QShowEvent *event)
 {
     if (!m_shown) {
         m_shown = true;
-        // The form is larger than a laptop's screen; the frame the window system puts around
-        // it may only be known once it is up.
         fitIntoScreen();
-        QTimer::singleShot(0, this, &Framor::fitIntoScreen);
     }
     QMainWindow::showEvent(event);
 }
@@ -568,17 +566,28 @@ void Framor::fitIntoScreen()
     if (!where || isMaximized() || isFullScreen())
         return;
     const QRect available = where->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize fitted = size().boundedTo(available.size().shrunkBy(frame));
-    if (fitted != size())
-        resize(fitted);
-    // Within the area, or at its top left corner when even the smallest size is larger.
+    // The frame the window system puts around the window is known only once it is up: until
+    // then, a title bar and borders as the style draws them.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    }
+    const QSize room = available.size().shrunkBy(frame);
+    if (size().width() > room.width() || size().height() > room.height()) {
+        // Larger than the screen (the form is, on a laptop's): maximised, which the window
+        // system fits into the area frame and all; restored, it keeps within the area too.
+        resize(size().boundedTo(room));
+        move(available.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    // Within the area.
     const QSize outer = size().grownBy(frame);
-    const auto within = [](int at, int low, int high) {
-        return std::max(low, std::min(at, high));
-    };
-    const QPoint at(within(pos().x(), available.left(), available.right() + 1 - outer.width()),
-                    within(pos().y(), available.top(), available.bottom() + 1 - outer.height()));
+    const QPoint at(
+        std::clamp(pos().x(), available.left(), available.right() + 1 - outer.width()),
+        std::clamp(pos().y(), available.top(), available.bottom() + 1 - outer.height()));
     if (at != pos())
         move(at);
 }

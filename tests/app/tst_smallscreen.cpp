@@ -80,6 +80,13 @@ private Q_SLOTS:
         framor.startup();
         QCoreApplication::processEvents();
         checkEverythingInView(&framor);
+        if (QTest::currentTestFailed())
+            return;
+        // and so it stays when the user restores it from the maximised window it opens as
+        framor.showNormal();
+        QCoreApplication::processEvents();
+        QVERIFY(!framor.isMaximized());
+        checkEverythingInView(&framor);
     }
 };
 
