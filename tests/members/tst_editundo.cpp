@@ -1,4 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
@@ -7,12 +8,10 @@
 #include "infills/Label.h"
 #include "infills/NewLabel.h"
 #include "members/HGridLine.h"
-#include "scene/MeasureWidget.h"
 
-#include <QComboBox>
+#include <QAction>
 #include <QDomDocument>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
 #include <QUndoStack>
 
@@ -58,29 +57,6 @@ const char *const extraCatalogue[] = {
     "insert into assemblyconnections values ('S100', 'Door', 'D-1', 'Main Part', "
     "'Any Direction', 'DOOR-SET', 'SUP')",
 };
-
-void select(std::initializer_list<FrameItem *> items)
-{
-    // The first one selected alone becomes the red item.
-    for (FrameItem *item : items)
-        item->setSelected(true);
-}
-
-QAction *menuEntry(FrameItem *item, const QString &text, const QString &submenu = QString())
-{
-    QList<QAction *> actions = item->buildContextMenu()->actions();
-    if (!submenu.isEmpty()) {
-        for (QAction *action : std::as_const(actions)) {
-            if (action->menu() && action->text() == submenu)
-                actions = action->menu()->actions();
-        }
-    }
-    for (QAction *action : std::as_const(actions)) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 // The names of the items the later changes change.
 struct Names
@@ -162,21 +138,6 @@ void checkChange(Window *window, Later later, const Names &names)
         break;
     }
     }
-}
-
-int answerHorizontalCentres(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("hozibtn")->click();
-    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
-    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
-    return QDialog::Accepted;
-}
-
-int answerFrameSize1200(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("frame_btn")->setChecked(true);
-    dialog->findChild<MeasureWidget *>("measurewidget")->setValue(1200);
-    return QDialog::Accepted;
 }
 
 int answerSingleDoor(QDialog *dialog)
@@ -282,10 +243,10 @@ private Q_SLOTS:
         case Connect:
             // A free transom in the right bay whose right edge meets the right jamb.
             free = freeHMullion(w, QPointF(1500, 1400), 400);
-            select({f.jambR, free});
+            selectInOrder({f.jambR, free});
             break;
         case Disconnect:
-            select({f.transom, f.vm2});
+            selectInOrder({f.transom, f.vm2});
             break;
         case AlignTops:
         case AlignBottoms:
@@ -293,26 +254,26 @@ private Q_SLOTS:
         case AlignRights:
         case EqualizeSize:
             free = freeHMullion(w, QPointF(2100, 2300), 200);
-            select({f.transom, free});
+            selectInOrder({f.transom, free});
             break;
         case EqualizeSpace:
-            select({f.vm1});
+            selectInOrder({f.vm1});
             break;
         case CenterGroup:
-            select({f.vm1, f.vm2});
+            selectInOrder({f.vm1, f.vm2});
             break;
         case ForceDistance:
-            select({f.vm2, f.jambL});
+            selectInOrder({f.vm2, f.jambL});
             answers.queue(answerFrameSize1200);
             break;
         case RunThrough:
-            select({f.vm1});
+            selectInOrder({f.vm1});
             break;
         case DeleteSelected:
-            select({f.vm1, f.glass, f.transom});
+            selectInOrder({f.vm1, f.glass, f.transom});
             break;
         case AddMeasurement:
-            select({f.vm1, f.vm2});
+            selectInOrder({f.vm1, f.vm2});
             answers.queue(answerHorizontalCentres);
             break;
         case AddDoor: {

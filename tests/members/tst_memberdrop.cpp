@@ -56,6 +56,15 @@ private:
 
     QSet<QGraphicsItem *> m_seen;
 
+    // Two jambs, a head and a sill dropped: a frame 2000 x 2500 from (0, 0).
+    bool dropFrame()
+    {
+        return drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)) &&
+               drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)) &&
+               drop<HMullion>("Head,HEAD-1", QPointF(500, 100)) &&
+               drop<HMullion>("Sill,SILL-1", QPointF(500, 2400));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -132,10 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, palette);
         QFETCH(QPointF, where);
         QFETCH(bool, undo);
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
-        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
-        QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        QVERIFY(dropFrame());
         const QRectF frame = window()->frameRect();
         QCOMPARE(frame, QRectF(0, 0, 2000, 2500));
         // The scene area View All shows.
@@ -192,10 +198,7 @@ private Q_SLOTS:
         QFETCH(QPointF, dropped);
         QFETCH(QPointF, draggedTo);
         QFETCH(bool, undoneFirst);
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
-        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
-        QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        QVERIFY(dropFrame());
         if (undoneFirst) {
             QVERIFY(m_view->addItem("VMullions", "VM-1", dropped));
             QTest::qWait(1); // the scene takes in the new extent
