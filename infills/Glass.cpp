@@ -166,7 +166,7 @@ void Glass::releaseNeighbours()
 
 // --- detail and caption ----------------------------------------------------------------------
 
-void Glass::setDetail(const QString &detail)
+void Glass::readLabel(const QString &detail)
 {
     const QStringList types = glassTypesSource() ? glassTypesSource()() : QStringList();
     for (const QString &type : types) {
@@ -174,10 +174,23 @@ void Glass::setDetail(const QString &detail)
         if (parts.size() >= 2 && parts.at(0) == detail)
             m_label = parts.at(1);
     }
+}
+
+void Glass::setDetail(const QString &detail)
+{
+    readLabel(detail);
     m_detail = detail;
     setToolTip(caption());
     calcPos();
     loadDefaultParameters();
+    update();
+}
+
+void Glass::relabel()
+{
+    readLabel(m_detail);
+    setToolTip(caption());
+    calcPos(); // the caption's font is fitted to the new text
     update();
 }
 

@@ -220,9 +220,10 @@ void FrameItem::reindex()
 {
     if (!m_window || m_window->isTearingDown())
         return;
-    if (scene() == m_window)
+    if (scene() == m_window) {
         m_window->frameIndex().place(this);
-    else
+        m_window->takeIn(this);
+    } else
         m_window->frameIndex().remove(this);
 }
 

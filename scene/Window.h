@@ -113,6 +113,12 @@ public:
     QList<FrameItem *> collidingFrameItems(const FrameItem *item) const;
     // Where the frame items stand, for the lookups above; the items keep it.
     FrameIndex &frameIndex() { return *m_frameIndex; }
+    // The area View All shows: the scene's rectangle, fixed to it so that the view centres on
+    // what it fits, then growing to take in every item that goes beyond it (as the scene's own
+    // does); a null area gives the scene its own rectangle again.
+    void setShownArea(const QRectF &area);
+    // Called by an item whose place or shape changed.
+    void takeIn(const QGraphicsItem *item);
 
     // Sets the dialog that the canvas menu's window properties entry opens (the program gives
     // its window-name dialog); without one the entry does nothing.
@@ -152,6 +158,7 @@ public:
     // measurements already in the text are all there is (members add none of their own).
     // False, and nothing changed, when the text does not parse.
     bool rebuildFrom(const QString &xml);
+    void rebuildFrom(const QDomDocument &document);
     // True while rebuildFrom() runs.
     bool isRestoring() const { return m_restoring; }
 
@@ -310,6 +317,7 @@ private:
     std::unique_ptr<MeasurementChains> m_chains;
     std::unique_ptr<FrameIndex> m_frameIndex;
     bool m_restoring = false;
+    bool m_showsArea = false;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).

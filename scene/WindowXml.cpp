@@ -215,10 +215,15 @@ bool Window::rebuildFrom(const QString &xml)
         qCDebug(lcScene) << "XML Parse Fail";
         return false;
     }
+    rebuildFrom(document);
+    return true;
+}
+
+void Window::rebuildFrom(const QDomDocument &document)
+{
     m_restoring = true;
     rebuild(document);
     m_restoring = false;
-    return true;
 }
 
 void Window::rebuild(const QDomDocument &document)
