@@ -447,13 +447,17 @@ void JobSession::readSQL(int, bool error)
         return;
     }
     QString writeError;
-    if (!CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+    if (CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+        // Only now does the cache stand for this date.
+        CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
+    } else {
+        // The download is whole and runs from memory all the same; without its date stored the
+        // next start fetches it again.
         qCDebug(lcShell) << "cannot write the catalogue cache" << writeError;
         Messages::warning(nullptr, errorTitle, QStringLiteral("could not write cached db file"));
-        return;
+        if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date)
+            CatalogueCache::forgetDate(m_catalogue.name);
     }
-    // Only now does the cache stand for this date.
-    CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
     runCatalogue(sql);
 }
 

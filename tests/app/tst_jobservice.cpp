@@ -802,7 +802,7 @@ private Q_SLOTS:
     }
 
     // The disk fills while the new catalogue is cached: the older copy and its date stay, so
-    // the next start fetches it again.
+    // the next start fetches it again; this session runs the download from memory.
     void cacheWriteFails()
     {
         const QByteArray older =
@@ -810,6 +810,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
         CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
+        seedCatalogue(readFixture(QStringLiteral("members.sql")) + "create table newer (x)\n");
         setFileWriteLimitForTests(100);
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
@@ -817,6 +818,9 @@ private Q_SLOTS:
         QCOMPARE(recorder.summary(),
                  QStringList{"warning: ERROR / could not write cached db file"});
         QCOMPARE(server().requestCount(cataloguePath), 1);
+        QVERIFY(tableExists(QStringLiteral("newer")));
+        QVERIFY(!tableExists(QStringLiteral("older")));
+        QVERIFY(framor->palette(QStringLiteral("Jamb"))->count() > 0);
         QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), older);
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2009-01-01"));
         QCOMPARE(QDir(privateDirectory()).entryList({"frm-S100*"}, QDir::Files | QDir::Hidden),
@@ -833,8 +837,10 @@ private Q_SLOTS:
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
         QCOMPARE(server().requestCount(cataloguePath), 1);
         QCOMPARE(readFile(CatalogueCache::filePath(catalogue)),
-                 gzipCompress(readFixture(QStringLiteral("members.sql"))));
+                 gzipCompress(readFixture(QStringLiteral("members.sql")) +
+                              "create table newer (x)\n"));
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+        QVERIFY(tableExists(QStringLiteral("newer")));
         closeWithoutSaving(framor.get(), &recorder);
     }
 
