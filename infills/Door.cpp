@@ -12,6 +12,7 @@
 #include "infills/DoubleDoor.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
+#include "scene/FigureCheck.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -459,6 +460,14 @@ void Door::dumpDataDom(QDomElement &element)
     textElement(QStringLiteral("DoorType"), xmlSafeText(m_doorType));
     textElement(QStringLiteral("DoubleDoorSize"), formatShortest(m_doubleDoorSize));
     Glass::dumpDataDom(element);
+}
+
+void Door::checkFigures(const QDomElement &element, FigureCheck *check) const
+{
+    Glass::checkFigures(element, check);
+    for (QDomElement size = element.firstChildElement(QStringLiteral("DoubleDoorSize"));
+         !size.isNull(); size = size.nextSiblingElement(QStringLiteral("DoubleDoorSize")))
+        check->check(size.tagName(), size.text(), size.text().toDouble());
 }
 
 bool Door::processXML(const QDomElement &element)

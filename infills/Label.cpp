@@ -19,6 +19,9 @@
 
 namespace {
 
+// Larger than any label is written with; larger still would not fit the font's int.
+constexpr double maxPointSize = 10000;
+
 // The label's own elements, in the order both XML forms write them.
 QList<std::pair<QString, QString>> labelElements(const QString &text, const QFont &font,
                                                  const QColor &color, bool border)
@@ -194,9 +197,10 @@ bool Label::processXML(const QDomElement &element)
             if (font.fromString(child.text()))
                 m_font = font;
         } else if (tag == QLatin1String("FontSize")) {
-            const int size = int(child.text().toDouble());
-            if (size > 0)
-                m_font.setPointSize(size);
+            // Whole points, as far as a point size goes.
+            const double size = child.text().toDouble();
+            if (size >= 1 && size <= maxPointSize)
+                m_font.setPointSize(int(size));
         } else if (tag == QLatin1String("Color")) {
             m_color = QColor(child.text());
         } else if (tag == QLatin1String("Border")) {

@@ -7,6 +7,7 @@
 #include "members/GapDialog.h"
 #include "members/Mullion.h"
 #include "members/SetAngle.h"
+#include "scene/FigureCheck.h"
 #include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
@@ -217,7 +218,8 @@ QString flag(bool on)
 
 bool flagValue(const QString &text)
 {
-    return int(text.toDouble()) != 0;
+    // As the whole number the text reads as would be: set from 1 on (a NaN is no flag).
+    return std::abs(text.toDouble()) >= 1;
 }
 
 } // namespace
@@ -261,6 +263,18 @@ void GridLine::dumpDataDom(QDomElement &element)
         element.appendChild(items);
     }
     FrameItem::dumpDataDom(element);
+}
+
+void GridLine::checkFigures(const QDomElement &element, FigureCheck *check) const
+{
+    FrameItem::checkFigures(element, check);
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("gap") || tag == QLatin1String("Angle") ||
+            tag == QLatin1String("angle"))
+            check->check(tag, child.text(), child.text().toDouble());
+    }
 }
 
 bool GridLine::processXML(const QDomElement &element)

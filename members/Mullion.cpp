@@ -10,6 +10,7 @@
 #include "members/GridLine.h"
 #include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
+#include "scene/FigureCheck.h"
 #include "scene/ItemFactory.h"
 #include "scene/ItemPosition.h"
 #include "scene/Material.h"
@@ -364,6 +365,31 @@ void Mullion::dumpDataDom(QDomElement &element)
         element.appendChild(points);
     }
     FrameItem::dumpDataDom(element);
+}
+
+void Mullion::checkFigures(const QDomElement &element, FigureCheck *check) const
+{
+    FrameItem::checkFigures(element, check);
+    // The grid points' offsets, in either of the forms readGridPoints() reads.
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (child.tagName() == QLatin1String("GridPoint")) {
+            const QStringList parts = child.text().split(QLatin1Char('+'));
+            if (parts.size() != 3)
+                continue;
+            check->check(QStringLiteral("GridPoint XOffset"), parts.at(1), parts.at(1).toDouble());
+            check->check(QStringLiteral("GridPoint YOffset"), parts.at(2), parts.at(2).toDouble());
+        } else if (child.tagName() == QLatin1String("GridPoints")) {
+            for (QDomElement point = child.firstChildElement(QStringLiteral("GridPoint"));
+                 !point.isNull(); point = point.nextSiblingElement(QStringLiteral("GridPoint"))) {
+                for (const char *tag : {"XOffset", "YOffset"}) {
+                    const QString name = QString::fromLatin1(tag);
+                    const QString text = point.firstChildElement(name).text();
+                    check->check(QStringLiteral("GridPoint ") + name, text, text.toDouble());
+                }
+            }
+        }
+    }
 }
 
 bool Mullion::processXML(const QDomElement &element)

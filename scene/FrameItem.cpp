@@ -5,6 +5,7 @@
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
@@ -481,6 +482,13 @@ void FrameItem::dumpXml(XmlWriter *writer)
     writer->writeEndElement();
 }
 
+void FrameItem::checkFigures(const QDomElement &element, FigureCheck *check) const
+{
+    for (QDomElement position = element.firstChildElement(QStringLiteral("Position"));
+         !position.isNull(); position = position.nextSiblingElement(QStringLiteral("Position")))
+        check->checkPosition(position);
+}
+
 bool FrameItem::processXML(const QDomElement &element)
 {
     ItemPosition position;
@@ -489,7 +497,12 @@ bool FrameItem::processXML(const QDomElement &element)
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
-            setNAME(elementText(child));
+            // Links, snapshots and undo find items by name: of two of one name in a file the
+            // first keeps it, and the links resolve to it; a later one is named as a new item.
+            const QString name = elementText(child);
+            const FrameItem *holder =
+                m_window && !name.isEmpty() ? m_window->findItem(name) : nullptr;
+            setNAME(holder && holder != this ? QString() : name);
         } else if (tag == QLatin1String("Position")) {
             position = ItemPosition::of(child, ItemPosition::Place);
             positionElement = child;

@@ -17,6 +17,7 @@
 class AlterItem_Command;
 class DXF_Section;
 class Failures;
+class FigureCheck;
 class QDomDocument;
 class QGraphicsView;
 class QMenu;
@@ -104,6 +105,9 @@ public:
     virtual qreal yCenter() const;
     virtual qreal rectWidth() const;
     virtual bool processXML(const QDomElement &element);
+    // Checks the figures of the item's geometry in its class element before processXML reads
+    // it (the base: every Position); kinds with figures of their own check theirs too.
+    virtual void checkFigures(const QDomElement &element, FigureCheck *check) const;
     virtual bool postProcessXML();
     virtual QString detail() const;
     virtual qreal length() const;

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -79,12 +80,22 @@ FrameItem *ItemFactory::construct(const QString &tag, Window *window)
     return (*it)(window);
 }
 
-FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element)
+FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element, QString *fault)
 {
     FrameItem *item = construct(element.tagName(), window);
     qCDebug(lcScene) << element.tagName();
-    if (item)
-        item->processXML(element);
+    if (!item)
+        return nullptr;
+    // Checked before anything is read: the item must never stand at such a place.
+    FigureCheck check;
+    item->checkFigures(element, &check);
+    if (!check.isSound()) {
+        if (fault)
+            *fault = check.fault();
+        delete item;
+        return nullptr;
+    }
+    item->processXML(element);
     return item;
 }
 

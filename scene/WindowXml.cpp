@@ -126,8 +126,15 @@ void Window::pushUndo(bool all)
 void Window::processElement(const QDomElement &element)
 {
     for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
-        ItemFactory::createItem(this, child);
+         child = child.nextSiblingElement()) {
+        QString fault;
+        if (ItemFactory::createItem(this, child, &fault) || fault.isEmpty())
+            continue;
+        const QString name = elementText(child.firstChildElement(QStringLiteral("objectName")));
+        m_leftOut << QStringLiteral("item %1 (%2): %3")
+                         .arg(name.isEmpty() ? QStringLiteral("without a name") : name,
+                              child.tagName(), fault);
+    }
 }
 
 void Window::deleteAllItems()
@@ -225,6 +232,7 @@ void Window::rebuild(const QDomDocument &document)
 {
     setReloading(true);
     m_reloadAnswers.clear();
+    m_leftOut.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MainSelect(nullptr);
     deleteAllItems();
