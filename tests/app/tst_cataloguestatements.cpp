@@ -6,34 +6,26 @@
 #include "core/Messages.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/support/Catalogue.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/WaitFor.h"
 
 #include <QProgressBar>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <memory>
 
 using FramorTest::MessageRecorder;
 using FramorTest::readFixture;
+using FramorTest::tableExists;
 using FramorTest::waitFor;
 
 namespace {
 
 const QByteArray runaway = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
                            "SELECT count(*) FROM c;";
-
-bool tableExists(const QString &name)
-{
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                             "name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next() && q.value(0).toInt() == 1;
-}
 
 // Counts the paint events a widget gets while a catalogue statement runs.
 class PaintCounter : public QObject

@@ -16,6 +16,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "tests/support/Catalogue.h"
 #include "tests/support/DeepXml.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/JobServiceFixture.h"
@@ -31,13 +32,13 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimerEvent>
 
 #include <memory>
 
 using FramorTest::MessageRecorder;
 using FramorTest::modeOf;
+using FramorTest::tableExists;
 using FramorTest::readFixture;
 using FramorTest::tick;
 using FramorTest::waitFor;
@@ -92,15 +93,6 @@ QByteArray gunzip(const QByteArray &data)
     QByteArray out;
     QString error;
     return gzipDecompress(data, &out, &error) ? out : QByteArray();
-}
-
-bool tableExists(const QString &name)
-{
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                             "name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next() && q.value(0).toInt() == 1;
 }
 
 QStringList tabTitles(const Framor *framor)
