@@ -38,8 +38,8 @@
 
 using FramorTest::MessageRecorder;
 using FramorTest::modeOf;
-using FramorTest::tableExists;
 using FramorTest::readFixture;
+using FramorTest::tableExists;
 using FramorTest::tick;
 using FramorTest::waitFor;
 using Failure = JobServer::Failure;
@@ -828,9 +828,9 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(framor.get()));
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
         QCOMPARE(server().requestCount(cataloguePath), 1);
-        QCOMPARE(readFile(CatalogueCache::filePath(catalogue)),
-                 gzipCompress(readFixture(QStringLiteral("members.sql")) +
-                              "create table newer (x)\n"));
+        QCOMPARE(
+            readFile(CatalogueCache::filePath(catalogue)),
+            gzipCompress(readFixture(QStringLiteral("members.sql")) + "create table newer (x)\n"));
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
         QVERIFY(tableExists(QStringLiteral("newer")));
         closeWithoutSaving(framor.get(), &recorder);
