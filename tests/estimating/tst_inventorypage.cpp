@@ -357,10 +357,9 @@ void TestInventoryPage::refusedReplies_data()
         sevenBad << QStringLiteral("SUP|AL-%1|1|Clear|-%1").arg(i);
     QTest::newRow("seven at fault")
         << -1 << PieceFixture::inventoryXml(sevenBad)
-        << refused +
-               "piece 1 (AL-1): length \"-1\"\npiece 2 (AL-2): length \"-2\"\n"
-               "piece 3 (AL-3): length \"-3\"\npiece 4 (AL-4): length \"-4\"\n"
-               "piece 5 (AL-5): length \"-5\"\nand 2 more"
+        << refused + "piece 1 (AL-1): length \"-1\"\npiece 2 (AL-2): length \"-2\"\n"
+                     "piece 3 (AL-3): length \"-3\"\npiece 4 (AL-4): length \"-4\"\n"
+                     "piece 5 (AL-5): length \"-5\"\nand 2 more"
         << true;
 }
 
@@ -460,11 +459,12 @@ void TestInventoryPage::partlyUsableReplies_data()
     const QString good2 = "SUP|AL-300|2|Bronze|2500";
     const QStringList stored{"SUP|AL-100|1|2000|Clear", "SUP|AL-300|2|2500|Bronze"};
     for (const BadRecord &row : badRecords()) {
-        QTest::newRow(row.name)
-            << PieceFixture::inventoryXml({good1, QString(row.record), good2}) << stored
-            << QString("Left out 1 of the 3 inventory records from the server:\n"
-                       "piece 2 (AL-200): ") +
-                   row.reason;
+        QTest::newRow(row.name) << PieceFixture::inventoryXml({good1, QString(row.record), good2})
+                                << stored
+                                << QString(
+                                       "Left out 1 of the 3 inventory records from the server:\n"
+                                       "piece 2 (AL-200): ") +
+                                       row.reason;
     }
     QStringList many{good1};
     for (int i = 1; i <= 7; ++i)
