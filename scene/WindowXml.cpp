@@ -5,6 +5,7 @@
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/MeasurementChains.h"
@@ -242,8 +243,11 @@ void Window::rebuild(const QDomDocument &document)
                      << " ATT COUNT: " << root.attributes().count();
     if (root.hasAttribute(QStringLiteral("fontSize"))) {
         const QString size = root.attribute(QStringLiteral("fontSize"));
-        if (!size.isEmpty())
-            m_fontSize = size.toDouble();
+        // Items make whole points of it: one no int holds reads as a text that is no number.
+        if (!size.isEmpty()) {
+            const double points = size.toDouble();
+            m_fontSize = FigureCheck::isSound(points) ? points : 0;
+        }
     }
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();

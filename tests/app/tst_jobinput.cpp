@@ -30,7 +30,7 @@ namespace {
 // A window of series S100 (tests/fixtures/members.sql) with an item of every kind that reads
 // figures of its own. Each {NAME} is a figure the tests fill in; NAME_OF gives its item.
 const char *const windowTemplate = R"(
-<Window SeriesName="S100" WindowID="W1" Metric="Yes" fontSize="75" count="1" description="">
+<Window SeriesName="S100" WindowID="W1" Metric="Yes" fontSize="{SIZE}" count="1" description="">
  <ITEM><HMullion>
   <UpperEnd>JAMBR</UpperEnd><LowerEnd>JAMBL</LowerEnd>
   <objectName>HEAD</objectName><detail>HEAD-1</detail>
@@ -69,7 +69,7 @@ const char *const windowTemplate = R"(
   <Position X="{DOORX}" Y="2000" H="900" W="400"/><componentType>Door</componentType>
  </Door></ITEM>
  <ITEM><Label>
-  <Text>Note</Text><FontSize>{FONT}</FontSize><objectName>NOTE</objectName>
+  <Text>Note</Text><FontSize>{SIZE}</FontSize><objectName>NOTE</objectName>
   <Position X="1300" Y="{NOTEY}" H="100" W="300"/>
  </Label></ITEM>
  <ITEM><MItem>
@@ -106,15 +106,16 @@ const Figure figures[] = {
     {"SPANX", "0", "SPAN", "MItem", "Position X"},
 };
 
-// The template with every figure sound but `token`, which is `value`.
+// The template with every figure sound but `token`, which is `value`; the window's and the
+// label's text size are `size`.
 QByteArray windowWith(const QByteArray &token = {}, const QByteArray &value = {},
-                      const QByteArray &font = "40")
+                      const QByteArray &size = "40")
 {
     QByteArray xml(windowTemplate);
     for (const Figure &f : figures)
         xml.replace("{" + QByteArray(f.token) + "}",
                     token == f.token ? value : QByteArray(f.sound));
-    return xml.replace("{FONT}", font);
+    return xml.replace("{SIZE}", size);
 }
 
 QByteArray jobWith(const QByteArray &windows)
@@ -336,28 +337,32 @@ private Q_SLOTS:
             QVERIFY2(!written.contains(QLatin1String(bad)), bad);
     }
 
-    // A label's text size too large for the font's whole number is not taken.
-    void labelSizeBeyondAnInt_data()
+    // A text size that no int holds reads as one that is no number (the window's is then 0,
+    // the label keeps its own): the items make whole points of it.
+    void textSizesBeyondAnInt_data()
     {
-        QTest::addColumn<QByteArray>("font");
+        QTest::addColumn<QByteArray>("size");
         QTest::newRow("nan") << QByteArray("nan");
         QTest::newRow("1e308") << QByteArray("1e308");
         QTest::newRow("-inf") << QByteArray("-inf");
         QTest::newRow("3e9") << QByteArray("3e9");
     }
 
-    void labelSizeBeyondAnInt()
+    void textSizesBeyondAnInt()
     {
-        QFETCH(QByteArray, font);
+        QFETCH(QByteArray, size);
         loadCatalogue();
         WindowSet tabs;
         Job job;
         JobReader reader;
-        QVERIFY(tabs.readJob(reader, jobWith(windowWith({}, {}, font)), &job));
+        QVERIFY(tabs.readJob(reader, jobWith(windowWith({}, {}, size)), &job));
         QVERIFY(reader.leftOutItems().isEmpty());
-        FrameItem *note = windowsOf(tabs).first()->findItem(QStringLiteral("NOTE"));
-        QVERIFY(note);
-        QVERIFY(!JobWriter::toXml(job, windowsOf(tabs)).contains(QLatin1String(font)));
+        Window *window = windowsOf(tabs).first();
+        QCOMPARE(window->fontSize(), 0.0);
+        QVERIFY(window->findItem(QStringLiteral("NOTE")));
+        const QString written = JobWriter::toXml(job, windowsOf(tabs));
+        QVERIFY(written.contains(QLatin1String("fontSize=\"0\"")));
+        QVERIFY(!written.contains(QLatin1String(size)));
     }
 
     // The import as the user makes it: the box, and the job read without the item.
