@@ -12,7 +12,6 @@
 #include "infills/DoubleDoor.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
-#include "scene/FigureCheck.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -462,17 +461,10 @@ void Door::dumpDataDom(QDomElement &element)
     Glass::dumpDataDom(element);
 }
 
-void Door::checkFigures(const QDomElement &element, FigureCheck *check) const
-{
-    Glass::checkFigures(element, check);
-    for (QDomElement size = element.firstChildElement(QStringLiteral("DoubleDoorSize"));
-         !size.isNull(); size = size.nextSiblingElement(QStringLiteral("DoubleDoorSize")))
-        check->check(size.tagName(), size.text(), size.text().toDouble());
-}
-
 bool Door::processXML(const QDomElement &element)
 {
-    const bool result = Glass::processXML(element);
+    if (!Glass::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
@@ -485,11 +477,13 @@ bool Door::processXML(const QDomElement &element)
         } else if (tag == QLatin1String("DoubleDoorSize")) {
             bool ok = false;
             const double size = child.text().toDouble(&ok);
-            m_doubleDoorSize = ok ? size : 0;
+            // A leaf no door has is not taken, and the door is left out.
+            if (takeFigure(tag, child.text(), ok ? size : 0))
+                m_doubleDoorSize = ok ? size : 0;
         }
     }
     update();
-    return result;
+    return readFault().isEmpty();
 }
 
 // --- parts -----------------------------------------------------------------------------------

@@ -59,7 +59,6 @@ public:
     void dumpDataDom(QDomElement &element) override;
     void dumpData(XmlWriter *writer) override;
     bool processXML(const QDomElement &element) override;
-    void checkFigures(const QDomElement &element, FigureCheck *check) const override;
     // The leaf height and width: the opening less the connection sets' widths.
     qreal length() const override;
     qreal width() const override;

@@ -183,14 +183,12 @@ void Label::dumpDataDom(QDomElement &element)
 
 bool Label::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
-    ItemPosition position;
+    if (!FrameItem::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("Position")) {
-            position = ItemPosition::of(child);
-        } else if (tag == QLatin1String("Text")) {
+        if (tag == QLatin1String("Text")) {
             m_text = child.text();
         } else if (tag == QLatin1String("Font")) {
             QFont font;
@@ -207,9 +205,10 @@ bool Label::processXML(const QDomElement &element)
             m_border = child.text() == QLatin1String("yes");
         }
     }
+    const ItemPosition position = readPosition(ItemPosition::All);
     prepareGeometryChange();
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
     update();
-    return result;
+    return true;
 }

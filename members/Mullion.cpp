@@ -10,7 +10,6 @@
 #include "members/GridLine.h"
 #include "members/MullionMeasurements.h"
 #include "members/ReferencePointGUI.h"
-#include "scene/FigureCheck.h"
 #include "scene/ItemFactory.h"
 #include "scene/ItemPosition.h"
 #include "scene/Material.h"
@@ -367,34 +366,10 @@ void Mullion::dumpDataDom(QDomElement &element)
     FrameItem::dumpDataDom(element);
 }
 
-void Mullion::checkFigures(const QDomElement &element, FigureCheck *check) const
-{
-    FrameItem::checkFigures(element, check);
-    // The grid points' offsets, in either of the forms readGridPoints() reads.
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("GridPoint")) {
-            const QStringList parts = child.text().split(QLatin1Char('+'));
-            if (parts.size() != 3)
-                continue;
-            check->check(QStringLiteral("GridPoint XOffset"), parts.at(1), parts.at(1).toDouble());
-            check->check(QStringLiteral("GridPoint YOffset"), parts.at(2), parts.at(2).toDouble());
-        } else if (child.tagName() == QLatin1String("GridPoints")) {
-            for (QDomElement point = child.firstChildElement(QStringLiteral("GridPoint"));
-                 !point.isNull(); point = point.nextSiblingElement(QStringLiteral("GridPoint"))) {
-                for (const char *tag : {"XOffset", "YOffset"}) {
-                    const QString name = QString::fromLatin1(tag);
-                    const QString text = point.firstChildElement(name).text();
-                    check->check(QStringLiteral("GridPoint ") + name, text, text.toDouble());
-                }
-            }
-        }
-    }
-}
-
 bool Mullion::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
+    if (!FrameItem::processXML(element))
+        return false;
     // A horizontal member takes its detail where the element names it, a vertical one once
     // the whole element (its component type with it) is read.
     const bool detailAtOnce = isHorizontal();
@@ -419,6 +394,8 @@ bool Mullion::processXML(const QDomElement &element)
             setComponentType(elementText(child));
         }
     }
+    if (!readFault().isEmpty())
+        return false;
     if (!detailAtOnce)
         setDetail(detail);
     // The base read the place; the length is the one size a member reads.
@@ -426,7 +403,7 @@ bool Mullion::processXML(const QDomElement &element)
     setPos(position.x, position.y);
     setLength(along().of(QSizeF(position.w, position.h)));
     emitAll();
-    return result;
+    return true;
 }
 
 bool Mullion::postProcessXML()
@@ -628,18 +605,25 @@ void Mullion::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 
 void Mullion::readGridPoints(const QDomElement &element)
 {
+    // Offsets no window has are not taken, and processXML() then leaves the member out.
+    const auto add = [this](const QString &type, const QString &x, const QString &y) {
+        const double dx = x.toDouble();
+        const double dy = y.toDouble();
+        if (takeFigure(QStringLiteral("GridPoint XOffset"), x, dx) &&
+            takeFigure(QStringLiteral("GridPoint YOffset"), y, dy))
+            m_gridPoints.append({type, dx, dy});
+    };
     if (element.tagName() == QLatin1String("GridPoint")) {
         const QStringList parts = element.text().split(QLatin1Char('+'));
         if (parts.size() == 3)
-            m_gridPoints.append({parts.at(0), parts.at(1).toDouble(), parts.at(2).toDouble()});
+            add(parts.at(0), parts.at(1), parts.at(2));
         return;
     }
     for (QDomElement point = element.firstChildElement(QStringLiteral("GridPoint"));
          !point.isNull(); point = point.nextSiblingElement(QStringLiteral("GridPoint"))) {
-        m_gridPoints.append(
-            {point.firstChildElement(QStringLiteral("Type")).text(),
-             point.firstChildElement(QStringLiteral("XOffset")).text().toDouble(),
-             point.firstChildElement(QStringLiteral("YOffset")).text().toDouble()});
+        add(point.firstChildElement(QStringLiteral("Type")).text(),
+            point.firstChildElement(QStringLiteral("XOffset")).text(),
+            point.firstChildElement(QStringLiteral("YOffset")).text());
     }
 }
 

@@ -111,7 +111,6 @@ public:
     void dumpData(XmlWriter *writer) override;
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
-    void checkFigures(const QDomElement &element, FigureCheck *check) const override;
     bool postProcessXML() override;
     void writeDxf(DXF_Section *section) override;
     QStringList calcParts(Failures &failures) override;

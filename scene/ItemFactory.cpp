@@ -2,7 +2,6 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
-#include "scene/FigureCheck.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -86,16 +85,13 @@ FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element, Q
     qCDebug(lcScene) << element.tagName();
     if (!item)
         return nullptr;
-    // Checked before anything is read: the item must never stand at such a place.
-    FigureCheck check;
-    item->checkFigures(element, &check);
-    if (!check.isSound()) {
+    // An item with a figure no window holds has taken none of them: it goes unused.
+    if (!item->processXML(element) && !item->readFault().isEmpty()) {
         if (fault)
-            *fault = check.fault();
+            *fault = item->readFault();
         delete item;
         return nullptr;
     }
-    item->processXML(element);
     return item;
 }
 
