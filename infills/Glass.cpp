@@ -456,19 +456,15 @@ void Glass::dumpDataDom(QDomElement &element)
 
 bool Glass::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
-    ItemPosition position;
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("detail"))
-            setDetail(child.text());
-        else if (tag == QLatin1String("Position"))
-            position = ItemPosition::of(child);
-    }
+    if (!FrameItem::processXML(element))
+        return false;
+    for (QDomElement child = element.firstChildElement(QStringLiteral("detail")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("detail")))
+        setDetail(child.text());
+    const ItemPosition position = readPosition(ItemPosition::All);
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
-    return result;
+    return true;
 }
 
 bool Glass::postProcessXML()

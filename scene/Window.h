@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVarLengthArray>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ElevationView;
 class FrameIndex;
@@ -161,6 +163,9 @@ public:
     void rebuildFrom(const QDomDocument &document);
     // True while rebuildFrom() runs.
     bool isRestoring() const { return m_restoring; }
+    // The items the last rebuild left out because a figure of theirs no window holds, a line
+    // each naming the item and the figure; taking them empties the list.
+    QStringList takeLeftOutItems() { return std::exchange(m_leftOut, {}); }
 
     // Measurements: the horizontal and the vertical ones (those on their way out skipped), those
     // of one item, and the one between two items and sides (either pair first).
@@ -318,6 +323,7 @@ private:
     std::unique_ptr<FrameIndex> m_frameIndex;
     bool m_restoring = false;
     bool m_showsArea = false;
+    QStringList m_leftOut;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).
