@@ -2,7 +2,7 @@
 
 #include "app/FrameControls.h"
 #include "app/ToolWindows.h"
-#include "app/service/JobSession.h"
+#include "service/JobSession.h"
 
 #include <QList>
 #include <QMainWindow>

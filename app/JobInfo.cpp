@@ -1,6 +1,6 @@
 #include "app/JobInfo.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "estimating/CostSheet.h"
 
 #include "ui_JobInfo.h"

@@ -1,6 +1,6 @@
 #include "app/ListWidget.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/Logging.h"
 #include "scene/Material.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/Framor.h"
 #include "app/ItemKinds.h"
-#include "app/service/Session.h"
-#include "app/service/TrustedCertificates.h"
+#include "service/Session.h"
+#include "service/TrustedCertificates.h"
 #include "core/Messages.h"
 #include "core/PrivateFiles.h"
 

@@ -4,7 +4,7 @@
 #include "app/WindowCopyUI.h"
 #include "app/WindowName.h"
 #include "app/WindowSet.h"
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/Dialogs.h"
 #include "core/Messages.h"
 #include "scene/Window.h"

@@ -1,6 +1,6 @@
 #include "app/WindowSet.h"
 
-#include "app/service/JobReader.h"
+#include "service/JobReader.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
 

@@ -1,7 +1,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/ItemKinds.h"
-#include "app/service/TrustedCertificates.h"
+#include "service/TrustedCertificates.h"
 #include "core/Messages.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"

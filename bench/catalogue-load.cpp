@@ -3,8 +3,8 @@
 // best of five runs in turns).
 #include "bench/BenchSupport.h"
 
-#include "app/service/CatalogueCache.h"
-#include "app/service/Gzip.h"
+#include "service/CatalogueCache.h"
+#include "service/Gzip.h"
 #include "scene/Material.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // larger of ours over the program's, best of five runs in turns).
 #include "bench/BenchSupport.h"
 
-#include "app/service/Gzip.h"
+#include "service/Gzip.h"
 
 #include <QCoreApplication>
 #include <QDir>

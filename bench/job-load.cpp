@@ -6,7 +6,7 @@
 
 #include "app/Framor.h"
 #include "app/WindowSet.h"
-#include "app/service/Gzip.h"
+#include "service/Gzip.h"
 #include "core/Messages.h"
 #include "server/JobServer.h"
 

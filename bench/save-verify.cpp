@@ -6,12 +6,12 @@
 
 #include "app/Framor.h"
 #include "app/WindowSet.h"
-#include "app/service/Gzip.h"
-#include "app/service/HttpsSender.h"
-#include "app/service/JobWriter.h"
-#include "app/service/PostHeader.h"
-#include "app/service/RequestWait.h"
-#include "app/service/Session.h"
+#include "service/Gzip.h"
+#include "service/HttpsSender.h"
+#include "service/JobWriter.h"
+#include "service/PostHeader.h"
+#include "service/RequestWait.h"
+#include "service/Session.h"
 #include "core/Messages.h"
 #include "server/JobServer.h"
 

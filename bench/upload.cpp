@@ -5,10 +5,10 @@
 // per request: the server closes after each reply.
 #include "bench/BenchSupport.h"
 
-#include "app/service/HttpsSender.h"
-#include "app/service/Job.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/HttpsSender.h"
+#include "service/Job.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 #include "estimating/ReportView.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"

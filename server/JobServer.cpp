@@ -1,6 +1,6 @@
 #include "server/JobServer.h"
 
-#include "app/service/Gzip.h"
+#include "service/Gzip.h"
 #include "server/Certificates.h"
 #include "server/JobService.h"
 #include "server/ServerWorker.h"

@@ -1,7 +1,7 @@
 #include "app/Brushes.h"
 #include "app/Framor.h"
 #include "app/WindowSet.h"
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/Dialogs.h"
 #include "members/HMullion.h"
 #include "members/VMullion.h"

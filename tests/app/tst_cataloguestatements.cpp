@@ -2,7 +2,7 @@
 #include "app/ListWidget.h"
 #include "app/Program.h"
 #include "app/WindowSet.h"
-#include "app/service/Gzip.h"
+#include "service/Gzip.h"
 #include "core/Messages.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"

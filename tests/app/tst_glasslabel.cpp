@@ -1,7 +1,7 @@
 #include "app/Framor.h"
 #include "app/ListWidget.h"
 #include "app/WindowSet.h"
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"
 #include "scene/Window.h"

@@ -6,7 +6,7 @@
 #include "app/JobInfo.h"
 #include "app/WindowCopyUI.h"
 #include "app/WindowName.h"
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "scene/Window.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/Framor.h"
 #include "app/JobInfo.h"
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/Dialogs.h"
 #include "estimating/CostItem.h"
 #include "estimating/CostSheet.h"

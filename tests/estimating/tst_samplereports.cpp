@@ -5,9 +5,9 @@
 #include "tests/support/TestServer.h"
 
 #include "app/WindowSet.h"
-#include "app/service/CatalogueList.h"
-#include "app/service/Job.h"
-#include "app/service/JobReader.h"
+#include "service/CatalogueList.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
 #include "estimating/CalcParts.h"
 #include "estimating/ReportBuilder.h"
 #include "estimating/ReportView.h"

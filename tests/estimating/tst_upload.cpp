@@ -2,9 +2,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
-#include "app/service/Job.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/Job.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 #include "core/CheckedFile.h"
 #include "core/PrivateFiles.h"
 #include "estimating/ReportView.h"

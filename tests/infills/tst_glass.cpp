@@ -6,7 +6,7 @@
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/XmlWriter.h"
 #include "members/VGridLine.h"
 #include "scene/Material.h"

@@ -5,7 +5,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/NumberFormat.h"
 #include "scene/Material.h"
 

@@ -4,7 +4,7 @@
 #include "tests/support/MemberFixture.h"
 #include "tests/support/TestMain.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/XmlText.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"

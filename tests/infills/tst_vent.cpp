@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/ViewDrag.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/XmlWriter.h"
 #include "infills/HingeGui.h"
 #include "infills/Vent.h"

@@ -1,7 +1,7 @@
 #include "tests/support/TestServer.h"
 
-#include "app/service/Session.h"
-#include "app/service/TrustedCertificates.h"
+#include "service/Session.h"
+#include "service/TrustedCertificates.h"
 #include "server/Certificates.h"
 #include "server/JobServer.h"
 #include "tests/support/TestMain.h"

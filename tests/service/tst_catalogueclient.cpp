@@ -1,9 +1,9 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/CatalogueClient.h"
-#include "app/service/Gzip.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/CatalogueClient.h"
+#include "service/Gzip.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 

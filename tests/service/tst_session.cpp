@@ -1,4 +1,4 @@
-#include "app/service/Session.h"
+#include "service/Session.h"
 #include "tests/support/TestMain.h"
 
 class SessionTest : public QObject

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/service/CatalogueList.h"
-#include "app/service/LockReply.h"
+#include "service/CatalogueList.h"
+#include "service/LockReply.h"
 #include "core/Messages.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
-#include "app/service/CatalogueClient.h"
+#include "service/CatalogueClient.h"
 
-#include "app/service/HttpReply.h"
-#include "app/service/HttpsSender.h"
-#include "app/service/NetworkFailure.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/HttpReply.h"
+#include "service/HttpsSender.h"
+#include "service/NetworkFailure.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 
 #include <QSslSocket>
 

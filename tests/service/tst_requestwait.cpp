@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/RequestWait.h"
-#include "app/service/Session.h"
+#include "service/RequestWait.h"
+#include "service/Session.h"
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 

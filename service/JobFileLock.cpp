@@ -1,4 +1,4 @@
-#include "app/service/JobFileLock.h"
+#include "service/JobFileLock.h"
 
 #include <QFile>
 

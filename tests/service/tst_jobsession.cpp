@@ -1,4 +1,4 @@
-#include "app/service/JobSession.h"
+#include "service/JobSession.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 

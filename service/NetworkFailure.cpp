@@ -1,6 +1,6 @@
-#include "app/service/NetworkFailure.h"
+#include "service/NetworkFailure.h"
 
-#include "app/service/HttpReply.h"
+#include "service/HttpReply.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

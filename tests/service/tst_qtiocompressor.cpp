@@ -1,7 +1,7 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/Gzip.h"
-#include "app/service/QtIOCompressor.h"
+#include "service/Gzip.h"
+#include "service/QtIOCompressor.h"
 
 #include <QBuffer>
 #include <QDir>

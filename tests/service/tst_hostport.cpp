@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/Session.h"
+#include "service/Session.h"
 
 class TestHostPort : public QObject
 {

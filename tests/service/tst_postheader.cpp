@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/PostHeader.h"
+#include "service/PostHeader.h"
 
 #include <QBuffer>
 #include <QFile>

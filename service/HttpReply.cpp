@@ -1,4 +1,4 @@
-#include "app/service/HttpReply.h"
+#include "service/HttpReply.h"
 
 namespace {
 

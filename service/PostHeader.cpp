@@ -1,4 +1,4 @@
-#include "app/service/PostHeader.h"
+#include "service/PostHeader.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,9 +1,9 @@
-#include "app/service/HttpsSender.h"
+#include "service/HttpsSender.h"
 
-#include "app/service/HttpReply.h"
-#include "app/service/NetworkFailure.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/HttpReply.h"
+#include "service/NetworkFailure.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "app/service/JobWriter.h"
+#include "service/JobWriter.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "scene/Window.h"

@@ -1,4 +1,4 @@
-#include "app/service/LockReply.h"
+#include "service/LockReply.h"
 
 #include "core/XmlLimits.h"
 

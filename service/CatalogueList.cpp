@@ -1,4 +1,4 @@
-#include "app/service/CatalogueList.h"
+#include "service/CatalogueList.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,5 +1,5 @@
-#include "app/service/CatalogueList.h"
-#include "app/service/LockReply.h"
+#include "service/CatalogueList.h"
+#include "service/LockReply.h"
 #include "tests/support/DeepXml.h"
 #include "tests/support/TestMain.h"
 

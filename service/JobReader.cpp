@@ -1,6 +1,6 @@
-#include "app/service/JobReader.h"
+#include "service/JobReader.h"
 
-#include "app/service/Job.h"
+#include "service/Job.h"
 #include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"

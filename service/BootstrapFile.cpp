@@ -1,4 +1,4 @@
-#include "app/service/BootstrapFile.h"
+#include "service/BootstrapFile.h"
 
 #include "core/XmlLimits.h"
 

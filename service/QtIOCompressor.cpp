@@ -1,4 +1,4 @@
-#include "app/service/QtIOCompressor.h"
+#include "service/QtIOCompressor.h"
 
 #include <QtGlobal>
 

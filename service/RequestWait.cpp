@@ -1,9 +1,9 @@
-#include "app/service/RequestWait.h"
+#include "service/RequestWait.h"
 
-#include "app/service/HttpsSender.h"
-#include "app/service/NetworkFailure.h"
-#include "app/service/PostHeader.h"
-#include "app/service/Session.h"
+#include "service/HttpsSender.h"
+#include "service/NetworkFailure.h"
+#include "service/PostHeader.h"
+#include "service/Session.h"
 #include "core/WaitProgress.h"
 
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "app/service/Session.h"
+#include "service/Session.h"
 
 #include <QHostAddress>
 

@@ -1,6 +1,6 @@
-#include "app/service/Gzip.h"
+#include "service/Gzip.h"
 
-#include "app/service/QtIOCompressor.h"
+#include "service/QtIOCompressor.h"
 
 #include <QBuffer>
 #include <QByteArray>

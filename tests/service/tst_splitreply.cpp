@@ -1,6 +1,6 @@
 #include "tests/support/TestMain.h"
 
-#include "app/service/HttpReply.h"
+#include "service/HttpReply.h"
 
 class TestSplitReply : public QObject
 {

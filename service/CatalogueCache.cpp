@@ -1,7 +1,7 @@
-#include "app/service/CatalogueCache.h"
+#include "service/CatalogueCache.h"
 
-#include "app/service/CatalogueList.h"
-#include "app/service/Gzip.h"
+#include "service/CatalogueList.h"
+#include "service/Gzip.h"
 #include "core/CheckedFile.h"
 #include "core/PrivateFiles.h"
 

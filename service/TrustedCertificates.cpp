@@ -1,4 +1,4 @@
-#include "app/service/TrustedCertificates.h"
+#include "service/TrustedCertificates.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/service/Job.h"
+#include "service/Job.h"
 
 #include "infills/Glass.h"
 
