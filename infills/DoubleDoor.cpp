@@ -48,12 +48,24 @@ void DoubleDoor::setDoor(Door *door)
                           ? int(m_fullWidth / 2)
                           : int(std::lround(door->doubleDoorSize() * scale));
     ui->horizontalSlider->setValue(start);
+    // A leaf wider than the door now is clamped by the slider, and so not kept.
+    m_startValue = start;
+    m_storedLeaf = door->doubleDoorSize();
     // A start at the old value sends no change; the fields must show it all the same.
     sliderValueChanged(ui->horizontalSlider->value());
 }
 
+bool DoubleDoor::isUntouched() const
+{
+    return m_storedLeaf != 0 && ui->horizontalSlider->value() == m_startValue;
+}
+
 double DoubleDoor::leftWidth() const
 {
+    // A leaf set in the other units, halved by the door or read from a file need not be a
+    // whole step of these: left where it was, it stays as it was.
+    if (isUntouched())
+        return m_storedLeaf;
     const int value = ui->horizontalSlider->value();
     return m_metric ? value : value * thirtySecond;
 }
@@ -78,7 +90,8 @@ void DoubleDoor::okClicked()
 {
     const int value = ui->horizontalSlider->value();
     if (m_door) {
-        const QString text = m_metric ? QString::number(value) : formatGeneral(leftWidth());
+        const QString text =
+            m_metric && !isUntouched() ? QString::number(value) : formatGeneral(leftWidth());
         m_door->setParameter(QStringLiteral("DoubleDoorSize"), text);
     }
     accept();

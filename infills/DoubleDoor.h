@@ -19,7 +19,8 @@ public:
 
     // Takes the door's window units and leaf width, and starts at its left leaf (or at half).
     void setDoor(Door *door);
-    // The left leaf width the slider gives, in millimetres.
+    // The left leaf width the slider gives, in millimetres; the door's own while the slider
+    // stays at its start.
     double leftWidth() const;
     bool isMetric() const { return m_metric; }
     double fullWidth() const { return m_fullWidth; }
@@ -29,8 +30,12 @@ private Q_SLOTS:
     void okClicked();
 
 private:
+    bool isUntouched() const;
+
     Ui::DoubleDoorClass *ui;
     QPointer<Door> m_door;
     bool m_metric = false;
     double m_fullWidth = 0;
+    int m_startValue = 0;
+    double m_storedLeaf = 0;
 };

@@ -3,6 +3,7 @@
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
+#include "core/NumberFormat.h"
 #include "infills/DoorSize.h"
 #include "infills/DoubleDoor.h"
 #include "infills/KeySlider.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QValidator>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -28,7 +30,7 @@ Door *doorOfWidth(Window *window, double width, double leftLeaf)
     QDomDocument document;
     QDomElement element = document.createElement("Door");
     QDomElement size = document.createElement("DoubleDoorSize");
-    size.appendChild(document.createTextNode(QString::number(leftLeaf)));
+    size.appendChild(document.createTextNode(formatShortest(leftLeaf)));
     element.appendChild(size);
     QDomElement position = document.createElement("Position");
     position.setAttribute("W", width);
@@ -277,6 +279,48 @@ private Q_SLOTS:
             QCOMPARE(shown, value);
             QCOMPARE(door->doubleDoorSize(), stored);
         }
+    }
+
+    // A leaf that is no whole step of the window's units (set in the other units, halved by
+    // the door, read from a file) is kept by an untouched OK too; a moved slider sets its step.
+    void okUntouchedKeepsAnyLeaf_data()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("leaf");
+        QTest::newRow("set in 32nds, opened in mm") << true << 914.4 << 593 * 0.03125 * 25.4;
+        QTest::newRow("set in mm, opened in 32nds") << false << 914.4 << 468.0;
+        QTest::newRow("half of the door, in 32nds") << false << 955.5 << 477.75;
+        QTest::newRow("from a file, in mm") << true << 955.5 << 455.55;
+    }
+    void okUntouchedKeepsAnyLeaf()
+    {
+        QFETCH(bool, metric);
+        QFETCH(double, width);
+        QFETCH(double, leaf);
+        Window window;
+        window.setMetric(metric);
+        Door *door = doorOfWidth(&window, width, leaf);
+        QVERIFY(door);
+        QCOMPARE(door->doubleDoorSize(), leaf);
+        const auto press = [](int steps) {
+            return [steps](QDialog *dialog) {
+                auto *slider = dialog->findChild<KeySlider *>("horizontalSlider");
+                for (int i = 0; i < steps; ++i)
+                    QTest::keyClick(slider, Qt::Key_Right);
+                dialog->findChild<QAbstractButton *>("ok_btn")->click();
+                return dialog->result();
+            };
+        };
+        FramorTest::DialogAnswer untouched({press(0)});
+        door->setDSize();
+        QCOMPARE(door->doubleDoorSize(), leaf);
+
+        // Moved, the slider's own step is taken.
+        const double step = metric ? 1 : 0.03125 * 25.4;
+        FramorTest::DialogAnswer moved({press(1)});
+        door->setDSize();
+        QCOMPARE(door->doubleDoorSize(), (std::lround(leaf / step) + 1) * step);
     }
 };
 
