@@ -55,7 +55,10 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     , m_ui(std::make_unique<Ui::FramorClass>())
 {
     m_session = new JobSession(this);
-    m_session->setJobText([this] { return jobToXml(); });
+    m_session->setJobWriter([this](const JobSession::TextPieces &take) {
+        if (const Job *job = currentJob())
+            JobWriter::write(*job, windowList(), take);
+    });
     m_startup = std::make_unique<StartupProgress>(this);
     connect(m_session, &JobSession::progressed, this,
             [this](int step) { m_startup->advance(step); });

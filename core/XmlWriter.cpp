@@ -25,61 +25,87 @@ XmlWriter::XmlWriter(QString *output)
 void XmlWriter::writeStartDocument(QStringView version)
 {
     finishStartElement(false);
-    m_out->append(QLatin1String("<?xml version=\""));
-    m_out->append(version);
-    m_out->append(QLatin1String("\"?>"));
+    put(u"<?xml version=\"");
+    put(version);
+    put(u"\"?>");
+    flush();
 }
 
 void XmlWriter::writeDTD(QStringView dtd)
 {
     finishStartElement();
     if (m_autoFormatting)
-        m_out->append(u'\n');
-    m_out->append(dtd);
+        put(u'\n');
+    put(dtd);
     if (m_autoFormatting)
-        m_out->append(u'\n');
+        put(u'\n');
+    flush();
 }
 
 void XmlWriter::writeStartElement(QStringView name)
 {
     openElement(name);
+    flush();
 }
 
 void XmlWriter::writeEmptyElement(QStringView name)
 {
     openElement(name);
     m_inEmptyElement = true;
+    flush();
 }
 
 void XmlWriter::writeAttribute(QStringView name, QStringView value)
 {
-    m_out->append(u' ');
-    m_out->append(name);
-    m_out->append(QLatin1String("=\""));
+    put(u' ');
+    put(name);
+    put(u"=\"");
     writeEscaped(value, true);
-    m_out->append(u'"');
+    put(u'"');
+    flush();
 }
 
 void XmlWriter::writeCharacters(QStringView text)
+{
+    characters(text);
+    flush();
+}
+
+void XmlWriter::writeTextElement(QStringView name, QStringView text)
+{
+    openElement(name);
+    characters(text);
+    endElement();
+    flush();
+}
+
+void XmlWriter::writeEndElement()
+{
+    endElement();
+    flush();
+}
+
+void XmlWriter::writeEndDocument()
+{
+    while (!m_tags.empty())
+        endElement();
+    put(u'\n');
+    flush();
+}
+
+void XmlWriter::characters(QStringView text)
 {
     finishStartElement();
     writeEscaped(text, false);
 }
 
-void XmlWriter::writeTextElement(QStringView name, QStringView text)
-{
-    writeStartElement(name);
-    writeCharacters(text);
-    writeEndElement();
-}
-
-void XmlWriter::writeEndElement()
+void XmlWriter::endElement()
 {
     if (m_tags.empty())
         return;
     // Nothing written inside: closed as an empty element.
     if (m_inStartElement && !m_inEmptyElement) {
-        m_out->append(QLatin1String("/>"));
+        put(u"/>");
         m_lastWasStartElement = m_inStartElement = false;
         popTag();
         return;
@@ -90,17 +116,10 @@ void XmlWriter::writeEndElement()
         return;
     m_lastWasStartElement = false;
     const Tag tag = m_tags.back();
-    m_out->append(QLatin1String("</"));
-    m_out->append(QStringView(m_names).mid(tag.start, tag.size));
-    m_out->append(u'>');
+    put(u"</");
+    put(QStringView(m_names.data() + tag.start, tag.size));
+    put(u'>');
     popTag();
-}
-
-void XmlWriter::writeEndDocument()
-{
-    while (!m_tags.empty())
-        writeEndElement();
-    m_out->append(u'\n');
 }
 
 // Ends a pending start tag, as empty when so asked; says whether text or markup was written
@@ -112,11 +131,11 @@ bool XmlWriter::finishStartElement(bool contents)
     if (!m_inStartElement)
         return hadSomethingWritten;
     if (m_inEmptyElement) {
-        m_out->append(QLatin1String("/>"));
+        put(u"/>");
         popTag();
         m_lastWasStartElement = false;
     } else {
-        m_out->append(u'>');
+        put(u'>');
     }
     m_inStartElement = m_inEmptyElement = false;
     return hadSomethingWritten;
@@ -126,16 +145,16 @@ void XmlWriter::openElement(QStringView name)
 {
     if (!finishStartElement(false) && m_autoFormatting)
         indent(qsizetype(m_tags.size()));
-    m_tags.push_back({m_names.size(), name.size()});
-    m_names.append(name);
-    m_out->append(u'<');
-    m_out->append(name);
+    m_tags.push_back({qsizetype(m_names.size()), name.size()});
+    m_names.append(name.utf16(), size_t(name.size()));
+    put(u'<');
+    put(name);
     m_inStartElement = m_lastWasStartElement = true;
 }
 
 void XmlWriter::popTag()
 {
-    m_names.truncate(m_tags.back().start);
+    m_names.resize(size_t(m_tags.back().start));
     m_tags.pop_back();
 }
 
@@ -144,9 +163,9 @@ void XmlWriter::indent(qsizetype level)
 {
     level = std::max<qsizetype>(level, 0);
     const qsizetype first = std::min<qsizetype>(level, IndentedLevels);
-    m_out->append(QStringView(newLineAndSpaces, 1 + first * IndentWidth));
+    put(QStringView(newLineAndSpaces, 1 + first * IndentWidth));
     for (qsizetype i = first; i < level; ++i)
-        m_out->append(QStringView(newLineAndSpaces + 1, IndentWidth));
+        put(QStringView(newLineAndSpaces + 1, IndentWidth));
 }
 
 void XmlWriter::writeEscaped(QStringView text, bool escapeWhitespace)
@@ -158,43 +177,73 @@ void XmlWriter::writeEscaped(QStringView text, bool escapeWhitespace)
         // Everything past '>' stands as it is, but for the two non-characters.
         if (c > u'>' && c < 0xFFFE)
             continue;
-        QLatin1String replacement;
+        QStringView replacement;
         switch (c) {
         case u'<':
-            replacement = QLatin1String("&lt;");
+            replacement = u"&lt;";
             break;
         case u'>':
-            replacement = QLatin1String("&gt;");
+            replacement = u"&gt;";
             break;
         case u'&':
-            replacement = QLatin1String("&amp;");
+            replacement = u"&amp;";
             break;
         case u'"':
-            replacement = QLatin1String("&quot;");
+            replacement = u"&quot;";
             break;
         case u'\t':
             if (!escapeWhitespace)
                 continue;
-            replacement = QLatin1String("&#9;");
+            replacement = u"&#9;";
             break;
         case u'\n':
             if (!escapeWhitespace)
                 continue;
-            replacement = QLatin1String("&#10;");
+            replacement = u"&#10;";
             break;
         case u'\r':
             if (!escapeWhitespace)
                 continue;
-            replacement = QLatin1String("&#13;");
+            replacement = u"&#13;";
             break;
         default:
             if (c >= 0x20 && c < 0xFFFE)
                 continue;
             break; // left out
         }
-        m_out->append(QStringView(run, p));
-        m_out->append(replacement);
+        put(QStringView(run, p));
+        put(replacement);
         run = p + 1;
     }
-    m_out->append(QStringView(run, end));
+    put(QStringView(run, end));
+}
+
+void XmlWriter::put(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (m_staged + size > stageSize) {
+        flush();
+        // Too long to stage: straight to the output.
+        if (size > stageSize) {
+            m_out->append(text);
+            return;
+        }
+    }
+    std::copy_n(text.utf16(), size, m_stage + m_staged);
+    m_staged += size;
+}
+
+void XmlWriter::put(char16_t c)
+{
+    if (m_staged == stageSize)
+        flush();
+    m_stage[m_staged++] = c;
+}
+
+void XmlWriter::flush()
+{
+    if (m_staged == 0)
+        return;
+    m_out->append(QStringView(m_stage, m_staged));
+    m_staged = 0;
 }

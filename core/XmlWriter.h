@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 // Writes XML text into a string, character for character as QXmlStreamWriter (Qt 6.4) writes
@@ -12,6 +13,7 @@
 // and carriage return in attribute values), and the characters XML cannot hold (control
 // characters other than those three, U+FFFE, U+FFFF) are left out. With auto-formatting an
 // element that is not preceded by text starts on a new line, indented four spaces a level.
+// Each call adds its text to the output string in one append, whole once the call returns.
 class XmlWriter
 {
 public:
@@ -40,13 +42,22 @@ private:
 
     bool finishStartElement(bool contents = true);
     void openElement(QStringView name);
+    void characters(QStringView text);
+    void endElement();
     void popTag();
     void indent(qsizetype level);
     void writeEscaped(QStringView text, bool escapeWhitespace);
+    void put(QStringView text);
+    void put(char16_t c);
+    void flush();
 
     QString *m_out;
+    // What the call in progress wrote so far, for the output.
+    static constexpr qsizetype stageSize = 2048;
+    char16_t m_stage[stageSize];
+    qsizetype m_staged = 0;
     // The open elements' names, one after the other; m_tags says where each stands.
-    QString m_names;
+    std::u16string m_names;
     std::vector<Tag> m_tags;
     bool m_autoFormatting = false;
     bool m_inStartElement = false;

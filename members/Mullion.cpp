@@ -300,9 +300,7 @@ QList<FrameItem *> Mullion::liveConnected() const
     // order is the order of joining, which a rebuild does not repeat, and nothing reads it.
     QList<FrameItem *> items = connectedItems();
     items.removeIf([](const FrameItem *item) { return item->isScheduledForDeletion(); });
-    std::stable_sort(items.begin(), items.end(), [](const FrameItem *a, const FrameItem *b) {
-        return a->objectName() < b->objectName();
-    });
+    FrameItem::sortByName(&items);
     return items;
 }
 

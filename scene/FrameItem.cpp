@@ -17,13 +17,17 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QHash>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QStringBuilder>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,21 @@ QPen colouredPen(const QColor &colour)
 QString propertyText(const QVariant &value)
 {
     return xmlSafeText(value.toString());
+}
+
+// The names of a class's properties as the XML writes them, made once per class: every item
+// of every save writes them all.
+const QList<QString> &propertyNames(const QMetaObject *meta)
+{
+    static QHash<const QMetaObject *, QList<QString>> names;
+    auto it = names.find(meta);
+    if (it == names.end()) {
+        QList<QString> list;
+        for (int i = 0; i < meta->propertyCount(); ++i)
+            list.append(QString::fromLatin1(meta->property(i).name()));
+        it = names.insert(meta, list);
+    }
+    return *it;
 }
 
 } // namespace
@@ -247,6 +266,19 @@ void FrameItem::emitAll()
 
 // --- simple state ----------------------------------------------------------------------------
 
+void FrameItem::sortByName(QList<FrameItem *> *items)
+{
+    // Each name read once: reading one costs more than comparing two.
+    std::vector<std::pair<QString, FrameItem *>> named;
+    named.reserve(size_t(items->size()));
+    for (FrameItem *item : std::as_const(*items))
+        named.emplace_back(item->objectName(), item);
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < items->size(); ++i)
+        (*items)[i] = named[size_t(i)].second;
+}
+
 QList<FrameItem *> FrameItem::connectedItems() const
 {
     QList<FrameItem *> items;
@@ -408,11 +440,9 @@ FrameItem *FrameItem::findConnected(const QString &direction, const FrameItem *r
 void FrameItem::dumpData(XmlWriter *writer)
 {
     const QMetaObject *meta = metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        writer->writeTextElement(QString::fromLatin1(property.name()),
-                                 propertyText(property.read(this)));
-    }
+    const QList<QString> &names = propertyNames(meta);
+    for (int i = 0; i < names.size(); ++i)
+        writer->writeTextElement(names.at(i), propertyText(meta->property(i).read(this)));
     writer->writeStartElement(QStringLiteral("Position"));
     writer->writeAttribute(QStringLiteral("X"), formatShortest(pos().x()));
     writer->writeAttribute(QStringLiteral("Y"), formatShortest(pos().y()));

@@ -92,6 +92,8 @@ public:
     // Replaces the random numbers that generated names are made from (tests force collisions
     // with it); an empty function restores the real generator. Values are taken modulo 32768.
     static void setRandomSource(std::function<quint32()> source);
+    // In the order of their names; of equal names, in the order given.
+    static void sortByName(QList<FrameItem *> *items);
 
     virtual QString getParameter(const QString &parameter);
     virtual void dumpDom(QDomDocument &document);

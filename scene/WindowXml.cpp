@@ -40,9 +40,7 @@ QList<FrameItem *> Window::itemsInXmlOrder() const
             list.append(frameItem);
     }
     // A fixed order: the same window always gives the same text.
-    std::stable_sort(list.begin(), list.end(), [](const FrameItem *a, const FrameItem *b) {
-        return a->objectName() < b->objectName();
-    });
+    FrameItem::sortByName(&list);
     return list;
 }
 

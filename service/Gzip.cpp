@@ -1,5 +1,6 @@
 #include "service/Gzip.h"
 
+#include "service/GzipWriter.h"
 #include "service/QtIOCompressor.h"
 
 #include <QBuffer>
@@ -9,9 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int CompressionLevel = 6;
-constexpr int BufferSize = 65500;
 
 // The gzip trailer ends with the data's length modulo 2^32: a good first guess for the
 // output size. Capped, so that a damaged trailer cannot make us reserve gigabytes.
@@ -31,16 +29,8 @@ qsizetype expectedSize(const QByteArray &compressed)
 
 QByteArray gzipCompress(const QByteArray &data)
 {
-    QByteArray result;
-    QBuffer buffer(&result);
-    QtIOCompressor compressor(&buffer, CompressionLevel, BufferSize);
-    compressor.setStreamFormat(QtIOCompressor::GzipFormat);
-    if (!compressor.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {};
-    if (compressor.write(data) != data.size())
-        return {};
-    compressor.close();
-    return result;
+    GzipWriter writer;
+    return writer.write(data) ? writer.finish() : QByteArray();
 }
 
 bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *error)
@@ -48,7 +38,7 @@ bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *erro
     out->clear();
     QByteArray input = compressed;
     QBuffer buffer(&input);
-    QtIOCompressor compressor(&buffer, CompressionLevel, BufferSize);
+    QtIOCompressor compressor(&buffer, GzipWriter::compressionLevel, GzipWriter::bufferSize);
     compressor.setStreamFormat(QtIOCompressor::GzipFormat);
     if (!compressor.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
@@ -58,7 +48,7 @@ bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *erro
 
     // Decompress straight into the result, growing it when it is full.
     QByteArray result;
-    result.resize(std::max<qsizetype>(expectedSize(compressed) + 1, BufferSize));
+    result.resize(std::max<qsizetype>(expectedSize(compressed) + 1, GzipWriter::bufferSize));
     qsizetype length = 0;
     for (;;) {
         if (length == result.size())

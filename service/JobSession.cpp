@@ -6,6 +6,7 @@
 #include "service/Gzip.h"
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
+#include "service/JobEncoder.h"
 #include "service/JobFileLock.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
@@ -22,7 +23,6 @@
 #include "scene/Material.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -45,7 +45,7 @@ const QString noCrashProtection =
 
 constexpr int tickMs = 150000;
 constexpr int uploadAttempts = 2;
-constexpr int hashBytes = 32; // BLAKE2b-256: as strong as SHA-256, five times as fast here
+constexpr int hashBytes = 32;
 
 // The request wait's own replies are ours to delete, whatever way we leave.
 struct ReplyDeleter
@@ -263,24 +263,34 @@ bool JobSession::takeJobFileLock()
 
 JobSession::LockReplyOutcome JobSession::askLock(bool lock, const QString &jid)
 {
+    if (!sendLockRequest(lock, jid)) {
+        LockReplyOutcome result;
+        result.busy = true;
+        return result;
+    }
+    return lockReply(lock, jid);
+}
+
+bool JobSession::sendLockRequest(bool lock, const QString &jid)
+{
     const QNetworkRequest request = serverRequest(
         lockPath, {{QStringLiteral("lock"), lock ? QStringLiteral("1") : QStringLiteral("0")},
                    {QStringLiteral("jid"), jid}});
+    return m_lockWait->start(request) == RequestWait::Outcome::Finished;
+}
+
+JobSession::LockReplyOutcome JobSession::lockReply(bool lock, const QString &jid)
+{
     QNetworkReply *raw = nullptr;
-    RequestWait::Outcome outcome;
     {
         const WaitScope scope(this);
         const WaitProgress progress(
             (lock ? QStringLiteral("Locking job %1 on %2\u2026")
                   : QStringLiteral("Releasing the lock on job %1 on %2\u2026"))
                 .arg(jid, sessionHost()));
-        outcome = m_lockWait->get(request, &raw);
+        m_lockWait->finish(&raw);
     }
     LockReplyOutcome result;
-    if (outcome == RequestWait::Outcome::Busy) {
-        result.busy = true;
-        return result;
-    }
     const ReplyHolder reply(raw);
     if (!reply || reply->error() != QNetworkReply::NoError) {
         result.networkFailed = true;
@@ -618,7 +628,20 @@ void JobSession::removeCrashFile()
 
 QByteArray JobSession::jobHash(const QByteArray &text)
 {
-    return QCryptographicHash::hash(text, QCryptographicHash::Blake2b_256);
+    return JobEncoder::hash(text);
+}
+
+QByteArray JobSession::jobBytes() const
+{
+    QByteArray bytes;
+    if (m_jobWriter)
+        m_jobWriter([&bytes](const QString &piece) { bytes += JobWriter::toBytes(piece); });
+    return bytes;
+}
+
+void JobSession::setJobText(const std::function<QString()> &jobText)
+{
+    setJobWriter([jobText](const TextPieces &take) { take(jobText ? jobText() : QString()); });
 }
 
 QByteArray JobSession::ownCopiesText() const
@@ -636,20 +659,29 @@ QByteArray JobSession::ownCopiesText() const
 
 QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
 {
-    const QNetworkRequest request =
-        serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobId}},
-                      {{QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip,deflate")}});
-    QNetworkReply *raw = nullptr;
-    RequestWait::Outcome outcome;
-    {
-        const WaitScope scope(this);
-        const WaitProgress progress(step.arg(m_jobId, sessionHost()));
-        outcome = m_jobWait->get(request, &raw);
-    }
-    if (outcome == RequestWait::Outcome::Busy) {
+    if (!startJobDownload()) {
         if (failure)
             *failure = QStringLiteral("Another download of the job was still waiting");
         return QByteArray();
+    }
+    return finishJobDownload(step, failure, report);
+}
+
+bool JobSession::startJobDownload()
+{
+    const QNetworkRequest request =
+        serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobId}},
+                      {{QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip,deflate")}});
+    return m_jobWait->start(request) == RequestWait::Outcome::Finished;
+}
+
+QByteArray JobSession::finishJobDownload(const QString &step, QString *failure, bool report)
+{
+    QNetworkReply *raw = nullptr;
+    {
+        const WaitScope scope(this);
+        const WaitProgress progress(step.arg(m_jobId, sessionHost()));
+        m_jobWait->finish(&raw);
     }
     const ReplyHolder reply(raw);
     if (!reply || reply->error() != QNetworkReply::NoError) {
@@ -749,11 +781,29 @@ bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt
     return ok;
 }
 
-JobSession::Sending JobSession::checkBeforeSending(const QByteArray &sent, QString *refusal)
+void JobSession::advanceSaveCheck(SaveCheck *check)
+{
+    if (!check->lockSent || check->lockRead || !m_lockWait->hasAnswer())
+        return;
+    check->lock = lockReply(true, m_jobId);
+    check->lockRead = true;
+    if (!check->lock.busy && !check->lock.networkFailed &&
+        check->lock.answer == LockAnswer::Granted)
+        check->copyRequested = startJobDownload();
+}
+
+JobSession::Sending JobSession::checkBeforeSending(SaveCheck *check, const QByteArray &sent,
+                                                   QString *refusal)
 {
     // The lock first: while it is ours no other session can store the job, so the copy read
     // next stays the server's until ours replaces it.
-    const LockReplyOutcome lock = askLock(true, m_jobId);
+    if (!check->lockSent) {
+        check->lock.busy = true;
+    } else if (!check->lockRead) {
+        check->lock = lockReply(true, m_jobId);
+        check->lockRead = true;
+    }
+    const LockReplyOutcome &lock = check->lock;
     if (lock.busy) {
         *refusal = QStringLiteral("Another request for the job's lock was still waiting, so "
                                   "nothing was sent.");
@@ -773,10 +823,10 @@ JobSession::Sending JobSession::checkBeforeSending(const QByteArray &sent, QStri
         return Sending::Refused;
     }
     m_lockGranted = true;
-
     QString why;
-    const QByteArray stored =
-        downloadJob(QStringLiteral("Checking job %1 on %2\u2026"), &why, false);
+    const QString step = QStringLiteral("Checking job %1 on %2\u2026");
+    const QByteArray stored = check->copyRequested ? finishJobDownload(step, &why, false)
+                                                   : downloadJob(step, &why, false);
     if (stored.isEmpty()) {
         *refusal = NetworkFailure::withReason(
             QStringLiteral("The job on the server could not be read to check it, so nothing was "
@@ -815,18 +865,28 @@ JobSession::Result JobSession::saveJob()
     }
     m_saving = true;
     const WaitScope scope(this);
-    const QString xml = m_jobText ? m_jobText() : QString();
+    // The lock request travels while the text is written; its answer is read between windows
+    // as soon as it is there, and a granted lock sends for the server's copy at once. The text
+    // is converted, hashed and compressed meanwhile, a window or two behind.
+    SaveCheck check;
+    check.lockSent = sendLockRequest(true, m_jobId);
+    JobEncoder encoder;
+    if (m_jobWriter) {
+        m_jobWriter([this, &encoder, &check](QString piece) {
+            encoder.add(std::move(piece));
+            advanceSaveCheck(&check);
+        });
+    }
     Q_EMIT saveStep(QStringLiteral("Please Wait Saving Job...."));
-    const QByteArray sent = JobWriter::toBytes(xml);
+    const QByteArray sent = encoder.text();
     // A server copy that is this text holds no one else's work, even after a restore.
-    const QByteArray sentHash = jobHash(sent);
+    const QByteArray sentHash = encoder.textHash();
     m_ownCopies.insert(sentHash);
     // The recovery file holds what is being sent until the server is known to have it. It is
-    // written, and the job compressed, while the lock and the server's copy are checked.
+    // written, and the compression finished, while the lock and the server's copy are checked.
     std::future<bool> crashFileWritten =
         std::async(std::launch::async, writeRecoveryFiles, crashFilePath(), sent, baseFilePath(),
                    ownCopiesText());
-    std::future<QByteArray> compressed = std::async(std::launch::async, gzipCompress, sent);
     const auto recoveryWritten = [&crashFileWritten] {
         const bool written = crashFileWritten.get();
         if (!written)
@@ -835,9 +895,9 @@ JobSession::Result JobSession::saveJob()
     };
 
     QString refusal;
-    const Sending sending = checkBeforeSending(sent, &refusal);
-    const QByteArray gzip = compressed.get();
-    const QByteArray gzipHash = jobHash(gzip);
+    const Sending sending = checkBeforeSending(&check, sent, &refusal);
+    const QByteArray gzip = encoder.gzip();
+    const QByteArray gzipHash = encoder.gzipHash();
     Result result;
     if (sending == Sending::KeepServerCopy) {
         recoveryWritten();
@@ -932,8 +992,7 @@ JobSession::Result JobSession::tick()
     // save in progress writes it itself.
     if (!m_loadCounts || m_loading || m_saving || m_closing)
         return result;
-    const QString xml = m_jobText ? m_jobText() : QString();
-    if (!writeCrashFile(JobWriter::toBytes(xml))) {
+    if (!writeCrashFile(jobBytes())) {
         result.ok = false;
         result.boxes << box(Messages::Kind::Warning, QStringLiteral("Warning"), noCrashProtection);
     }

@@ -61,8 +61,16 @@ public:
     QString versionText() const { return m_versionText; }
     // The names of the catalogues the server listed at start-up, in the list's order.
     QStringList catalogueNames() const { return m_catalogueNames; }
-    // The job file text of the job being edited; save and tick write what it gives.
-    void setJobText(std::function<QString()> jobText) { m_jobText = std::move(jobText); }
+    // Takes the job file text in pieces, in order.
+    using TextPieces = std::function<void(QString)>;
+    // Writes the job file text of the job being edited into the pieces it is given; save and
+    // tick write what it gives, the save while it writes.
+    void setJobWriter(std::function<void(const TextPieces &)> writer)
+    {
+        m_jobWriter = std::move(writer);
+    }
+    // The same, from a function that gives the text whole.
+    void setJobText(const std::function<QString()> &jobText);
 
     // True once a job came whole from the server or from the recovery file chosen at start-up;
     // until then nothing is saved and no crash-recovery file is written.
@@ -169,10 +177,20 @@ private:
         LockAnswer answer = LockAnswer::Refused;
         QString message; // the server's Message
     };
+    // The checks a save makes before it sends, as far as they have come.
+    struct SaveCheck
+    {
+        bool lockSent = false;
+        bool lockRead = false;
+        LockReplyOutcome lock;
+        bool copyRequested = false; // the download of the server's copy is on its way
+    };
     enum class Sending { Send, KeepServerCopy, Refused };
     enum class SaveFailure { Upload, Verification };
 
     static QByteArray jobHash(const QByteArray &text);
+    // The job file's bytes, whole.
+    QByteArray jobBytes() const;
     QByteArray ownCopiesText() const;
     void waitEnded();
     void openEstimate();
@@ -182,12 +200,24 @@ private:
     void runCatalogue(const QByteArray &sql);
     void stopChain(const Result &result, bool endProgram = false);
     LockReplyOutcome askLock(bool lock, const QString &jid);
+    // askLock in two halves: false when another lock request was still waiting, and then no
+    // lockReply follows.
+    bool sendLockRequest(bool lock, const QString &jid);
+    LockReplyOutcome lockReply(bool lock, const QString &jid);
     // The step names the wait (%1 the job, %2 the host); failure gets why it failed, and
     // `report` shows that in a box at once.
     QByteArray downloadJob(const QString &step, QString *failure = nullptr, bool report = true);
+    // downloadJob in two halves: false when another download was still waiting, and then no
+    // finishJobDownload follows.
+    bool startJobDownload();
+    QByteArray finishJobDownload(const QString &step, QString *failure, bool report);
     bool writeCrashFile(const QByteArray &text);
-    // Whether the save may send `sent`; when it is refused, `refusal` says why.
-    Sending checkBeforeSending(const QByteArray &sent, QString *refusal);
+    // While the save writes the text: reads the lock's answer once it has come and, when the
+    // lock is granted, sends the request for the server's copy.
+    void advanceSaveCheck(SaveCheck *check);
+    // Whether the save may send `sent`, once its checks are through; when it is refused,
+    // `refusal` says why.
+    Sending checkBeforeSending(SaveCheck *check, const QByteArray &sent, QString *refusal);
     bool uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt);
     Result verifySaved(const QByteArray &sent, const QByteArray &gzip,
                        const HttpReply &uploadReply, bool recoveryWritten);
@@ -196,7 +226,7 @@ private:
 
     QString m_jobId;
     QString m_versionText;
-    std::function<QString()> m_jobText;
+    std::function<void(const TextPieces &)> m_jobWriter;
     QNetworkAccessManager *m_jobManager = nullptr;
     QNetworkAccessManager *m_lockManager = nullptr;
     std::unique_ptr<RequestWait> m_jobWait;

@@ -8,6 +8,15 @@
 QString JobWriter::toXml(const Job &job, const QList<Window *> &windows)
 {
     QString text;
+    const auto whole = [&text](QString piece) { text = std::move(piece); };
+    write(job, windows, whole, -1);
+    return text;
+}
+
+void JobWriter::write(const Job &job, const QList<Window *> &windows,
+                      const std::function<void(QString)> &take, qsizetype pieceSize)
+{
+    QString text;
     XmlWriter writer(&text);
     writer.setAutoFormatting(true);
     writer.writeStartDocument(QStringLiteral("1.0"));
@@ -44,10 +53,17 @@ QString JobWriter::toXml(const Job &job, const QList<Window *> &windows)
     writer.writeEndElement(); // Properties
 
     writer.writeStartElement(QStringLiteral("Windows"));
-    for (Window *window : windows)
+    for (Window *window : windows) {
         window->dumpXml(&writer);
+        // Between windows the writer stands between two elements.
+        if (pieceSize >= 0 && text.size() >= pieceSize) {
+            take(std::move(text));
+            text = QString();
+            text.reserve(pieceSize + pieceSize / 2);
+        }
+    }
     writer.writeEndDocument();
-    return text;
+    take(std::move(text));
 }
 
 QByteArray JobWriter::toBytes(const QString &xml)

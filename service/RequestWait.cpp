@@ -6,6 +6,7 @@
 #include "service/Session.h"
 #include "core/WaitProgress.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,48 +19,80 @@ RequestWait::RequestWait(QNetworkAccessManager *manager)
 {
 }
 
-RequestWait::~RequestWait() = default;
+RequestWait::~RequestWait()
+{
+    // Started and never waited for: nobody will read it.
+    if (m_pending) {
+        m_pending->abort();
+        m_pending->deleteLater();
+    }
+}
 
 RequestWait::Outcome RequestWait::get(const QNetworkRequest &request, QNetworkReply **reply,
                                       int idleLimitMs)
 {
     *reply = nullptr;
+    if (start(request, idleLimitMs) == Outcome::Busy)
+        return Outcome::Busy;
+    finish(reply);
+    return Outcome::Finished;
+}
+
+RequestWait::Outcome RequestWait::start(const QNetworkRequest &request, int idleLimitMs)
+{
     // Events run during the wait, so a second wait can be asked for from inside the first.
     if (m_busy)
         return Outcome::Busy;
     m_busy = true;
 
     m_failure.clear();
-    if (idleLimitMs < 0)
-        idleLimitMs = SendLimits::standard().idleMs;
+    m_idleLimitMs = idleLimitMs < 0 ? SendLimits::standard().idleMs : idleLimitMs;
     QNetworkReply *pending = m_manager->get(request);
-    QPointer<QNetworkReply> guard(pending);
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(idleLimitMs);
-    bool finished = pending->isFinished();
-    bool timedOut = false;
+    m_pending = pending;
+    m_finished = pending->isFinished();
+    m_timedOut = false;
+    m_idle = std::make_unique<QTimer>();
+    QTimer *idle = m_idle.get();
+    idle->setSingleShot(true);
+    idle->setInterval(m_idleLimitMs);
     // A server that never answers must not hold start-up or closing for ever.
-    QObject::connect(&idle, &QTimer::timeout, pending, [pending, &timedOut] {
-        timedOut = true;
+    QObject::connect(idle, &QTimer::timeout, pending, [this, pending] {
+        m_timedOut = true;
         pending->abort();
     });
-    QObject::connect(pending, &QNetworkReply::downloadProgress, &idle,
-                     qOverload<>(&QTimer::start));
-    QObject::connect(pending, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
-    QObject::connect(pending, &QNetworkReply::finished, &idle, [&finished] { finished = true; });
-    if (!finished) {
-        idle.start();
-        WaitProgress::runUntil([&] { return finished || !guard; });
-    }
-    idle.stop();
-    m_busy = false;
-    *reply = guard.data();
-    if (timedOut)
-        m_failure = NetworkFailure::noReplyWithin(idleLimitMs);
-    else if (guard)
-        m_failure = NetworkFailure::ofReply(*guard);
+    QObject::connect(pending, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
+    QObject::connect(pending, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
+    QObject::connect(pending, &QNetworkReply::finished, idle, [this] { m_finished = true; });
     return Outcome::Finished;
+}
+
+void RequestWait::finish(QNetworkReply **reply)
+{
+    *reply = nullptr;
+    if (!m_busy)
+        return;
+    // The idle time counts from here: whatever came before the wait is still queued.
+    if (!m_finished && m_pending) {
+        m_idle->start();
+        WaitProgress::runUntil([this] { return m_finished || !m_pending; });
+    }
+    m_idle.reset();
+    m_busy = false;
+    *reply = m_pending.data();
+    if (m_timedOut)
+        m_failure = NetworkFailure::noReplyWithin(m_idleLimitMs);
+    else if (m_pending)
+        m_failure = NetworkFailure::ofReply(*m_pending);
+    m_pending = nullptr;
+}
+
+bool RequestWait::hasAnswer()
+{
+    if (!m_busy)
+        return false;
+    if (!m_finished && m_pending)
+        QCoreApplication::sendPostedEvents(m_pending, QEvent::MetaCall);
+    return m_finished || !m_pending;
 }
 
 QUrl RequestWait::sessionUrl(const QString &path, const QList<QPair<QString, QString>> &query)

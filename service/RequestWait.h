@@ -3,11 +3,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QTimer;
 class QUrl;
 
 // Waits in place for one GET on a network manager until the reply's finished signal, running
@@ -32,6 +36,14 @@ public:
     // Busy no request was made and *reply is null; otherwise the caller owns *reply (deleteLater)
     // and checks its error itself.
     Outcome get(const QNetworkRequest &request, QNetworkReply **reply, int idleLimitMs = -1);
+    // get() in two halves, so that other work can go on while the network thread sends the
+    // request: start sends it (Busy: nothing was sent, and no finish follows), finish waits for
+    // it as get() does. The wait stays busy from start to finish.
+    Outcome start(const QNetworkRequest &request, int idleLimitMs = -1);
+    void finish(QNetworkReply **reply);
+    // Whether the started request has its whole answer, so that finish would not wait. It takes
+    // in what the network thread has brought for the reply, and runs no other event.
+    bool hasAnswer();
     // Why the last finished request failed, in words for a box; empty when it did not.
     QString failure() const { return m_failure; }
 
@@ -46,4 +58,10 @@ private:
     QNetworkAccessManager *m_manager;
     bool m_busy = false;
     QString m_failure;
+    // The started request.
+    QPointer<QNetworkReply> m_pending;
+    std::unique_ptr<QTimer> m_idle;
+    int m_idleLimitMs = 0;
+    bool m_finished = false;
+    bool m_timedOut = false;
 };

@@ -1,6 +1,8 @@
 #include "app/WindowSet.h"
 #include "service/CatalogueList.h"
+#include "service/Gzip.h"
 #include "service/Job.h"
+#include "service/JobEncoder.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
 #include "core/XmlText.h"
@@ -98,8 +100,14 @@ private Q_SLOTS:
         QVERIFY(!windows.isEmpty());
 
         const QString before = QStringLiteral(FRAMOR_FIXTURES_DIR "/written/") + written;
-        compareLines(JobWriter::toBytes(JobWriter::toXml(*current, windows)),
-                     readFile(before + QStringLiteral(".xml")));
+        const QByteArray file = readFile(before + QStringLiteral(".xml"));
+        compareLines(JobWriter::toBytes(JobWriter::toXml(*current, windows)), file);
+        // As the save sends it: a piece after every window, encoded while the rest is written.
+        JobEncoder encoder;
+        const auto add = [&encoder](QString piece) { encoder.add(std::move(piece)); };
+        JobWriter::write(*current, windows, add, 1);
+        compareLines(encoder.text(), file);
+        QCOMPARE(encoder.gzip(), gzipCompress(file));
         // The snapshots that undo, the recovery file and window copies take.
         QByteArray snapshots;
         for (Window *window : windows)
