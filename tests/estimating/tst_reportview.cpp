@@ -104,8 +104,12 @@ private:
             &ReportView::setGlass,   &ReportView::setDoor,    &ReportView::setHardware,
             &ReportView::setSummary, &ReportView::setCutList, &ReportView::setMaterial,
             &ReportView::setOverSize};
-        for (int tab = 0; tab < ReportView::TabCount; ++tab)
-            (view.*setters[tab])(reportDocument(QString(titles[tab]) + " Report"));
+        // Through a copy: GCC 12's bounds check misreads a call through an indexed array of
+        // member pointers and stops the sanitizer build on it.
+        for (int tab = 0; tab < ReportView::TabCount; ++tab) {
+            const auto set = setters[tab];
+            (view.*set)(reportDocument(QString(titles[tab]) + " Report"));
+        }
     }
 
     QString outputPath(const QString &name) const

@@ -350,7 +350,9 @@ private Q_SLOTS:
             &ReportView::setGlass,   &ReportView::setDoor,    &ReportView::setHardware,
             &ReportView::setSummary, &ReportView::setCutList, &ReportView::setMaterial,
             &ReportView::setOverSize};
-        (view.*setters[tab])(shown->document(ReportView::Tab(tab))->clone());
+        // Through a copy, which GCC 12's bounds check reads right (see tst_reportview).
+        const auto set = setters[tab];
+        (view.*set)(shown->document(ReportView::Tab(tab))->clone());
         view.resize(size);
         view.tabs()->setCurrentIndex(tab);
         view.show();

@@ -177,6 +177,15 @@ struct Elevation
         measure->setData(0, QStringLiteral("Measurement"));
     }
 
+    // The window deletes the items of its scene; those a test took out of it are ours.
+    ~Elevation()
+    {
+        for (const QPointer<Shape> &s : shapes) {
+            if (s && !s->scene())
+                delete s.data();
+        }
+    }
+
     Shape *add(const QString &className, const QRectF &geometry, bool frameMember = false)
     {
         auto *shape = new Shape(&window, className, geometry);
