@@ -17,7 +17,7 @@ struct Size
 {
     int bays;
     int members = 0;
-    QString xml;
+    QString xml = {};
     double best = 1e300;
 };
 

@@ -480,7 +480,7 @@ public:
     // outline, when it is an upright rectangle, is what `outlineOfLast` gives.
     void add(const QGraphicsItem *item, QPointF offset)
     {
-        Entry entry{item, offset, hairRect(item->boundingRect()).translated(offset), {}, false, 0};
+        Entry entry{item, offset, hairRect(item->boundingRect()).translated(offset)};
         if (const auto *polygon = dynamic_cast<const QGraphicsPolygonItem *>(item)) {
             const QPolygonF outline = polygon->polygon();
             if (isRectangle(outline))
@@ -493,9 +493,8 @@ public:
     // An item with a transform of its own, tested through it.
     void addTransformed(const QGraphicsItem *item)
     {
-        Entry entry{
-            item, QPointF(), item->sceneTransform().mapRect(hairRect(item->boundingRect())),
-            {},   false,     0};
+        Entry entry{item, QPointF(),
+                    item->sceneTransform().mapRect(hairRect(item->boundingRect()))};
         entry.transformed = true;
         addEntry(std::move(entry));
     }
@@ -543,11 +542,11 @@ private:
         const QGraphicsItem *item;
         QPointF offset;
         QRectF indexRect;
-        QPainterPath shape; // made the first time it is needed
-        bool shapeMade;
-        quint64 visit;
+        QPainterPath shape = {}; // made the first time it is needed
+        bool shapeMade = false;
+        quint64 visit = 0;
         bool transformed = false;
-        QRectF outline; // a rectangle the item's outline runs round, where it is one
+        QRectF outline = {}; // a rectangle the item's outline runs round, where it is one
     };
     struct Cells
     {
