@@ -1,12 +1,14 @@
 // Saving a 200-window job to the in-process job server and verifying it (the program's save),
-// against a plain upload of the same gzip bytes through the sender plus one download
-// (ratio = save over upload and download, best of 15 runs in turns).
+// against the work any save of that job must do: gzip of the same job text at level 6, a plain
+// upload of it through the sender, one download, gunzip and a compare with the text (ratio =
+// save over that, best of 15 runs in turns).
 #include "bench/BenchSupport.h"
 
 #include "app/Framor.h"
 #include "app/WindowSet.h"
 #include "app/service/Gzip.h"
 #include "app/service/HttpsSender.h"
+#include "app/service/JobWriter.h"
 #include "app/service/PostHeader.h"
 #include "app/service/RequestWait.h"
 #include "app/service/Session.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int Windows = 200;
 constexpr int Runs = 15;
-constexpr int Exchanges = 8;
 const QString reference = QStringLiteral("1001");
 const QString session = QStringLiteral("bench-session");
 
@@ -90,8 +91,11 @@ int main(int argc, char **argv)
 
     QNetworkAccessManager manager;
     RequestWait wait(&manager);
-    QByteArray gzip = server.storedJob(reference);
+    // The text the save writes, as it sends it.
+    const QByteArray text = JobWriter::toBytes(framor.jobToXml());
+    QByteArray gzip;
     const auto plainExchange = [&] {
+        gzip = gzipCompress(text);
         PostHeader upload(QStringLiteral("/putgzJob.php"));
         upload.addValue(QStringLiteral("Cookie"), sessionCookie());
         upload.addValue(QStringLiteral("Host"), sessionHost());
@@ -107,33 +111,28 @@ int main(int argc, char **argv)
                                              {{QStringLiteral("jid"), reference}},
                                              {{"Accept-Encoding", "gzip,deflate"}}),
                  &reply);
-        const bool same = ok && reply && reply->readAll() == gzip;
+        QByteArray stored;
+        const bool read = ok && reply && gzipDecompress(reply->readAll(), &stored, nullptr);
         if (reply)
             reply->deleteLater();
-        return same;
+        return read && stored == text;
     };
 
     // Taken in turns, so that both see the same load on the machine.
     bool saved = true;
     bool plain = true;
     const Bench::Side saving = [&] { saved = framor.saveJob() && saved; };
-    // The exchange is a fraction of a save: several in a row make a run of it, so that both
-    // sides run about as long and meet the machine's load alike.
-    const Bench::Side exchanging([&] { gzip = server.storedJob(reference); },
-                                 [&] {
-                                     for (int i = 0; i < Exchanges; ++i)
-                                         plain = plainExchange() && plain;
-                                 });
+    const Bench::Side exchanging = [&] { plain = plainExchange() && plain; };
     const std::vector<double> best = Bench::interleavedBest(Runs, {saving, exchanging});
     const double save = best[0];
-    const double baseline = best[1] / Exchanges;
+    const double baseline = best[1];
     if (!saved || !plain || run.boxes > 0) {
         std::fprintf(stderr, "a save or the plain exchange failed\n");
         return 1;
     }
-    std::printf("%d windows, %lld gzip bytes: save and verify %.1f ms, upload and download "
-                "%.1f ms\n",
-                Windows, qlonglong(gzip.size()), save, baseline);
+    std::printf("%d windows, %lld text bytes, %lld gzip bytes: save and verify %.1f ms, gzip, "
+                "upload, download, gunzip and compare %.1f ms\n",
+                Windows, qlonglong(text.size()), qlonglong(gzip.size()), save, baseline);
     Bench::printRatio(save / baseline);
     // Closing releases the lock; no one is asked.
     Messages::setHandler([](const Messages::Box &) { return QMessageBox::No; });

@@ -1,6 +1,7 @@
 #include "core/NamedConnection.h"
 
 #include "core/OwnerOnly.h"
+#include "core/PreparedQuery.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,6 +51,7 @@ bool NamedConnection::openPrivateFile(const QString &path, const QStringList &st
 
 void NamedConnection::close() const
 {
+    PreparedQuery::dropConnection(m_name);
     if (!QSqlDatabase::contains(m_name))
         return;
     {

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,19 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                        QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// A folder of ours that others may enter, or that we cannot fully use, becomes ours alone.
+bool tightenOwnFolder(const QFileInfo &info)
+{
+    const QFileDevice::Permissions now = info.permissions();
+    if (!(now & others) && (now & ownerOnly) == ownerOnly)
+        return true;
+    return QFile::setPermissions(info.absoluteFilePath(), ownerOnly);
+}
+
 } // namespace
 
 QString privateDirectory(QString *error)
@@ -35,10 +50,8 @@ QString privateDirectory(QString *error)
     }
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
-        if (!QDir().mkpath(path)) {
-            setError(error, QStringLiteral("Cannot create the directory %1.").arg(path));
+        if (!makePrivatePath(path, error))
             return QString();
-        }
         info.refresh();
     }
     if (info.isSymLink() || !info.isDir()) {
@@ -49,17 +62,31 @@ QString privateDirectory(QString *error)
         setError(error, QStringLiteral("The directory %1 belongs to another user.").arg(path));
         return QString();
     }
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    const QFileDevice::Permissions now = info.permissions();
-    if ((now & others) || (now & ownerOnly) != ownerOnly) {
-        if (!QFile::setPermissions(path, ownerOnly)) {
-            setError(error, QStringLiteral("Cannot make the directory %1 private.").arg(path));
-            return QString();
-        }
+    if (!tightenOwnFolder(info)) {
+        setError(error, QStringLiteral("Cannot make the directory %1 private.").arg(path));
+        return QString();
     }
     return info.absoluteFilePath();
+}
+
+bool makePrivatePath(const QString &path, QString *error)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder;
+    for (const QString &part : parts) {
+        folder += QLatin1Char('/') + part;
+        if (QFileInfo(folder).isDir())
+            continue;
+        const QByteArray name = QFile::encodeName(folder);
+        // The mode alone would still lose to an odd umask that takes the owner's bits.
+        if ((::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) ||
+            !QFileInfo(folder).isDir() || ::chmod(name.constData(), 0700) != 0) {
+            setError(error, QStringLiteral("Cannot create the directory %1.").arg(folder));
+            return false;
+        }
+    }
+    return true;
 }
 
 QString safeFileName(const QString &name)
@@ -116,8 +143,14 @@ QString encodedFileName(const QString &name)
 bool makeUserSettingsPrivate(QString *error)
 {
     const QString path = QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName();
-    if (!QDir().mkpath(QFileInfo(path).path())) {
-        setError(error, QStringLiteral("Cannot create the directory of %1.").arg(path));
+    const QString folderPath = QFileInfo(path).path();
+    if (!makePrivatePath(folderPath, error))
+        return false;
+    const QFileInfo folder(folderPath);
+    // Ours and open to others, perhaps from a run under a lax umask: tightened.
+    if (!folder.isSymLink() && folder.ownerId() == ::geteuid() && !tightenOwnFolder(folder)) {
+        setError(error,
+                 QStringLiteral("Cannot make the directory %1 private.").arg(folder.filePath()));
         return false;
     }
     return makeOwnerOnlyFile(path, error);

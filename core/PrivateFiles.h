@@ -10,6 +10,11 @@
 // something else stands there, or it belongs to another user.
 QString privateDirectory(QString *error = nullptr);
 
+// Makes the folder at `path`, and every missing folder above it, for the user alone (0700)
+// whatever the umask; folders that exist are left as they are. False, with the reason in
+// `error`, when one cannot be made.
+bool makePrivatePath(const QString &path, QString *error = nullptr);
+
 // A file name that stays inside the directory it is put in: separators, control characters
 // and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one
 // is shortened (keeping a short extension). Ordinary names come back unchanged.
@@ -21,6 +26,7 @@ QString safeFileName(const QString &name);
 QString encodedFileName(const QString &name);
 
 // Makes the user settings file (user.conf) the user's alone (0600), creating it empty when
-// missing. The settings keep the mode of the file they rewrite, so once at start-up, before
-// the first write, is enough.
+// missing, in a folder of theirs alone (0700; one of ours found open to others is tightened).
+// The settings keep the mode of the file they rewrite, so once at start-up, before the first
+// write, is enough.
 bool makeUserSettingsPrivate(QString *error = nullptr);

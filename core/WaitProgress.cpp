@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -35,9 +35,17 @@ protected:
     void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
+struct Notice
+{
+    QString text;
+    QString detail;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
 struct Notices
 {
-    QStringList texts;
+    QList<Notice> stack;
     QElapsedTimer since;
     QPointer<QProgressDialog> dialog;
 };
@@ -48,17 +56,31 @@ Notices &notices()
     return state;
 }
 
+// The dialog as the innermost notice has it.
+void showNotice(QProgressDialog *dialog, const Notice &notice)
+{
+    dialog->setLabelText(
+        notice.detail.isEmpty() ? notice.text : notice.text + QLatin1Char('\n') + notice.detail);
+    // A bar of permille: the dialog's range is an int, a request may be larger.
+    if (notice.total > 0) {
+        dialog->setRange(0, 1000);
+        dialog->setValue(int(qBound(qint64(0), notice.done * 1000 / notice.total, qint64(1000))));
+    } else {
+        dialog->setRange(0, 0);
+    }
+}
+
 void showWhenDue()
 {
     Notices &state = notices();
-    if (state.texts.isEmpty() || state.dialog || state.since.elapsed() < WaitProgress::showDelayMs)
+    if (state.stack.isEmpty() || state.dialog || state.since.elapsed() < WaitProgress::showDelayMs)
         return;
     // Widgets need a widget application; elsewhere the wait just goes on without a dialog.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     // Over the window the user is looking at; its own window when there is none.
     auto *dialog = new WaitDialog(QApplication::activeWindow());
-    dialog->setLabelText(state.texts.last());
+    showNotice(dialog, state.stack.last());
     dialog->show();
     state.dialog = dialog;
 }
@@ -78,20 +100,20 @@ QEventLoop::ProcessEventsFlags waitFlags()
 WaitProgress::WaitProgress(const QString &text)
 {
     Notices &state = notices();
-    if (state.texts.isEmpty())
+    if (state.stack.isEmpty())
         state.since.start();
-    state.texts.append(text);
+    state.stack.append(Notice{text, QString(), 0, 0});
     if (state.dialog)
-        state.dialog->setLabelText(text);
+        showNotice(state.dialog, state.stack.last());
 }
 
 WaitProgress::~WaitProgress()
 {
     Notices &state = notices();
-    state.texts.removeLast();
-    if (!state.texts.isEmpty()) {
+    state.stack.removeLast();
+    if (!state.stack.isEmpty()) {
         if (state.dialog)
-            state.dialog->setLabelText(state.texts.last());
+            showNotice(state.dialog, state.stack.last());
         return;
     }
     delete state.dialog;
@@ -115,6 +137,21 @@ bool WaitProgress::runUntil(const std::function<bool()> &done, QDeadlineTimer de
 void WaitProgress::processEvents()
 {
     QCoreApplication::processEvents(waitFlags());
+}
+
+void WaitProgress::setProgress(qint64 done, qint64 total, const QString &detail)
+{
+    Notices &state = notices();
+    if (state.stack.isEmpty())
+        return;
+    Notice &notice = state.stack.last();
+    if (notice.done == done && notice.total == total && notice.detail == detail)
+        return;
+    notice.done = done;
+    notice.total = total;
+    notice.detail = detail;
+    if (state.dialog)
+        showNotice(state.dialog, notice);
 }
 
 QProgressDialog *WaitProgress::dialog()

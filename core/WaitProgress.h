@@ -26,6 +26,10 @@ public:
     // One pass over the pending events, with input held back as above.
     static void processEvents();
 
+    // How far the innermost wait has come: the dialog's bar shows done of total, and `detail`
+    // goes on a line under its text. A total of 0 or less shows the bar as busy, without end.
+    static void setProgress(qint64 done, qint64 total, const QString &detail);
+
     // The dialog while it is shown, else null.
     static QProgressDialog *dialog();
 

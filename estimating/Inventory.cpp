@@ -1,6 +1,7 @@
 #include "estimating/Inventory.h"
 
 #include "core/NamedConnection.h"
+#include "core/PrivateFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -12,7 +13,7 @@ const NamedConnection connection(QStringLiteral("Inventory"));
 QString Inventory::defaultPath()
 {
     const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (directory.isEmpty() || !QDir().mkpath(directory))
+    if (directory.isEmpty() || !makePrivatePath(directory))
         return QString();
     return QDir(directory).filePath(QStringLiteral("inventory.db"));
 }

@@ -3,6 +3,8 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "estimating/PageHeadings.h"
+#include "estimating/TableFit.h"
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -27,6 +29,13 @@ QTextCharFormat pointSize(qreal size)
 {
     QTextCharFormat format;
     format.setFontPointSize(size);
+    return format;
+}
+
+// Printed on one line where the page allows: a part number, a column heading.
+QTextCharFormat whole(QTextCharFormat format = QTextCharFormat())
+{
+    format.setProperty(TableFit::WholeProperty, true);
     return format;
 }
 
@@ -60,15 +69,23 @@ public:
 
     void write(const QString &text, const QTextCharFormat *format = nullptr)
     {
-        QTextCursor cursor = cell().firstCursorPosition();
+        add(text, format);
+        ++m_index;
+    }
+    // Writes into the cell and stays in it.
+    void add(const QString &text, const QTextCharFormat *format = nullptr)
+    {
+        QTextCursor cursor = cell().lastCursorPosition();
         if (m_blockFormat)
             cursor.setBlockFormat(*m_blockFormat);
         if (format)
             cursor.insertText(text, *format);
         else
             cursor.insertText(text);
-        ++m_index;
     }
+    // The row about to be written and the rows - 1 after it head what follows, on every
+    // page it runs onto.
+    void headRows(int rows) { PageHeadings::mark(m_table, row(), rows); }
     // Passes cells over, giving them the row format.
     void skip(int cells = 1)
     {
@@ -252,6 +269,7 @@ QTextDocument *ReportBuilder::cutListReport(const QList<StockBar> &bars) const
 
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
+    const QTextCharFormat boldWhole = whole(bold);
     QTextBlockFormat shaded;
     shaded.setBackground(QColor(240, 240, 240));
     shaded.setNonBreakableLines(true);
@@ -272,18 +290,19 @@ QTextDocument *ReportBuilder::cutListReport(const QList<StockBar> &bars) const
             writer.skip(7);
             barNumber = 1;
             const int row = writer.row();
-            writer.write(bar.partnum, &bold);
+            writer.headRows(2);
+            writer.write(bar.partnum, &boldWhole);
             writer.write(bar.description + ' ' + bar.supplier, &bold);
             table->mergeCells(row, 1, 1, 5);
             writer.skip(4);
             writer.write(metric ? lengthText(bar.stockLength) + "mm"
                                 : mmToImperialText(bar.stockLength, 32),
                          &bold);
-            writer.write(QStringLiteral("Stock #"), &bold);
-            writer.write(QStringLiteral("Cuts"), &bold);
+            writer.write(QStringLiteral("Stock #"), &boldWhole);
+            writer.write(QStringLiteral("Cuts"), &boldWhole);
             table->mergeCells(row + 1, 1, 1, 5);
             writer.skip(4);
-            writer.write(QStringLiteral("Yield"), &bold);
+            writer.write(QStringLiteral("Yield"), &boldWhole);
         }
         const int cuts = int(bar.cuts.size());
         writer.appendRows(cuts == 0 ? 1 : (cuts - 1) / 5 + 1);
@@ -338,13 +357,17 @@ QTextDocument *ReportBuilder::partTableReport(const QString &title, QSqlQuery &q
     if (fullWidth)
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     TableWriter writer(frame.cursor.insertTable(3, 5, format));
-    const QTextCharFormat heading = pointSize(10);
+    const QTextCharFormat heading = whole(pointSize(10));
     const QTextCharFormat cell = pointSize(8);
+    const QTextCharFormat partnum = whole(cell);
+    writer.headRows(1);
     for (const char *text : {"Part#:", "Size:", "Qty:", "Supplier:", "Description:"})
         writer.write(QString::fromLatin1(text), &heading);
     while (query.next()) {
-        writer.write(query.value(0).toString(), &cell);
-        writer.write(lengthText(query.value(1).toDouble()), &cell);
+        writer.write(query.value(0).toString(), &partnum);
+        // A counted part has no size to show.
+        const double length = query.value(1).toDouble();
+        writer.write(length == 0 ? QString() : lengthText(length), &cell);
         writer.write(countText(query.value(2)), &cell);
         writer.write(query.value(3).toString(), &cell);
         writer.write(query.value(4).toString(), &cell);
@@ -367,15 +390,17 @@ QTextDocument *ReportBuilder::doorVentReport() const
     format.setWidth(QTextLength(QTextLength::FixedLength, 1000));
     QTextTable *table = frame.cursor.insertTable(2, 4, format);
     TableWriter writer(table);
-    const QTextCharFormat heading = pointSize(11);
+    const QTextCharFormat heading = whole(pointSize(11));
     const QTextCharFormat cell = pointSize(9);
+    const QTextCharFormat doorType = whole(cell);
+    writer.headRows(1);
     for (const char *text : {"Door Type:", "SIZE:", "QUANTITY:", "Windows:"})
         writer.write(QString::fromLatin1(text), &heading);
     while (query.next()) {
         writer.appendRows();
         const double width = query.value(1).toDouble();
         const double length = query.value(2).toDouble();
-        writer.write(query.value(0).toString(), &cell);
+        writer.write(query.value(0).toString(), &doorType);
         writer.write(lengthText(width) + " X " + lengthText(length), &cell);
         writer.write(countText(query.value(3)), &cell);
         writer.write(windowsWithSize(width, length, query.value(0).toString()), &cell);
@@ -399,13 +424,15 @@ QTextDocument *ReportBuilder::glassReport() const
     format.setWidth(QTextLength(QTextLength::FixedLength, 1000));
     TableWriter writer(frame.cursor.insertTable(3, 3, format));
     const QTextCharFormat heading = pointSize(12);
+    const QTextCharFormat wholeHeading = whole(heading);
     const QTextCharFormat cell = pointSize(10);
 
     QString type;
     double typeArea = 0;
     double totalArea = 0;
     auto closeType = [&](int forward) {
-        writer.write("Total for " + type, &heading);
+        writer.add(QStringLiteral("Total for "), &heading);
+        writer.write(type, &wholeHeading);
         writer.write(areaText(typeArea), &heading);
         writer.skip(forward - 2);
         totalArea += typeArea;
@@ -420,9 +447,11 @@ QTextDocument *ReportBuilder::glassReport() const
         if (entry.type != type || i == 0) {
             writer.appendRows();
             type = entry.type;
-            writer.write(QStringLiteral("GLASS TYPE: %1").arg(type), &heading);
-            writer.write(QStringLiteral("SIZE:"), &heading);
-            writer.write(QStringLiteral("QUANTITY:"), &heading);
+            writer.headRows(1);
+            writer.add(QStringLiteral("GLASS TYPE: "), &wholeHeading);
+            writer.write(type, &wholeHeading);
+            writer.write(QStringLiteral("SIZE:"), &wholeHeading);
+            writer.write(QStringLiteral("QUANTITY:"), &wholeHeading);
         }
         writer.appendRows();
         QStringList names;
@@ -446,7 +475,7 @@ QTextDocument *ReportBuilder::glassReport() const
 QTextDocument *ReportBuilder::summaryReport(const QStringList &names) const
 {
     Frame frame = startDocument(QStringLiteral("Summary Report for: %1"), jobName, windowNames);
-    const QTextCharFormat heading = pointSize(11);
+    const QTextCharFormat heading = whole(pointSize(11));
     const QTextCharFormat cell = pointSize(8);
     QTextFrameFormat frameFormat;
     frameFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
@@ -455,6 +484,7 @@ QTextDocument *ReportBuilder::summaryReport(const QStringList &names) const
     QTextCursor cursor = box->firstCursorPosition();
     TableWriter writer(
         cursor.insertTable(3, 11, tableFormat({13, 5, 25, 9, 4, 4, 4, 5, 13, 8, 8})));
+    writer.headRows(1);
     for (const char *text : {"Frame:", "Qty:", "Series:", "Perimeter: ", "InClk ", "RnClk ",
                              "VprSl ", "PVCFill ", "Glass Area:", "# Joints:", "# Anchor:"})
         writer.write(QString::fromLatin1(text), &heading);
@@ -538,10 +568,13 @@ QTextDocument *ReportBuilder::materialListReport() const
     QTextTableFormat format = tableFormat({15, 10, 12, 43, 10, 10});
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     TableWriter writer(frame.cursor.insertTable(3, 6, format));
-    const QTextCharFormat heading = pointSize(10);
+    const QTextCharFormat heading = whole(pointSize(10));
+    writer.headRows(1);
     for (const char *text :
          {"Supplier", "Category", "Part #", "Description", "Total Length", "# Units"})
         writer.write(QString::fromLatin1(text), &heading);
+    // Data cells take the cell's own format; a part number is only kept whole.
+    const QTextCharFormat partnum = whole();
 
     QTextBlockFormat white;
     white.setBackground(QColor(Qt::white));
@@ -552,10 +585,17 @@ QTextDocument *ReportBuilder::materialListReport() const
         writer.setBlockFormat(shaded ? &grey : &white);
         shaded = !shaded;
     };
+    const auto writeNames = [&](const QString &supplier, const QString &category,
+                                const QString &part, const QString &description) {
+        writer.write(supplier);
+        writer.write(category);
+        writer.write(part, &partnum);
+        writer.write(description);
+    };
     while (query.next()) {
         nextRow();
-        for (int column = 0; column < 4; ++column)
-            writer.write(query.value(column).toString());
+        writeNames(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                   query.value(3).toString());
         writer.write(lengthText(query.value(4).toDouble()));
         writer.write(formatFixed(query.value(5).toDouble(), 2));
         writer.appendRows();
@@ -567,8 +607,8 @@ QTextDocument *ReportBuilder::materialListReport() const
         return frame.document;
     while (query.next()) {
         nextRow();
-        for (int column = 0; column < 4; ++column)
-            writer.write(query.value(column).toString());
+        writeNames(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                   query.value(3).toString());
         writer.write(QString());
         writer.write(formatFixed(query.value(4).toDouble(), 0));
         writer.appendRows();
@@ -585,10 +625,7 @@ QTextDocument *ReportBuilder::materialListReport() const
         if (key.size() < 4)
             continue;
         nextRow();
-        writer.write(key.at(0));
-        writer.write(QStringLiteral("Aluminum"));
-        writer.write(key.at(1));
-        writer.write(key.at(2));
+        writeNames(key.at(0), QStringLiteral("Aluminum"), key.at(1), key.at(2));
         writer.write('(' + key.at(3) + ')');
         writer.write(QString::number(it.value()));
         writer.appendRows();

@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -87,6 +88,10 @@ ReportView::ReportView(QWidget *parent)
     ui->setupUi(this);
     ui->reports->setCurrentIndex(DoorTab);
     for (int tab = 0; tab < TabCount; ++tab) {
+        // A cell keeps its lines as the report writes them: a column is as wide as its text
+        // and the view scrolls sideways, rather than breaking a part number at a hyphen or a
+        // word anywhere.
+        textView(Tab(tab))->setWordWrapMode(QTextOption::NoWrap);
         connect(printButton(Tab(tab)), &QPushButton::clicked, this,
                 [this, tab] { printTab(Tab(tab)); });
     }

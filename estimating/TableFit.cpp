@@ -10,6 +10,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -30,12 +31,22 @@ qreal pointSizeOf(const QFont &font)
     return font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
 }
 
-// A text of `size` points `step` points down; what is already small stays as it is.
-qreal steppedSize(qreal size, int step)
+// A text of `size` points `step` points down, never under `smallest`.
+qreal steppedSize(qreal size, int step, qreal smallest)
 {
-    if (size <= TableFit::smallestPointSize)
-        return size;
-    return qMax(TableFit::smallestPointSize, size - step);
+    return qMax(smallest, size - step);
+}
+
+bool isWhole(const QTextFragment &fragment)
+{
+    return fragment.charFormat().boolProperty(TableFit::WholeProperty);
+}
+
+// Where a whole text may break when it must: after its last ':', with text behind it.
+int pieceBreak(const QString &text)
+{
+    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+    return colon >= 0 && colon + 1 < text.size() ? colon + 1 : -1;
 }
 
 } // namespace
@@ -51,12 +62,14 @@ public:
         QHash<QString, qreal> widths;
     };
 
-    explicit TextWidths(const QPaintDevice *device)
+    TextWidths(const QPaintDevice *device, qreal smallest)
         : m_device(device)
+        , m_smallest(smallest)
     {
     }
 
     Font &fontOf(const QTextFragment &fragment, const QFont &base, int step);
+    qreal smallest() const { return m_smallest; }
 
     qreal width(Font &font, const QString &text) const
     {
@@ -70,6 +83,7 @@ public:
 
 private:
     const QPaintDevice *m_device;
+    qreal m_smallest;
     QHash<qint64, Font> m_fonts;
 };
 
@@ -79,7 +93,7 @@ TextWidths::Font &TextWidths::fontOf(const QTextFragment &fragment, const QFont 
     auto found = m_fonts.find(key);
     if (found == m_fonts.end()) {
         QFont font = fragment.charFormat().font().resolve(base);
-        font.setPointSizeF(steppedSize(pointSizeOf(font), step));
+        font.setPointSizeF(steppedSize(pointSizeOf(font), step, m_smallest));
         found = m_fonts.insert(key, Font{font, {}});
     }
     return *found;
@@ -132,16 +146,70 @@ struct Word
     qreal width = 0;
     // A blank in the word's font: what keeps it apart from the next column.
     qreal gap = 0;
-    // The blanks after it, up to the next word.
+    // The blanks after it, up to the next word; none where a whole text breaks after ':'.
     int blankPosition = -1;
     qreal blankWidth = 0;
     bool lineBreakAfter = false;
 };
 
+// A place where a line ends: a blank made a line break, or one put after a ':'.
+struct LineBreak
+{
+    int position;
+    bool inserted;
+};
+
+// A run of a fragment's text: blanks, or text; `joined` is false for the text after a
+// whole text's break.
+struct Run
+{
+    int start;
+    int end;
+    bool blank;
+    bool joined;
+};
+
+// The runs of a fragment. A whole text is one run between its outer blanks; in pieces, two
+// at its break.
+QList<Run> runsOf(const QString &text, bool whole, bool pieces)
+{
+    QList<Run> runs;
+    if (whole) {
+        int first = 0;
+        while (first < text.size() && isBlank(text.at(first)))
+            ++first;
+        int last = int(text.size());
+        while (last > first && isBlank(text.at(last - 1)))
+            --last;
+        if (first > 0)
+            runs.append({0, first, true, true});
+        const int at = pieces ? pieceBreak(text.mid(first, last - first)) : -1;
+        if (at > 0) {
+            runs.append({first, first + at, false, true});
+            runs.append({first + at, last, false, false});
+        } else if (last > first) {
+            runs.append({first, last, false, true});
+        }
+        if (last < text.size())
+            runs.append({last, int(text.size()), true, true});
+        return runs;
+    }
+    int start = 0;
+    while (start < text.size()) {
+        const bool blank = isBlank(text.at(start));
+        int end = start;
+        while (end < text.size() && isBlank(text.at(end)) == blank)
+            ++end;
+        runs.append({start, end, blank, true});
+        start = end;
+    }
+    return runs;
+}
+
 class BlockText
 {
 public:
-    BlockText(const QTextBlock &block, TextWidths &widths, int step)
+    BlockText(const QTextBlock &block, TextWidths &widths, int step, bool pieces)
     {
         const QFont base = block.document()->defaultFont();
         bool inWord = false;
@@ -150,18 +218,18 @@ public:
             if (!fragment.isValid())
                 continue;
             TextWidths::Font &font = widths.fontOf(fragment, base, step);
-            m_shrinkable = m_shrinkable || font.font.pointSizeF() > TableFit::smallestPointSize;
+            m_shrinkable = m_shrinkable || font.font.pointSizeF() > widths.smallest();
             const QString text = fragment.text();
-            int start = 0;
-            while (start < text.size()) {
-                const bool blank = isBlank(text.at(start));
-                int end = start;
-                while (end < text.size() && isBlank(text.at(end)) == blank)
-                    ++end;
-                const QString piece = text.mid(start, end - start);
-                if (!blank) {
+            for (const Run &run : runsOf(text, isWhole(fragment), pieces)) {
+                const QString piece = text.mid(run.start, run.end - run.start);
+                const int position = fragment.position() + run.start;
+                if (!run.blank) {
+                    if (!run.joined && inWord) {
+                        m_words.last().blankPosition = position;
+                        inWord = false;
+                    }
                     if (!inWord) {
-                        m_words.append(Word{fragment.position() + start, 0, 0, -1, 0, false});
+                        m_words.append(Word{position, 0, 0, -1, 0, false});
                         inWord = true;
                     }
                     m_words.last().width += widths.width(font, piece);
@@ -169,7 +237,7 @@ public:
                 } else if (!m_words.isEmpty()) {
                     Word &last = m_words.last();
                     if (last.blankPosition < 0)
-                        last.blankPosition = fragment.position() + start;
+                        last.blankPosition = position;
                     last.blankWidth += widths.width(font, piece);
                     last.lineBreakAfter = last.lineBreakAfter ||
                                           std::any_of(piece.cbegin(), piece.cend(), isLineBreak);
@@ -177,7 +245,6 @@ public:
                 } else {
                     inWord = false;
                 }
-                start = end;
             }
         }
     }
@@ -213,10 +280,10 @@ public:
         return widest;
     }
 
-    // Where blanks become line breaks so that no line is wider than `width`.
-    QList<int> breaksFor(qreal width) const
+    // Where lines must end so that none is wider than `width`.
+    QList<LineBreak> breaksFor(qreal width) const
     {
-        QList<int> breaks;
+        QList<LineBreak> breaks;
         qreal line = 0;
         for (int i = 0; i < m_words.size(); ++i) {
             const Word &word = m_words.at(i);
@@ -225,7 +292,9 @@ public:
                 if (previous.lineBreakAfter) {
                     line = 0;
                 } else if (line + previous.blankWidth + word.width + word.gap > width) {
-                    breaks.append(previous.blankPosition);
+                    // A break after ':' has no blank to take its place.
+                    breaks.append(
+                        {previous.blankPosition, previous.blankPosition == word.position});
                     line = 0;
                 } else {
                     line += previous.blankWidth;
@@ -253,6 +322,8 @@ struct TableFit::Layout
 {
     Units units = Units::Words;
     int step = 0;
+    // The table's outer width, and the part of it its columns share.
+    qreal tableWidth = 0;
     qreal room = 0;
     qreal padding = 0;
     qreal between = 0;
@@ -266,16 +337,49 @@ struct TableFit::Layout
 TableFit::TableFit(const QPaintDevice *device, qreal scale)
     : m_device(device)
     , m_scale(scale)
-    , m_widths(std::make_unique<TextWidths>(device))
+    , m_smallest(smallestSize(device))
+    , m_widths(std::make_unique<TextWidths>(device, m_smallest))
 {
 }
 
 TableFit::~TableFit() = default;
 
+qreal TableFit::smallestSize(const QPaintDevice *device)
+{
+    const qreal dpi = device ? device->logicalDpiY() : 72;
+    if (dpi <= 0)
+        return smallestPointSize;
+    return std::ceil(smallestPointSize * dpi / 72 - 1e-6) * 72 / dpi;
+}
+
 void TableFit::fitDocument(QTextDocument *document, qreal textWidth) const
 {
-    if (document && m_device)
-        fitFrame(document->rootFrame(), textWidth);
+    if (!document || !m_device)
+        return;
+    raiseSmallText(document);
+    fitFrame(document->rootFrame(), textWidth);
+}
+
+void TableFit::raiseSmallText(QTextDocument *document) const
+{
+    QFont base = document->defaultFont();
+    if (pointSizeOf(base) < m_smallest) {
+        base.setPointSizeF(m_smallest);
+        document->setDefaultFont(base);
+    }
+    QTextCharFormat larger;
+    larger.setFontPointSize(m_smallest);
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (pointSizeOf(fragment.charFormat().font().resolve(base)) >= m_smallest)
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(larger);
+        }
+    }
 }
 
 QList<qreal> TableFit::columnWidths(const QList<qreal> &shares, const QList<qreal> &needs,
@@ -361,19 +465,28 @@ void TableFit::fitTable(QTextTable *table, qreal width) const
     const qreal spacing = format.cellSpacing();
     layout.between = (2 * border + spacing) * m_scale;
     layout.padding = 2 * format.cellPadding() * m_scale;
+    layout.tableWidth = tableWidth;
     layout.room = tableWidth -
                   (format.leftMargin() + format.rightMargin() + 2 * (border + format.padding()) +
                    columns * 2 * border + (columns + 1) * spacing) *
                       m_scale;
 
     bool unbreakable = false;
+    bool pieces = false;
     for (const QTextTableCell &cell : cellsOf(table)) {
-        for (const QTextBlock &block : blocksOf(cell))
+        for (const QTextBlock &block : blocksOf(cell)) {
             unbreakable = unbreakable || isUnbreakable(block);
+            for (QTextBlock::iterator it = block.begin(); !pieces && !it.atEnd(); ++it)
+                pieces = isWhole(it.fragment()) && pieceBreak(it.fragment().text().trimmed()) > 0;
+        }
     }
-    const QList<Units> tries =
-        unbreakable ? QList<Units>{Units::Lines, Units::Words} : QList<Units>{Units::Words};
-    for (Units units : tries) {
+    QList<Units> tries;
+    if (unbreakable)
+        tries.append(Units::Lines);
+    tries.append(Units::Words);
+    if (pieces)
+        tries.append(Units::Pieces);
+    for (Units units : std::as_const(tries)) {
         layout.units = units;
         for (layout.step = 0;; ++layout.step) {
             if (measure(table, layout)) {
@@ -384,21 +497,10 @@ void TableFit::fitTable(QTextTable *table, qreal width) const
                 break;
         }
     }
-    // Not even the words fit at the smallest size: the columns share the room by their needs
-    // and the toolkit breaks what it must.
-    const qreal needed = std::accumulate(layout.needs.cbegin(), layout.needs.cend(), qreal(0));
-    layout.widths.clear();
-    for (qreal need : std::as_const(layout.needs))
-        layout.widths.append(needed > 0 ? layout.room * need / needed : 0);
+    // Not even the words fit at the smallest size: each column takes what it needs and the
+    // table grows past the width, so that no word is broken and no text made smaller.
+    layout.widths = layout.needs;
     apply(table, layout);
-    QTextBlockFormat breakable;
-    breakable.setNonBreakableLines(false);
-    for (const QTextTableCell &cell : cellsOf(table)) {
-        for (const QTextBlock &block : blocksOf(cell)) {
-            if (isUnbreakable(block))
-                QTextCursor(block).mergeBlockFormat(breakable);
-        }
-    }
 }
 
 bool TableFit::measure(const QTextTable *table, Layout &layout) const
@@ -409,7 +511,7 @@ bool TableFit::measure(const QTextTable *table, Layout &layout) const
     for (const QTextTableCell &cell : cellsOf(table)) {
         qreal need = 0;
         for (const QTextBlock &block : blocksOf(cell)) {
-            const BlockText text(block, *m_widths, layout.step);
+            const BlockText text(block, *m_widths, layout.step, layout.units == Units::Pieces);
             const bool whole = layout.units == Units::Lines && isUnbreakable(block);
             need = qMax(need, whole ? text.longestLine() : text.longestWord());
             layout.shrinkable = layout.shrinkable || text.shrinkable();
@@ -438,6 +540,7 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
 {
     const int columns = int(layout.shares.size());
     const qreal total = std::accumulate(layout.shares.cbegin(), layout.shares.cend(), qreal(0));
+    const qreal used = std::accumulate(layout.widths.cbegin(), layout.widths.cend(), qreal(0));
     // The toolkit gives a column its percentage of the room.
     bool sharesHold = true;
     for (int c = 0; c < columns; ++c) {
@@ -449,18 +552,19 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
         widths.clear();
         for (int c = 0; c < columns; ++c)
             widths.append(layout.room * layout.shares.at(c) / qMax(qreal(100), total));
-    } else if (layout.room > 0) {
+    } else if (used > 0) {
         QTextTableFormat format = table->format();
         QList<QTextLength> constraints;
         for (qreal width : std::as_const(widths))
-            constraints.append(
-                QTextLength(QTextLength::PercentageLength, width / layout.room * 100));
+            constraints.append(QTextLength(QTextLength::PercentageLength, width / used * 100));
         format.setColumnWidthConstraints(constraints);
+        // Wider than the room: the table grows by what its columns need beyond it.
+        if (used > layout.room)
+            format.setWidth(QTextLength(QTextLength::FixedLength,
+                                        (layout.tableWidth + used - layout.room) / m_scale));
         table->setFormat(format);
     }
 
-    // Found first, changed after: neither change moves a position.
-    QList<int> breaks;
     struct Resize
     {
         int position;
@@ -468,7 +572,9 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
         qreal size;
     };
     QList<Resize> resizes;
+    QList<LineBreak> breaks;
     const QFont base = table->document()->defaultFont();
+    const bool pieces = layout.units == Units::Pieces;
     for (const QTextTableCell &cell : cellsOf(table)) {
         const int first = cell.column();
         const int last = qMin(columns, first + cell.columnSpan());
@@ -476,32 +582,41 @@ void TableFit::apply(QTextTable *table, const Layout &layout) const
         for (int c = first; c < last; ++c)
             cellWidth += widths.at(c);
         for (const QTextBlock &block : blocksOf(cell)) {
-            // Broken at blanks here, the toolkit has no line to break, so it never breaks one
-            // after a hyphen inside a part number or label.
-            breaks += BlockText(block, *m_widths, layout.step).breaksFor(cellWidth);
+            // Broken here, the toolkit has no line to break, so it never breaks one after a
+            // hyphen inside a part number or label.
+            breaks += BlockText(block, *m_widths, layout.step, pieces).breaksFor(cellWidth);
             if (layout.step == 0)
                 continue;
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 const qreal size = pointSizeOf(fragment.charFormat().font().resolve(base));
-                if (steppedSize(size, layout.step) != size)
-                    resizes.append(
-                        {fragment.position(), fragment.length(), steppedSize(size, layout.step)});
+                const qreal stepped = steppedSize(size, layout.step, m_smallest);
+                if (stepped != size)
+                    resizes.append({fragment.position(), fragment.length(), stepped});
             }
         }
     }
+    // Sizes first, which move no position; then the breaks from the end back, since one put
+    // after a ':' moves what follows it.
     QTextCursor cursor(table->document());
-    for (int position : std::as_const(breaks)) {
-        cursor.setPosition(position + 1);
-        const QTextCharFormat format = cursor.charFormat();
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        cursor.insertText(QString(QChar::LineSeparator), format);
-    }
     for (const Resize &resize : std::as_const(resizes)) {
         cursor.setPosition(resize.position);
         cursor.setPosition(resize.position + resize.length, QTextCursor::KeepAnchor);
         QTextCharFormat format;
         format.setFontPointSize(resize.size);
         cursor.mergeCharFormat(format);
+    }
+    std::sort(breaks.begin(), breaks.end(),
+              [](const LineBreak &a, const LineBreak &b) { return a.position > b.position; });
+    for (const LineBreak &lineBreak : std::as_const(breaks)) {
+        if (lineBreak.inserted) {
+            cursor.setPosition(lineBreak.position);
+            cursor.insertText(QString(QChar::LineSeparator), cursor.charFormat());
+            continue;
+        }
+        cursor.setPosition(lineBreak.position + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(lineBreak.position, QTextCursor::KeepAnchor);
+        cursor.insertText(QString(QChar::LineSeparator), format);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QTextFormat>
 #include <QtGlobal>
 
 #include <memory>
@@ -15,12 +16,18 @@ class TextWidths;
 // the page and no word is broken inside. A column whose share of the table cannot hold its
 // longest word gets the width that word needs and the other columns share the rest in their
 // proportions; when even that is too wide, the table's text steps down a point at a time, to
-// no less than 7 points. Paragraphs that may not wrap keep their lines whole while that can
-// fit; otherwise they are broken between words.
+// no less than 7 points as printed. Paragraphs that may not wrap keep their lines whole while
+// that can fit; otherwise they are broken between words. Text marked whole (part numbers,
+// headings) stays on one line while any size can hold it, and is then broken only after its
+// last ':'. A table that cannot fit at the smallest size keeps it and grows past the width
+// rather than break a word.
 class TableFit
 {
 public:
     static constexpr qreal smallestPointSize = 7;
+    // A bool character property: the fragment's text is one word to the fitter, its blanks
+    // included (a part number with its label and extension, a column heading).
+    static constexpr int WholeProperty = QTextFormat::UserProperty + 1;
 
     // `device` is what the document is laid out on; `scale` turns the document's own lengths
     // (fixed widths, padding, spacing) into the device's pixels.
@@ -29,7 +36,12 @@ public:
     TableFit(const TableFit &) = delete;
     TableFit &operator=(const TableFit &) = delete;
 
-    // Fits every table of `document`, whose body is `textWidth` device pixels wide.
+    // The smallest text size the device prints at 7 points or more: it draws text in whole
+    // pixels, so 7 points are 7.5 at 96 dots an inch.
+    static qreal smallestSize(const QPaintDevice *device);
+
+    // Raises text under the smallest size to it, then fits every table of `document`, whose
+    // body is `textWidth` device pixels wide.
     void fitDocument(QTextDocument *document, qreal textWidth) const;
 
     // Widths for columns that share `room` in the proportions `shares`, none narrower than
@@ -38,9 +50,12 @@ public:
                                      qreal room);
 
 private:
-    enum class Units { Lines, Words };
+    // What a word is to a try: unbreakable lines whole, then words, then whole text that
+    // may break after its last ':'.
+    enum class Units { Lines, Words, Pieces };
     struct Layout;
 
+    void raiseSmallText(QTextDocument *document) const;
     void fitFrame(QTextFrame *frame, qreal width) const;
     void fitTable(QTextTable *table, qreal width) const;
     bool measure(const QTextTable *table, Layout &layout) const;
@@ -48,5 +63,6 @@ private:
 
     const QPaintDevice *m_device;
     qreal m_scale;
+    qreal m_smallest;
     std::unique_ptr<TextWidths> m_widths;
 };

@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
+#include "core/PreparedQuery.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
@@ -287,7 +288,7 @@ QStringList Door::doorTypes()
 {
     m_doorTypeList.clear();
     Window *w = window();
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (w && runBound(q, QStringLiteral("select distinct name from DoorTypes where supplier = ?"),
                       {w->supplier()})) {
         while (q.next())
@@ -493,7 +494,7 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
     static const QString setSql = QStringLiteral(
         "select assemblySet from assemblyconnections where series = ? and partType = ? "
         "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'");
-    QSqlQuery set(materialDatabase());
+    PreparedQuery set(materialDatabase());
     if (!runBound(set, setSql, {w->series(), componentType(), m_detail})) {
         qCDebug(lcParts) << setSql;
         failures.add(QStringLiteral("Database Error"),
@@ -513,7 +514,7 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
         "select s.partnum, s.supplier, p.catagory, p.description from assemblyset s "
         "join products p on s.supplier = p.supplier and s.partnum = p.partnum "
         "where s.refid = ?");
-    QSqlQuery members(materialDatabase());
+    PreparedQuery members(materialDatabase());
     if (!runBound(members, memberSql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
         failures.add(QStringLiteral("ERROR"), memberSql);
         return;
@@ -541,7 +542,7 @@ void Door::calcAssemblyParts(const QString &, Failures &failures)
         }
         for (const auto &leaf : leaves) {
             insertDoorGlass(leafLength, leaf.first, m_doorType, supplier);
-            QSqlQuery q(materialDatabase());
+            PreparedQuery q(materialDatabase());
             if (!runBound(q, insert,
                           {objectName(), number + QLatin1Char(':') + leaf.second, w->jobId(),
                            w->windowID(), formatGeneral(leafLength), w->count(),
@@ -560,7 +561,7 @@ void Door::insertDoorGlass(double length, double width, const QString &doorType,
                            const QString &supplier)
 {
     Window *w = window();
-    QSqlQuery types(materialDatabase());
+    PreparedQuery types(materialDatabase());
     if (!w || !runBound(types,
                         QStringLiteral("select heightOffset, widthOffset, mtype from DoorTypes "
                                        "where supplier = ? and name = ?"),
@@ -577,7 +578,7 @@ void Door::insertDoorGlass(double length, double width, const QString &doorType,
         const bool sizedHeight = type == QLatin1String("calc") || type == QLatin1String("HFixed");
         const double glassWidth = sizedWidth ? width - widthOffset : widthOffset;
         const double glassHeight = sizedHeight ? length - heightOffset : heightOffset;
-        QSqlQuery q(materialDatabase());
+        PreparedQuery q(materialDatabase());
         if (!runBound(q, insert,
                       {objectName(), w->jobId(), w->windowID(), formatGeneral(glassHeight),
                        w->count(), formatGeneral(glassWidth)}))

@@ -9,7 +9,7 @@
 #include <functional>
 
 class Failures;
-class QSqlQuery;
+class PreparedQuery;
 
 // A glass or panel pane filling the daylight opening between two horizontal members (above and
 // below) and two vertical ones (left and right). It follows its four neighbours, shows the job's
@@ -64,7 +64,7 @@ public:
 
     // The catalogue part inserters of infills: the parts toward one neighbour.
     // The 'Length' assembly rows; true when there is one, the query then before its first row.
-    bool offsetPartsQuery(QSqlQuery &query, const QString &series, const QString &component,
+    bool offsetPartsQuery(PreparedQuery &query, const QString &series, const QString &component,
                           const QString &joiningComponent, const QString &direction,
                           const QString &detail, const QString &joiningDetail);
     QString nameExtension(FrameItem *neighbour) const;
@@ -164,10 +164,10 @@ private:
     // the removal records.
     void releaseNeighbours();
     void walkRow(bool rightwards);
-    void writeSizedRows(QSqlQuery &members, const QString &extension, Failures &failures);
+    void writeSizedRows(PreparedQuery &members, const QString &extension, Failures &failures);
     // One row per offset part of the result (columns as PartRow::fromResult, offset in 1), the
     // pane's size along the direction plus the offset; false when an insert failed.
-    bool insertOffsetRows(QSqlQuery &offsets, const QString &direction, Failures &failures);
+    bool insertOffsetRows(PreparedQuery &offsets, const QString &direction, Failures &failures);
     QString exceptionLookup(const QString &detail, const QString &joiningComponent,
                             const QString &joiningDetail, const QString &direction,
                             const QString &adjacentComponent, const QString &adjacentDetail,

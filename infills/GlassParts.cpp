@@ -3,6 +3,7 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "core/PreparedQuery.h"
 #include "members/GridLine.h"
 #include "members/HMullion.h"
 #include "scene/ItemFactory.h"
@@ -176,7 +177,7 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
                        "and assemblySet is not null");
     const QVariantList keys{w->series(), componentType(), m_detail};
     const QString countSql = QStringLiteral("select count(*) ") + where;
-    QSqlQuery count(materialDatabase());
+    PreparedQuery count(materialDatabase());
     if (!runBound(count, countSql, keys) || !count.next()) {
         qCDebug(lcParts) << countSql;
         failures.add(QStringLiteral("Database Error"),
@@ -189,7 +190,7 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
         return;
     }
     const QString setSql = QStringLiteral("select assemblySet ") + where;
-    QSqlQuery set(materialDatabase());
+    PreparedQuery set(materialDatabase());
     if (!runBound(set, setSql, keys) || !set.next()) {
         qCDebug(lcParts) << setSql;
         failures.add(QStringLiteral("Database Error"),
@@ -200,7 +201,7 @@ void Glass::calcAssemblyParts(const QString &, Failures &failures)
         "select s.partnum, s.supplier, p.catagory, p.description from assemblyset s "
         "join products p on s.supplier = p.supplier and s.partnum = p.partnum "
         "where s.refid = ?");
-    QSqlQuery members(materialDatabase());
+    PreparedQuery members(materialDatabase());
     if (!runBound(members, memberSql,
                   {w->supplier() + QLatin1Char('|') + set.value(0).toString()})) {
         failures.add(QStringLiteral("ERROR"), memberSql);
@@ -221,7 +222,7 @@ void Glass::calcGlassParts(const QString &, Failures &failures)
                        "where p.invisible = '0' and a.series_name = ? and a.component = ? "
                        "and a.joining_component = 'Main Part' and a.direction = 'Any Direction' "
                        "and a.joining_detail = '' and a.type = 'Length' and a.detail = ?");
-    QSqlQuery parts(materialDatabase());
+    PreparedQuery parts(materialDatabase());
     if (!runBound(parts, sql, {w->series(), componentType(), m_detail})) {
         qCDebug(lcParts) << sql;
         failures.add(QStringLiteral("Database Error"),
@@ -256,7 +257,7 @@ Glass::SizingOffsets Glass::sizingOffsets(const QString &partnum)
     return offsets;
 }
 
-void Glass::writeSizedRows(QSqlQuery &members, const QString &extension, Failures &failures)
+void Glass::writeSizedRows(PreparedQuery &members, const QString &extension, Failures &failures)
 {
     Window *w = window();
     static const QString insert = QStringLiteral(
@@ -275,7 +276,7 @@ void Glass::writeSizedRows(QSqlQuery &members, const QString &extension, Failure
             length = std::trunc(length + 1e-6);
             width = std::trunc(width + 1e-6);
         }
-        QSqlQuery q(materialDatabase());
+        PreparedQuery q(materialDatabase());
         if (!runBound(q, insert,
                       {objectName(), name, w->jobId(), w->windowID(), fourDecimals(length),
                        w->count(), fourDecimals(width), members.value(1).toString(),
@@ -325,7 +326,7 @@ double Glass::getOffset(FrameItem *neighbour, const QString &direction, const QS
         "and (detail = ? or detail = 'Any') and (partnum = ? or partnum = 'Any') "
         "order by detail desc, joining_component desc, joining_detail desc, direction desc, "
         "partnum desc");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!runBound(q, sql,
                   {w->series(), componentType(),
                    neighbour ? neighbour->componentType() : QString(),
@@ -390,7 +391,7 @@ QString Glass::exceptionLookup(const QString &detail, const QString &joiningComp
         QStringLiteral("select newname from exceptions where component = ? and detail = ? "
                        "and joiningcomponent = ? and joiningdetail = ? and direction = ? "
                        "and adjacentcomponent = ? and adjacentdetail = ?");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!runBound(q, sql,
                   {componentType(), detail, joiningComponent, joiningDetail, direction,
                    adjacentComponent, adjacentDetail})) {
@@ -423,7 +424,7 @@ QString Glass::nameExtension(FrameItem *neighbour) const
         "and (detail = ? or detail = 'Any') and (component = ? or component = 'Any') "
         "order by series_name asc, detail desc, component desc, joining_component desc, "
         "joining_detail desc");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!runBound(q, sql,
                   {w->series(), neighbour->componentType(), neighbour->detail(), detail(),
                    componentType()}) ||
@@ -434,7 +435,7 @@ QString Glass::nameExtension(FrameItem *neighbour) const
 
 // --- inserters -------------------------------------------------------------------------------
 
-bool Glass::offsetPartsQuery(QSqlQuery &query, const QString &series, const QString &component,
+bool Glass::offsetPartsQuery(PreparedQuery &query, const QString &series, const QString &component,
                              const QString &joiningComponent, const QString &direction,
                              const QString &detail, const QString &joiningDetail)
 {
@@ -464,7 +465,7 @@ void Glass::insertCountParts(const QString &direction, FrameItem *neighbour, Fai
         "where a.series_name = ? and a.component = 'Glass' and a.joining_component = ? "
         "and (a.direction = ? or a.direction = 'Any Direction') and a.type = 'Count' "
         "and a.detail = ? and a.joining_detail = ?");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     const auto lookup = [&](const QString &joiningDetail) {
         if (runBound(
                 q, sql,
@@ -503,7 +504,7 @@ void Glass::insertOffsetParts(const QString &direction, FrameItem *neighbour, Fa
     pairs.append({partsDetail, QString()});
     if (partsDetail != m_detail)
         pairs.append({m_detail, QString()});
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool found = false;
     for (const auto &pair : pairs) {
         if (offsetPartsQuery(q, w->series(), componentType(), joining, direction, pair.first,
@@ -517,7 +518,7 @@ void Glass::insertOffsetParts(const QString &direction, FrameItem *neighbour, Fa
     insertOffsetRows(q, direction, failures);
 }
 
-bool Glass::insertOffsetRows(QSqlQuery &offsets, const QString &direction, Failures &failures)
+bool Glass::insertOffsetRows(PreparedQuery &offsets, const QString &direction, Failures &failures)
 {
     Window *w = window();
     const bool along = direction == Direction::left || direction == Direction::right;
@@ -542,7 +543,7 @@ QStringList Glass::connectedLengthParts(FrameItem *neighbour, const QString &ass
     static const QString sql =
         QStringLiteral("select partnum, value, supplier from assemblyset where refid = ? "
                        "and calctype = 'Connected/Length'");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!runBound(q, sql, {w->supplier() + QLatin1Char('|') + assemblySet})) {
         qCDebug(lcParts) << sql;
         failures.add(QStringLiteral("Database Error:"),
@@ -565,7 +566,7 @@ void Glass::insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
     if (!w || !neighbour)
         return;
     const QStringList shortening = connectedLengthParts(neighbour, assemblySet, failures);
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (runBound(q, setProductSelect(QStringLiteral("Offset from DLO")),
                  {w->supplier() + QLatin1Char('|') + assemblySet}) &&
         !insertOffsetRows(q, direction, failures))
@@ -582,7 +583,7 @@ void Glass::insertDloOffsetParts(const QString &direction, FrameItem *neighbour,
                                  "on parts (section_name, partnum)"));
     }
     for (int i = 0; i + 2 < shortening.size(); i += 3) {
-        QSqlQuery u(materialDatabase());
+        PreparedQuery u(materialDatabase());
         if (!runBound(u, update,
                       {shortening.at(i + 1).toDouble(), w->jobId(), w->windowID(),
                        neighbour->objectName(), shortening.at(i)}))

@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
+#include "core/PreparedQuery.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
@@ -267,7 +268,7 @@ void Mullion::loadDefaultParameters()
 
 QBrush Mullion::brushForDetail(const QString &detail)
 {
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     q.prepare(QStringLiteral("select brushstyle from brushes where detail = ? limit 1"));
     q.addBindValue(sqlText(detail));
     if (!q.exec() || !q.next())

@@ -3,6 +3,7 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "core/PreparedQuery.h"
 #include "members/GridLine.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
@@ -149,7 +150,7 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
             qCDebug(lcParts) << "TMP_LENGTH BEFORE: " << raw << "TMP_LENGTH AFTER: " << rounded;
         const QString extension = code + letters + QLatin1Char(' ') + ends;
 
-        QSqlQuery q(materialDatabase());
+        PreparedQuery q(materialDatabase());
         q.prepare(select);
         for (const QVariant &value : bindings)
             q.addBindValue(value.typeId() == QMetaType::QString
@@ -193,7 +194,7 @@ QString Mullion::nameExtension(FrameItem *other) const
         return QString();
     const QString prefix = other == m_lowerEnd ? QStringLiteral("L-") : QStringLiteral("R-");
     const auto lookup = [&](const QString &detail, const QString &component, QString *value) {
-        QSqlQuery q(materialDatabase());
+        PreparedQuery q(materialDatabase());
         q.prepare(QStringLiteral(
             "select name_extenstion from nameextensions where series_name = ? "
             "and joining_component = ? and joining_detail = ? and detail = ? and component = ? "
@@ -217,7 +218,7 @@ QString Mullion::nameExtension(FrameItem *other) const
 
 double Mullion::mainPartLength(const QString &refid, const QString &partnum) const
 {
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     q.prepare(QStringLiteral("select sum(value) from assemblyset where refid = ? and partnum = ? "
                              "and calctype = 'MainPart/Length'"));
     q.addBindValue(sqlText(refid));
@@ -242,7 +243,7 @@ double Mullion::connectedLengthOffset(FrameItem *item, const QString &partnum) c
             sql += QStringLiteral(" and joining_detail = ?");
         sql += QStringLiteral(" limit 1");
         qCDebug(lcParts) << sql;
-        QSqlQuery q(materialDatabase());
+        PreparedQuery q(materialDatabase());
         q.prepare(sql);
         q.addBindValue(sqlText(w->supplier()));
         q.addBindValue(sqlText(w->series()));
@@ -279,7 +280,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other, Failu
         "where p.invisible = '0' and a.series_name = ? and a.component = ? "
         "and a.joining_component = ? and (a.direction = ? or a.direction = 'Any Direction') "
         "and a.type = 'Count' and a.detail = ? and a.joining_detail = ?");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     const auto run = [&](const QString &joiningDetail) {
         q.prepare(sql);
         q.addBindValue(sqlText(w->series()));

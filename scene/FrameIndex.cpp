@@ -17,6 +17,8 @@ constexpr double cellLimit = 1 << 30;
 constexpr qint64 cellCountLimit = qint64(1) << 22;
 // An item over more cells than this is read by every lookup instead of being listed in each.
 constexpr qint64 wideCells = 64;
+// A cell with more entries than this is kept in order of their edges (and no longer below half).
+constexpr qsizetype crowded = 32;
 
 } // namespace
 
@@ -74,6 +76,7 @@ void FrameIndex::link(Entry *entry)
             if (!added && list.empty())
                 --m_emptyCells; // an emptied cell in use again
             list.push_back(entry);
+            sortedAdd(it->first, list, entry);
         }
     }
 }
@@ -99,6 +102,7 @@ void FrameIndex::unlink(Entry *entry)
             if (at != list.end()) {
                 *at = list.back();
                 list.pop_back();
+                sortedRemove(it->first, list, entry);
             }
             if (list.empty())
                 ++m_emptyCells;
@@ -108,7 +112,61 @@ void FrameIndex::unlink(Entry *entry)
     if (m_emptyCells > 1024 && m_emptyCells > int(m_cells.size() / 2)) {
         for (auto it = m_cells.begin(); it != m_cells.end();)
             it = it->second.empty() ? m_cells.erase(it) : std::next(it);
+        // (a cell in order has entries: it stays)
         m_emptyCells = 0;
+    }
+}
+
+double FrameIndex::sortKey(const Entry *entry, int side)
+{
+    switch (side) {
+    case 0:
+        return entry->left;
+    case 1:
+        return -entry->right;
+    case 2:
+        return entry->top;
+    default:
+        return -entry->bottom;
+    }
+}
+
+void FrameIndex::sortedAdd(quint64 key, const CellList &list, Entry *entry)
+{
+    if (list.size() <= crowded)
+        return;
+    const auto [it, added] = m_sorted.try_emplace(key);
+    for (int side = 0; side < 4; ++side) {
+        std::vector<Entry *> &order = it->second.order[side];
+        const auto before = [side](const Entry *a, const Entry *b) {
+            return sortKey(a, side) < sortKey(b, side);
+        };
+        if (added) {
+            for (Entry *e : list) {
+                if (e->member)
+                    order.push_back(e);
+            }
+            std::stable_sort(order.begin(), order.end(), before);
+        } else if (entry->member) {
+            order.insert(std::upper_bound(order.begin(), order.end(), entry, before), entry);
+        }
+    }
+}
+
+void FrameIndex::sortedRemove(quint64 key, const CellList &list, Entry *entry)
+{
+    const auto it = m_sorted.find(key);
+    if (it == m_sorted.end())
+        return;
+    if (list.size() <= crowded / 2) {
+        m_sorted.erase(it);
+        return;
+    }
+    // By the entry itself: its box may already be the one it is about to take.
+    for (std::vector<Entry *> &order : it->second.order) {
+        const auto at = std::find(order.begin(), order.end(), entry);
+        if (at != order.end())
+            order.erase(at);
     }
 }
 
@@ -150,6 +208,9 @@ void FrameIndex::settle(Entry *entry)
 {
     entry->moved = false;
     const FrameItem *item = entry->item;
+    const bool member = item->data(0).toString() == QLatin1String("MVObject");
+    const bool retagged = member != entry->member;
+    entry->member = member;
     const QRectF test = sceneTestRect(item);
     const double left = item->left();
     const double right = item->right();
@@ -168,8 +229,23 @@ void FrameIndex::settle(Entry *entry)
     Cells cells;
     const bool fits = cellsOf(
         QRectF(QPointF(entry->left, entry->top), QPointF(entry->right, entry->bottom)), &cells);
-    if (entry->placed && fits && cells == entry->cells)
+    if (entry->placed && fits && cells == entry->cells && !retagged) {
+        // The same cells, perhaps another box: where a cell keeps its order, take it there anew.
+        if (!m_sorted.empty() && !entry->wide) {
+            for (qint64 column = cells.left; column <= cells.right; ++column) {
+                for (qint64 row = cells.top; row <= cells.bottom; ++row) {
+                    const quint64 key = cellKey(column, row);
+                    const auto it = m_sorted.find(key);
+                    if (it == m_sorted.end())
+                        continue;
+                    const CellList &list = m_cells.at(key);
+                    sortedRemove(key, list, entry);
+                    sortedAdd(key, list, entry);
+                }
+            }
+        }
         return;
+    }
     if (entry->placed) {
         unlink(entry);
         entry->placed = false;
@@ -320,10 +396,26 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         }
     };
 
+    // A crowded cell is read nearest edge first, its members alone (the others are never
+    // chosen), and no further than one that cannot beat the choice: an item's box reaches at
+    // least as near as its edge.
+    const int side = d == 'r' ? 0 : d == 'l' ? 1 : d == 'd' ? 2 : 3;
+
     for (Entry *entry : m_wide)
         consider(entry);
     for (qint64 line = first;; line += step) {
         for (qint64 across = acrossFirst; across <= acrossLast; ++across) {
+            const quint64 key = vertical ? cellKey(across, line) : cellKey(line, across);
+            const auto sorted = m_sorted.find(key);
+            if (sorted != m_sorted.end()) {
+                const double limit = side % 2 == 0 ? best : -best;
+                for (Entry *entry : sorted->second.order[side]) {
+                    if (choice && sortKey(entry, side) > limit)
+                        break;
+                    consider(entry);
+                }
+                continue;
+            }
             const CellList *list = vertical ? cell(across, line) : cell(line, across);
             if (!list)
                 continue;

@@ -77,6 +77,7 @@ private:
         bool placed = false; // in the cells of `cells`, or among the wide ones
         bool wide = false;   // over too many cells: in m_wide, read by every lookup
         bool moved = false;  // listed in m_moved
+        bool member = false; // tagged "MVObject": one closest() may choose
         quint64 visit = 0;
     };
 
@@ -96,7 +97,19 @@ private:
     static bool isCandidate(const Entry &entry, const QRectF &band, const QRectF &normalized,
                             const QGraphicsItem *asker, const QList<int> &types);
 
+    // A crowded cell's members (items over one another, as in a damaged file) in the order a
+    // lookup from each side reads them, the box edge nearest that side first, so that it stops
+    // at the first that cannot beat its choice. Kept in order as entries come and go.
+    struct Sorted
+    {
+        std::vector<Entry *> order[4]; // for 'r', 'l', 'd', 'u'
+    };
+    static double sortKey(const Entry *entry, int side);
+    void sortedAdd(quint64 key, const CellList &list, Entry *entry);
+    void sortedRemove(quint64 key, const CellList &list, Entry *entry);
+
     std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
+    std::unordered_map<quint64, Sorted> m_sorted;
     std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // kept for the items that come back, until there are many
     std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet

@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
+#include "core/PreparedQuery.h"
 #include "scene/Estimate.h"
 #include "scene/ItemFactory.h"
 #include "scene/Material.h"
@@ -31,7 +32,7 @@ void FrameItem::setParameter(const QString &parameter, const QString &value)
     QSqlDatabase db = estimateDb();
     if (!db.isValid() || !m_window)
         return;
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     if (!q.prepare(QStringLiteral("insert or replace into attributes "
                                   "(jobID, windowID, section_name, parameter, value) "
                                   "values (?, ?, ?, ?, ?)"))) {
@@ -52,7 +53,7 @@ QString FrameItem::getParameter(const QString &parameter)
     QSqlDatabase db = estimateDb();
     if (!db.isValid() || !m_window)
         return QString();
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     if (!q.prepare(QStringLiteral("select value from attributes where jobID = ? "
                                   "and windowID = ? and section_name = ? and parameter = ?")))
         return QString();
@@ -70,7 +71,7 @@ void FrameItem::removeParameter(const QString &parameter)
     QSqlDatabase db = estimateDb();
     if (!db.isValid() || !m_window)
         return;
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     if (!q.prepare(QStringLiteral("delete from attributes where jobID = ? and windowID = ? "
                                   "and section_name = ? and parameter = ?")))
         return;
@@ -86,7 +87,7 @@ void FrameItem::removeAllParameters()
     QSqlDatabase db = estimateDb();
     if (!db.isValid() || !m_window)
         return;
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     if (!q.prepare(QStringLiteral(
             "delete from attributes where jobID = ? and windowID = ? and section_name = ?")))
         return;
@@ -101,7 +102,7 @@ void FrameItem::removeAllParameters()
 void FrameItem::loadDefaultParameters()
 {
     QSqlDatabase db = materialDatabase();
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     if (q.prepare(QStringLiteral(
             "select Attribute, DefaultValue from partAttributes where PartType = ?"))) {
         q.addBindValue(sqlText(m_componentType));
@@ -115,7 +116,7 @@ void FrameItem::loadDefaultParameters()
     }
     if (!m_window)
         return;
-    QSqlQuery d(db);
+    PreparedQuery d(db);
     if (d.prepare(QStringLiteral("select Attribute, value from detailAttributes "
                                  "where seriesName = ? and detailName = ? and supplier = ? "
                                  "and type = ?"))) {
@@ -140,7 +141,7 @@ bool FrameItem::checkAttributeRules(int attreference, const QString &role)
     const QString sql = QStringLiteral(
         "select attribute, value from attributerules where part = ? and attreference = ?");
     qCDebug(lcScene) << sql;
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     // Checking prepare keeps its error: exec() of an unprepared query reports a parameter count.
     bool ok = q.prepare(sql);
     if (ok) {
@@ -215,7 +216,7 @@ QStringList FrameItem::detailList() const
     QStringList details;
     if (!m_window)
         return details;
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!q.prepare(QStringLiteral("select distinct detail from assemblyconnections "
                                   "where series = ? and partType = ? order by detail asc")))
         return details;
@@ -248,7 +249,7 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
     if (!m_window || assemblySet.isEmpty())
         return;
     const QString sql = setProductSelect(QStringLiteral("Count"));
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool ok = q.prepare(sql);
     if (ok) {
         q.addBindValue(m_window->supplier() + QLatin1Char('|') + assemblySet);

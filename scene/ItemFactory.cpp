@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/PreparedQuery.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/PartsTable.h"
@@ -47,7 +48,7 @@ double spanFor(FrameItem *item, const QString &direction)
     return item->length();
 }
 
-void reportSelectFailure(const QSqlQuery &q, const QString &sql, Failures &failures)
+void reportSelectFailure(const PreparedQuery &q, const QString &sql, Failures &failures)
 {
     qCDebug(lcParts) << sql;
     failures.add(QStringLiteral("Database Error:"), q.lastError().text());
@@ -127,7 +128,7 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         "where a.series_name = ? and a.component = ? and a.direction = ? "
         "and a.type = 'Count / ft' and a.detail = ? and a.joining_detail = ? "
         "and a.joining_component = ? and p.invisible = '0'");
-    const auto run = [&](QSqlQuery &q, const QString &jd, const QString &jc) {
+    const auto run = [&](PreparedQuery &q, const QString &jd, const QString &jc) {
         if (!q.prepare(sql))
             return false;
         q.addBindValue(sqlText(window->series()));
@@ -139,7 +140,7 @@ void ItemFactory::insertCountPerFootParts(FrameItem *item, const QString &direct
         return q.exec();
     };
 
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!run(q, joiningDetail, joiningComponent)) {
         reportSelectFailure(q, sql, failures);
         return;
@@ -175,7 +176,7 @@ void ItemFactory::insertSetCountPerFootParts(FrameItem *item, const QString &dir
     if (!window || assemblySet.isEmpty())
         return;
     const QString sql = setProductSelect(QStringLiteral("Count/ft"));
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool ok = q.prepare(sql);
     if (ok) {
         q.addBindValue(window->supplier() + QLatin1Char('|') + assemblySet);
@@ -220,7 +221,7 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
         "where a.series_name = ? and a.component = ? and a.joining_component = ? "
         "and p.invisible = '0' and (a.direction = ? or a.direction = 'Any Direction') "
         "and a.type = 'Absolute' and a.detail = ? and a.joining_detail = ?");
-    const auto run = [&](QSqlQuery &q, const QString &jd) {
+    const auto run = [&](PreparedQuery &q, const QString &jd) {
         if (!q.prepare(sql))
             return false;
         q.addBindValue(sqlText(window->series()));
@@ -232,7 +233,7 @@ void ItemFactory::insertAbsoluteParts(FrameItem *item, const QString &direction,
         return q.exec();
     };
 
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!run(q, joiningDetail)) {
         reportSelectFailure(q, sql, failures);
         return;
@@ -261,7 +262,7 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
     Window *window = item ? item->window() : nullptr;
     if (!window)
         return QString();
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool ok = q.prepare(QStringLiteral(
         "select assemblySet from assemblyconnections where series = ? and partType = ? "
         "and detail = ? and joinPartType = 'Main Part' and direction = 'Any Direction'"));
@@ -283,7 +284,7 @@ QString ItemFactory::mainAssemblySet(FrameItem *item)
 
 double ItemFactory::assemblySetWidth(const QString &refid)
 {
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool ok = q.prepare(
         QStringLiteral("select sum(p.width) from assemblyset s join products p "
                        "on s.partnum = p.partnum and s.supplier = p.supplier where s.refid = ?"));
@@ -305,7 +306,7 @@ QString ItemFactory::findConnectionSet(const QString &supplier, const QString &s
                                        const QString &direction, FrameItem *thisItem,
                                        FrameItem *connecting, int *attreference)
 {
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     bool ok = q.prepare(QStringLiteral(
         "select ConnectionSet, Attreference from attributeconnections where supplier = ? "
         "and seriesName = ? and parttype = ? and ConType = ? and direction = ? "

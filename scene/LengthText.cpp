@@ -132,6 +132,9 @@ QString mmToImperialText(double mm, int denominator)
         inches += 1.0;
     }
 
+    // Nothing is still a length: the mark alone would read as a stray quote.
+    if (inches == 0.0 && k == 0)
+        return QStringLiteral("0\"");
     QString text;
     if (inches != 0.0)
         text = formatFixed(inches, 0);

@@ -20,7 +20,7 @@ double imperialTextToMm(const QString &text, bool *ok = nullptr);
 QString thirtySecondsToMmText(int thirtySeconds);
 
 // The length in whole inches and the nearest 32nd, fraction in lowest terms: 3 1/2", 63",
-// " 1/2" (less than an inch starts with the space) and " for zero. With a denominator of 16
+// " 1/2" (less than an inch starts with the space) and 0" for zero. With a denominator of 16
 // the 32nd is cut down to 16ths. No feet are written; a negative length is written as its
 // magnitude.
 QString mmToImperialText(double mm, int denominator = 32);

@@ -1,6 +1,7 @@
 #include "scene/Material.h"
 
 #include "core/NamedConnection.h"
+#include "core/PreparedQuery.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -105,7 +106,7 @@ bool answersHold(sqlite3 *handle)
 bool runSelect(const QSqlDatabase &db, const QString &sql, const QVariantList &bindings,
                QList<QVariantList> *rows, QString *error)
 {
-    QSqlQuery q(db);
+    PreparedQuery q(db);
     bool ok = q.prepare(sql);
     if (ok) {
         for (const QVariant &binding : bindings)
@@ -170,6 +171,8 @@ QList<Material::LineError> Material::runScript(const QString &sql)
 {
     QList<LineError> errors;
     QSqlDatabase db = materialDatabase();
+    // The script may drop and make tables again: no statement prepared before it is kept.
+    PreparedQuery::dropConnection(db.connectionName());
     QSqlQuery query(db);
     int lineNumber = 0;
     for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {

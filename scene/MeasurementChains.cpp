@@ -3,15 +3,27 @@
 #include "scene/Measurement.h"
 #include "scene/Window.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsPolygonItem>
+#include <QPainterPath>
+
+#include <QGraphicsItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace {
 
 constexpr qreal tolerance = 0.0001;
 // A bound for a scene so crowded that no lane frees up: the last one tried is taken.
 constexpr int maxLanes = 1000;
+
+bool askSceneForEveryLane = false;
 
 bool isVerticalSide(int side)
 {
@@ -299,6 +311,11 @@ void MeasurementChains::setSlaveSides(Measurement *head, bool alternative)
 
 // --- lanes -----------------------------------------------------------------------------------
 
+void MeasurementChains::setAskSceneForEveryLane(bool ask)
+{
+    askSceneForEveryLane = ask;
+}
+
 void MeasurementChains::markSide(int side)
 {
     m_marked |= 1 << side;
@@ -361,39 +378,393 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side) const
     return heads;
 }
 
+namespace {
+
+// The rectangle the scene's index tests an item by: its bounding rectangle, a line given a hair
+// of width (as the index does), in scene coordinates once mapped.
+QRectF hairRect(QRectF rect)
+{
+    if (!rect.width())
+        rect.adjust(qreal(-0.00001), 0, qreal(0.00001), 0);
+    if (!rect.height())
+        rect.adjust(0, qreal(-0.00001), 0, qreal(0.00001));
+    return rect;
+}
+
+// A lane number, kept within the lanes (and away from what an int cannot hold).
+int laneWithin(qreal lane)
+{
+    if (!(lane > 0))
+        return 0;
+    if (lane >= maxLanes - 1)
+        return maxLanes - 1;
+    return int(lane);
+}
+
+// A cell number for a coordinate, kept where a qint64 holds it.
+qint64 cellOf(qreal value, qreal size)
+{
+    constexpr qreal limit = 1e15;
+    const qreal cell = std::floor(value / size);
+    if (!(cell > -limit)) // NaN too
+        return qint64(-limit);
+    return qint64(std::min(cell, limit));
+}
+
+// Whether a polygon is an upright rectangle (four corners, closed or not).
+bool isRectangle(const QPolygonF &polygon)
+{
+    const qsizetype n = polygon.size();
+    if (n != 4 && !(n == 5 && polygon.first() == polygon.last()))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = polygon.at(i);
+        const QPointF b = polygon.at((i + 1) % 4);
+        if (a.x() != b.x() && a.y() != b.y())
+            return false;
+    }
+    const QRectF bounds = polygon.boundingRect();
+    return bounds.width() > 0 && bounds.height() > 0;
+}
+
+// Whether an edge of one upright rectangle crosses an edge of the other, each strictly inside
+// the other's length.
+bool edgesCross(const QRectF &a, const QRectF &b)
+{
+    const auto inside = [](qreal v, qreal from, qreal to) { return from < v && v < to; };
+    const auto verticalsCross = [&](const QRectF &v, const QRectF &h) {
+        for (qreal x : {v.left(), v.right()}) {
+            if (!inside(x, h.left(), h.right()))
+                continue;
+            for (qreal y : {h.top(), h.bottom()}) {
+                if (inside(y, v.top(), v.bottom()))
+                    return true;
+            }
+        }
+        return false;
+    };
+    return verticalsCross(a, b) || verticalsCross(b, a);
+}
+
+// What a lane is tried against: the items the scene's own query over the lane's rectangle
+// would give (those near the side that stay where they are while it is restacked, and the heads
+// placed before), each tested as the scene's index and QGraphicsItem::collidesWithPath test it.
+// The items are kept in cells of the side's lanes, so trying a lane reads its neighbours alone.
+class LaneGrid
+{
+public:
+    LaneGrid(qreal cellWidth, qreal cellHeight)
+        : m_width(std::max<qreal>(cellWidth, 1))
+        , m_height(std::max<qreal>(cellHeight, 1))
+    {
+    }
+
+    // An item that stands at `offset` from the scene's origin (no other transform); its
+    // outline, when it is an upright rectangle, is what `outlineOfLast` gives.
+    void add(const QGraphicsItem *item, QPointF offset)
+    {
+        Entry entry{item, offset, hairRect(item->boundingRect()).translated(offset), {}, false, 0};
+        if (const auto *polygon = dynamic_cast<const QGraphicsPolygonItem *>(item)) {
+            const QPolygonF outline = polygon->polygon();
+            if (isRectangle(outline))
+                entry.outline = outline.boundingRect().translated(offset);
+        }
+        m_lastOutline = entry.outline;
+        addEntry(std::move(entry));
+    }
+    QRectF outlineOfLast() const { return m_lastOutline; }
+    // An item with a transform of its own, tested through it.
+    void addTransformed(const QGraphicsItem *item)
+    {
+        Entry entry{
+            item, QPointF(), item->sceneTransform().mapRect(hairRect(item->boundingRect())),
+            {},   false,     0};
+        entry.transformed = true;
+        addEntry(std::move(entry));
+    }
+
+    // Whether anything kept meets `rect` as the scene's query in `mode` would find it.
+    bool meets(const QRectF &rect, Qt::ItemSelectionMode mode)
+    {
+        const quint64 visit = ++m_visit;
+        const auto hit = [&](size_t index) {
+            Entry &entry = m_entries[index];
+            if (entry.visit == visit)
+                return false;
+            entry.visit = visit;
+            return collides(entry, rect, mode);
+        };
+        for (size_t index : m_large) {
+            if (hit(index))
+                return true;
+        }
+        Cells cells;
+        if (!cellsOf(rect, &cells)) {
+            for (size_t index = 0; index < m_entries.size(); ++index) {
+                if (hit(index))
+                    return true;
+            }
+            return false;
+        }
+        for (qint64 x = cells.left; x <= cells.right; ++x) {
+            for (qint64 y = cells.top; y <= cells.bottom; ++y) {
+                const auto it = m_cells.constFind({x, y});
+                if (it == m_cells.constEnd())
+                    continue;
+                for (size_t index : *it) {
+                    if (hit(index))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry
+    {
+        const QGraphicsItem *item;
+        QPointF offset;
+        QRectF indexRect;
+        QPainterPath shape; // made the first time it is needed
+        bool shapeMade;
+        quint64 visit;
+        bool transformed = false;
+        QRectF outline; // a rectangle the item's outline runs round, where it is one
+    };
+    struct Cells
+    {
+        qint64 left, top, right, bottom;
+    };
+    // Cells an item or a lane covers; false when there would be too many to list.
+    bool cellsOf(const QRectF &rect, Cells *cells) const
+    {
+        *cells = {cellOf(rect.left(), m_width), cellOf(rect.top(), m_height),
+                  cellOf(rect.right(), m_width), cellOf(rect.bottom(), m_height)};
+        return cells->right - cells->left < 8 && cells->bottom - cells->top < 8;
+    }
+
+    void addEntry(Entry entry)
+    {
+        const size_t index = m_entries.size();
+        Cells cells;
+        const bool listed = cellsOf(entry.indexRect, &cells);
+        m_entries.push_back(std::move(entry));
+        if (!listed) {
+            m_large.push_back(index);
+            return;
+        }
+        for (qint64 x = cells.left; x <= cells.right; ++x) {
+            for (qint64 y = cells.top; y <= cells.bottom; ++y)
+                m_cells[{x, y}].push_back(index);
+        }
+    }
+
+    static bool collides(Entry &entry, const QRectF &rect, Qt::ItemSelectionMode mode)
+    {
+        if (!rect.intersects(entry.indexRect))
+            return false;
+        if (mode != Qt::IntersectsItemShape)
+            return true;
+        // Where an edge of the rectangle crosses an edge of the outline, the shape (which runs
+        // along the outline) meets it: no need to ask the paths.
+        if (!entry.outline.isNull() && edgesCross(rect, entry.outline))
+            return true;
+        const QGraphicsItem *item = entry.item;
+        QPainterPath path;
+        path.addRect(rect);
+        if (entry.transformed) {
+            const QTransform transform = item->sceneTransform();
+            if (transform.type() <= QTransform::TxTranslate)
+                path.translate(-transform.dx(), -transform.dy());
+            else
+                path = transform.inverted().map(path);
+        } else {
+            path.translate(-entry.offset.x(), -entry.offset.y());
+        }
+        if (item->isClipped())
+            return item->collidesWithPath(path, mode);
+        if (!hairRect(item->boundingRect()).intersects(hairRect(path.controlPointRect())))
+            return false;
+        // An item's shape is a stroke of its outline, the dearest step of a lane's test, and
+        // it stays the same while only places change.
+        if (!entry.shapeMade) {
+            entry.shape = item->shape();
+            entry.shapeMade = true;
+        }
+        return entry.shape != QPainterPath() && path.intersects(entry.shape);
+    }
+
+    qreal m_width;
+    qreal m_height;
+    std::vector<Entry> m_entries;
+    std::vector<size_t> m_large;
+    QHash<QPair<qint64, qint64>, std::vector<size_t>> m_cells;
+    quint64 m_visit = 0;
+    QRectF m_lastOutline;
+};
+
+// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
+// crowded cell of it); the index is made again once instead.
+class ManyMoves
+{
+public:
+    ManyMoves(QGraphicsScene *scene, qsizetype moves)
+        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
+                      ? scene
+                      : nullptr)
+    {
+        if (m_scene)
+            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    }
+    ~ManyMoves()
+    {
+        if (m_scene)
+            m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    }
+    ManyMoves(const ManyMoves &) = delete;
+    ManyMoves &operator=(const ManyMoves &) = delete;
+
+private:
+    QGraphicsScene *m_scene;
+};
+
+} // namespace
+
+// The lanes of a side stack outwards from the frame, one text height and a gap apart. Each head,
+// in turn, takes the first lane where nothing else stands: the other items there, and the heads
+// of its side placed before it.
+//
+// Nothing else moves while a side is restacked, so its lanes are laid out first, against the
+// items near them asked of the scene once and the places the heads take, and the heads and their
+// slaves are moved after.
 void MeasurementChains::restackSide(int side)
 {
     ++m_round;
     const QRectF frame = m_window->frameRect();
-    for (Measurement *head : headsOnSide(side)) {
+    const bool vertical = isVerticalSide(side);
+    const Qt::ItemSelectionMode mode =
+        vertical ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
+    const QList<Measurement *> heads = headsOnSide(side);
+    if (heads.isEmpty())
+        return;
+
+    // Lane k starts at origin + outward * step * k across the side; a head is put `offset` from
+    // the rectangle it was tried in.
+    qreal origin = 0;
+    qreal outward = 1;
+    QPointF offset;
+    switch (side) {
+    case Measurement::Below:
+        origin = frame.bottom() + 2;
+        offset = QPointF(0, 1);
+        break;
+    case Measurement::Above:
+        origin = frame.top() - 2;
+        outward = -1;
+        break;
+    case Measurement::Right:
+        origin = frame.right() + 1;
+        offset = QPointF(1, 0);
+        break;
+    default:
+        origin = frame.left() - 2;
+        outward = -1;
+        break;
+    }
+    const auto laneRect = [&](const Measurement *head, int lane) {
         const qreal step = 1.05 * head->textHeight() + 4;
-        const QSizeF size = head->rect().size();
+        const qreal across = origin + outward * step * lane;
         const qreal along = head->spanPosition();
+        return QRectF(vertical ? QPointF(across, along) : QPointF(along, across),
+                      head->rect().size());
+    };
+
+    // The items near the lanes: all the scene has in the lanes of every head, but the
+    // measurements of the side (the heads are tried against where they are put).
+    QRectF band;
+    qreal widest = 0;
+    qreal nearestStep = 0;
+    bool plain = !askSceneForEveryLane;
+    for (const Measurement *head : heads) {
+        band |= laneRect(head, 0) | laneRect(head, maxLanes - 1);
+        const QSizeF size = head->rect().size();
+        widest = std::max(widest, vertical ? size.height() : size.width());
+        const qreal step = 1.05 * head->textHeight() + 4;
+        nearestStep = nearestStep > 0 ? std::min(nearestStep, step) : step;
+        plain = plain && !head->parentItem() && head->transform().isIdentity();
+    }
+    LaneGrid grid(vertical ? nearestStep : widest, vertical ? widest : nearestStep);
+    for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
+        if (!item->isVisible())
+            continue;
+        if (auto *other = dynamic_cast<Measurement *>(item)) {
+            if (other->side() == side)
+                continue;
+        }
+        if (item->flags() & QGraphicsItem::ItemIgnoresTransformations)
+            plain = false;
+        grid.addTransformed(item);
+    }
+
+    QList<QPointF> places;
+    places.reserve(heads.size());
+    // The outline of the head put last in each lane: heads come in order along the side, so
+    // where the next one crowds, that one stands in its way (a test of edges, not of paths).
+    std::vector<QRectF> lastInLane;
+    for (Measurement *head : heads) {
         QPointF place;
+        int taken = maxLanes - 1;
         for (int lane = 0; lane < maxLanes; ++lane) {
-            QPointF test;
-            switch (side) {
-            case Measurement::Below:
-                test = QPointF(along, frame.bottom() + 2 + step * lane);
-                place = test + QPointF(0, 1);
-                break;
-            case Measurement::Above:
-                test = QPointF(along, frame.top() - 2 - step * lane);
-                place = test;
-                break;
-            case Measurement::Right:
-                test = QPointF(frame.right() + 1 + step * lane, along);
-                place = test + QPointF(1, 0);
-                break;
-            default:
-                test = QPointF(frame.left() - 2 - step * lane, along);
-                place = test;
+            const QRectF test = laneRect(head, lane);
+            place = test.topLeft() + offset;
+            if (!plain) {
+                if (laneIsFree(head, side, test)) {
+                    taken = lane;
+                    break;
+                }
+                continue;
+            }
+            if (size_t(lane) < lastInLane.size() && !lastInLane[size_t(lane)].isNull() &&
+                test.intersects(lastInLane[size_t(lane)]) &&
+                (mode != Qt::IntersectsItemShape || edgesCross(test, lastInLane[size_t(lane)])))
+                continue;
+            if (!grid.meets(test, mode)) {
+                taken = lane;
                 break;
             }
-            if (laneIsFree(head, side, QRectF(test, size)))
-                break;
         }
-        head->setPos(place);
+        if (!plain) {
+            // Tried against the scene itself: it must stand where it goes.
+            head->setPos(place);
+            head->m_restackRound = m_round;
+        } else if (head->isVisible()) {
+            grid.add(head, place);
+            // A head taller than the step between lanes stands in its neighbours' way too.
+            const qreal step = 1.05 * head->textHeight() + 4;
+            const QSizeF size = head->rect().size();
+            const int reach =
+                laneWithin(std::ceil((vertical ? size.width() : size.height()) / step));
+            const int last = std::min(maxLanes - 1, taken + reach);
+            if (lastInLane.size() <= size_t(last))
+                lastInLane.resize(size_t(last) + 1);
+            for (int lane = std::max(0, taken - reach); lane <= last; ++lane)
+                lastInLane[size_t(lane)] = grid.outlineOfLast();
+        }
+        places.append(place);
+    }
+
+    qsizetype moves = 0;
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        if (heads.at(i)->pos() != places.at(i))
+            ++moves;
+        if (const Chain *chain = m_chainOf.value(heads.at(i)))
+            moves += chain->members.size() - 1;
+    }
+    const ManyMoves batch(m_window, moves);
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        Measurement *head = heads.at(i);
+        head->setPos(places.at(i));
         head->m_stacked = true;
         head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;

@@ -56,6 +56,9 @@ public:
     // Gives every slave of a head the head's side flag.
     void setSlaveSides(Measurement *head, bool alternative);
 
+    // Tests compare the lanes with those found by asking the scene for every lane tried.
+    static void setAskSceneForEveryLane(bool ask);
+
     // The side (Measurement::Side) needs its lanes laid out again.
     void markSide(int side);
     // Lays out every marked side now.
@@ -69,7 +72,7 @@ private:
     {
         bool vertical = false;
         QMap<Key, Measurement *> members; // by name: the first heads
-        qreal start = 0;            // the head's span when it took the lead
+        qreal start = 0;                  // the head's span when it took the lead
         qreal end = 0;
         Bucket bucket;
         bool bucketed = false; // listed in m_buckets under `bucket`

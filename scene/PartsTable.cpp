@@ -3,6 +3,7 @@
 #include "core/Failures.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "core/PreparedQuery.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
@@ -10,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-bool runBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
+bool runBound(PreparedQuery &q, const QString &sql, const QVariantList &values)
 {
     if (!q.prepare(sql))
         return false;
@@ -31,7 +32,7 @@ PartRow PartRow::forItem(const FrameItem *item)
     return row;
 }
 
-PartRow PartRow::fromResult(const FrameItem *item, const QSqlQuery &result)
+PartRow PartRow::fromResult(const FrameItem *item, const PreparedQuery &result)
 {
     PartRow row = forItem(item);
     row.partnum = result.value(0).toString();
@@ -68,7 +69,7 @@ bool insertPartRow(const PartRow &row, int times, QString *statement, QString *e
     static const QString sql = QStringLiteral(
         "insert into parts (section_name, partnum, jobID, windowID, length, count, width, "
         "supplier, category, description, extension) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     if (!q.prepare(sql)) {
         if (statement)
             *statement = sql;

@@ -6,7 +6,7 @@
 
 class Failures;
 class FrameItem;
-class QSqlQuery;
+class PreparedQuery;
 
 // One row of the working table `parts`.
 struct PartRow
@@ -27,7 +27,7 @@ struct PartRow
     static PartRow forItem(const FrameItem *item);
     // The item's row from a catalogue result whose columns 0, 2, 3 and 4 are the part number,
     // supplier, category and description.
-    static PartRow fromResult(const FrameItem *item, const QSqlQuery &result);
+    static PartRow fromResult(const FrameItem *item, const PreparedQuery &result);
 };
 
 // The catalogue's words for the side of an item that a set line's parts are toward.
@@ -41,7 +41,7 @@ inline const QString right = QStringLiteral("Right");
 
 // Prepares `sql` on `q`, binds `values` in order (texts through sqlText, so an unset text is ''
 // and not NULL) and runs it.
-bool runBound(QSqlQuery &q, const QString &sql, const QVariantList &values);
+bool runBound(PreparedQuery &q, const QString &sql, const QVariantList &values);
 
 // Numbers in `parts` are rounded as "%g" writes them (six significant digits) and bound as
 // numbers: an integer when that text is one, else a double.

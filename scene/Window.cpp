@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/PreparedQuery.h"
 #include "scene/ElevationView.h"
 #include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
@@ -161,7 +162,7 @@ void Window::setSeriesName(const QString &series)
 
 void Window::setSupplier()
 {
-    QSqlQuery q(materialDatabase());
+    PreparedQuery q(materialDatabase());
     q.prepare(
         QStringLiteral("select distinct supplier from assemblyconnections where series = ?"));
     q.addBindValue(sqlText(m_series));

@@ -16,8 +16,9 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
         QStringLiteral("Serves jobs, catalogues, inventory and reports from a data directory "
                        "over HTTPS on loopback. Prints the port it listens on.\n"
-                       "The session code may also come from the environment variable "
-                       "JOBSERVER_SESSION, which keeps it off the command line."));
+                       "Session codes may also come from the environment variable "
+                       "JOBSERVER_SESSION, blank-separated, which keeps them off the command "
+                       "line."));
     parser.addHelpOption();
     const QCommandLineOption dataOption({QStringLiteral("d"), QStringLiteral("data")},
                                         QStringLiteral("The data directory."),
@@ -43,9 +44,10 @@ int main(int argc, char **argv)
     if (!parser.isSet(dataOption))
         return fail(QStringLiteral("--data is required"));
     QStringList sessions = parser.values(sessionOption);
-    const QString fromEnvironment = qEnvironmentVariable("JOBSERVER_SESSION");
-    if (!fromEnvironment.isEmpty())
-        sessions << fromEnvironment;
+    // Blanks between codes: a second session (scripts/demo --second-session) stays off the
+    // command line too.
+    sessions
+        << qEnvironmentVariable("JOBSERVER_SESSION").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (sessions.isEmpty())
         return fail(QStringLiteral("no session code (--session or JOBSERVER_SESSION)"));
     bool portOk = false;

@@ -7,7 +7,14 @@
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QSslSocket>
+
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace {
 
@@ -49,19 +56,36 @@ bool connected(const QSslSocket &socket)
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
+// What the request still has to send: in the socket, waiting for encryption or written out, and
+// in the system's queue, where TCP counts it until the other end has taken it.
+qint64 unsentBytes(const QSslSocket &socket)
+{
+    qint64 unsent = socket.bytesToWrite() + socket.encryptedBytesToWrite();
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &queued) == 0 && queued > 0)
+        unsent += queued;
+#endif
+    return unsent;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
 // The head at once, then the body in small pieces; false with the reason when the socket
 // takes no more.
-bool writeRequest(QSslSocket &socket, const PostHeader &request, int drainMs, QString *why)
+bool writeRequest(QSslSocket &socket, const QByteArray &head, const QByteArray &body, QString *why)
 {
     // The body goes out in small pieces: without this each piece after the first could wait
     // for the server's delayed acknowledgement (40 ms on Linux).
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     WaitProgress::processEvents();
-    if (socket.write(request.toBytes()) <= 0) {
+    if (socket.write(head) <= 0) {
         *why = socket.errorString();
         return false;
     }
-    const QByteArray body = request.body();
     qint64 sent = 0;
     while (sent < body.size()) {
         const qint64 accepted =
@@ -74,18 +98,40 @@ bool writeRequest(QSslSocket &socket, const PostHeader &request, int drainMs, QS
         sent += accepted;
         WaitProgress::processEvents();
     }
-    // The outcome is not examined: the reply decides.
-    WaitProgress::runUntil([&] { return socket.bytesToWrite() == 0 || !connected(socket); },
-                           QDeadlineTimer(drainMs));
     return true;
 }
 
-// Reads until the reply is whole by its own framing, the server closes, or data stops coming
-// for the idle limit.
-HttpReply readReply(QSslSocket &socket, int idleMs, QByteArray *received, bool *timedOut)
+// The wait's bar and a line under its text: how much of the request has gone.
+void showProgress(qint64 requestBytes, qint64 unsent, QString *shown)
+{
+    // The system's count holds a little of TLS's own framing: never more than all of it.
+    const qint64 gone = qBound(qint64(0), requestBytes - unsent, requestBytes);
+    const QString detail =
+        unsent > 0
+            ? QStringLiteral("%1 of %2 sent").arg(sizeText(gone), sizeText(requestBytes))
+            : QStringLiteral("All %1 sent, waiting for the reply").arg(sizeText(requestBytes));
+    if (detail == *shown)
+        return;
+    WaitProgress::setProgress(gone, requestBytes, detail);
+    *shown = detail;
+}
+
+enum class Stall { None, Sending, Replying };
+
+// Sends what is written and reads the reply until it is whole by its own framing or the server
+// closes. Only a stall ends it early: no byte of the request leaving for the drain limit, or,
+// once all of it has left, no byte of the reply coming for the idle limit. A slow link that
+// keeps moving is waited for however long it takes.
+HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const SendLimits &limits,
+                   QByteArray *received, Stall *stall)
 {
     HttpReply parts;
-    *timedOut = false;
+    *stall = Stall::None;
+    qint64 unsent = unsentBytes(socket);
+    qint64 receivedBytes = 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    QString shownDetail;
     for (;;) {
         *received += socket.readAll();
         parts = splitReply(*received);
@@ -93,13 +139,30 @@ HttpReply readReply(QSslSocket &socket, int idleMs, QByteArray *received, bool *
             return parts;
         if (!connected(socket))
             return parts;
-        if (!WaitProgress::runUntil(
-                [&] { return socket.bytesAvailable() > 0 || !connected(socket); },
-                QDeadlineTimer(idleMs))) {
-            *timedOut = true;
+        const qint64 nowUnsent = unsentBytes(socket);
+        if (nowUnsent < unsent || received->size() > receivedBytes)
+            sinceProgress.restart();
+        unsent = qMin(unsent, nowUnsent);
+        receivedBytes = received->size();
+
+        // Only an upload has enough to go for this to tell the user anything.
+        if (hasBody)
+            showProgress(requestBytes, unsent, &shownDetail);
+
+        const int limitMs = unsent > 0 ? limits.drainMs : limits.idleMs;
+        const qint64 leftMs = limitMs - sinceProgress.elapsed();
+        if (leftMs <= 0) {
+            *stall = unsent > 0 ? Stall::Sending : Stall::Replying;
             *received += socket.readAll();
             return splitReply(*received);
         }
+        // Bytes leaving the system's queue raise no event: the wait's slices look in on them.
+        WaitProgress::runUntil(
+            [&] {
+                return socket.bytesAvailable() > 0 || !connected(socket) ||
+                       (unsent > 0 && unsentBytes(socket) < unsent);
+            },
+            QDeadlineTimer(leftMs));
     }
 }
 
@@ -111,15 +174,19 @@ void closeConnection(QSslSocket &socket)
     WaitProgress::processEvents();
 }
 
-// Why a read that ended this way gave no usable reply.
-QString readFailure(const QByteArray &received, const HttpReply &parts, bool timedOut, int idleMs)
+// Why an exchange that ended this way gave no usable reply.
+QString readFailure(const QByteArray &received, const HttpReply &parts, Stall stall,
+                    const SendLimits &limits)
 {
+    if (stall == Stall::Sending)
+        return NetworkFailure::notSentWithin(limits.drainMs);
+    const bool timedOut = stall == Stall::Replying;
     if (received.isEmpty())
-        return timedOut ? NetworkFailure::noReplyWithin(idleMs)
+        return timedOut ? NetworkFailure::noReplyWithin(limits.idleMs)
                         : NetworkFailure::closedWithoutReply();
     if (parts.headerFound && !parts.valid)
         return NetworkFailure::notHttp();
-    return timedOut ? NetworkFailure::stalledWithin(idleMs) : NetworkFailure::cutOff();
+    return timedOut ? NetworkFailure::stalledWithin(limits.idleMs) : NetworkFailure::cutOff();
 }
 
 } // namespace
@@ -168,16 +235,19 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
         parts.notConnected = true;
         return fail(why);
     }
-    if (!writeRequest(socket, request, limits.drainMs, &why))
+    const QByteArray head = request.toBytes();
+    const QByteArray body = request.body();
+    if (!writeRequest(socket, head, body, &why))
         return fail(why);
     QByteArray received;
-    bool timedOut = false;
-    parts = readReply(socket, limits.idleMs, &received, &timedOut);
+    Stall stall = Stall::None;
+    parts =
+        exchange(socket, head.size() + body.size(), !body.isEmpty(), limits, &received, &stall);
     closeConnection(socket);
 
     result = parts.valid && (parts.complete || parts.endsAtClose);
     if (!result)
-        return fail(readFailure(received, parts, timedOut, limits.idleMs));
+        return fail(readFailure(received, parts, stall, limits));
     if (reply)
         *reply = parts;
     return parts.body;

@@ -5,12 +5,13 @@
 class PostHeader;
 struct HttpReply;
 
-// How long the sender waits at each step, in milliseconds.
+// How long the sender waits without progress at each step, in milliseconds. A transfer that
+// keeps moving is never cut, however long it takes.
 struct SendLimits
 {
     int connectMs = 30000; // for the encrypted connection, per attempt
-    int drainMs = 10000;   // for the written bytes to leave
-    int idleMs = 30000;    // for more reply data, only a limit: a whole reply ends the read
+    int drainMs = 10000;   // for the next byte of the request to leave
+    int idleMs = 30000;    // once all of it has left, for the next byte of the reply
 
     // What a call without limits of its own uses: the values above unless a test set others.
     static SendLimits standard();
@@ -22,8 +23,9 @@ struct SendLimits
 // status is not examined. It shows no box. After two failed connection attempts
 // reply->notConnected is set and reply->failure holds the socket's error text; the caller
 // shows that as a warning. A refused header is not sent. Its waits run events in short slices
-// (see WaitProgress), so the window repaints but takes no input. When reply is given, it gets
-// the reply taken apart, and on failure the reason in reply->failure.
+// (see WaitProgress), so the window repaints but takes no input, and the innermost wait's dialog
+// shows how much of the request has gone. When reply is given, it gets the reply taken apart,
+// and on failure the reason in reply->failure.
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply = nullptr);
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply,
                             const SendLimits &limits);

@@ -22,6 +22,7 @@
 #include "scene/Material.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -29,6 +30,7 @@
 #include <QNetworkRequest>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -42,6 +44,8 @@ const QString noCrashProtection =
     QStringLiteral("Could not create a temp file for crash protection");
 
 constexpr int tickMs = 150000;
+constexpr int uploadAttempts = 2;
+constexpr int hashBytes = 32; // BLAKE2b-256: as strong as SHA-256, five times as fast here
 
 // The request wait's own replies are ours to delete, whatever way we leave.
 struct ReplyDeleter
@@ -81,6 +85,17 @@ bool writePrivateFile(const QString &path, const QByteArray &text)
         return true;
     qCDebug(lcShell).noquote() << error;
     return false;
+}
+
+// The recovery file and, beside it, the server copies its edits may replace; true when the
+// recovery file was written. Any thread.
+bool writeRecoveryFiles(const QString &path, const QByteArray &text, const QString &basePath,
+                        const QByteArray &base)
+{
+    // Without it the recovery file is still worth having: its first save then asks.
+    if (!base.isEmpty() && !writePrivateFile(basePath, base))
+        qCDebug(lcShell) << "cannot write the recovery file's server copies";
+    return writePrivateFile(path, text);
 }
 
 // A GET of the catalogue chain, with the fixed request lines every request carries.
@@ -203,6 +218,11 @@ QString JobSession::crashFilePath() const
     return privateFilePath(m_jobId, QStringLiteral(".tmp"));
 }
 
+QString JobSession::baseFilePath() const
+{
+    return privateFilePath(m_jobId, QStringLiteral(".base"));
+}
+
 QString JobSession::jobLockPath() const
 {
     return privateFilePath(m_jobId, QStringLiteral(".lock"));
@@ -232,7 +252,7 @@ bool JobSession::takeJobFileLock()
 
 // --- job lock --------------------------------------------------------------------------------
 
-JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
+JobSession::LockReplyOutcome JobSession::askLock(bool lock, const QString &jid)
 {
     const QNetworkRequest request = serverRequest(
         lockPath, {{QStringLiteral("lock"), lock ? QStringLiteral("1") : QStringLiteral("0")},
@@ -247,30 +267,46 @@ JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
                 .arg(jid, sessionHost()));
         outcome = m_lockWait->get(request, &raw);
     }
-    if (outcome == RequestWait::Outcome::Busy)
-        return {false, {}};
+    LockReplyOutcome result;
+    if (outcome == RequestWait::Outcome::Busy) {
+        result.busy = true;
+        return result;
+    }
     const ReplyHolder reply(raw);
     if (!reply || reply->error() != QNetworkReply::NoError) {
-        return failed(box(
-            Messages::Kind::Warning, networkError,
-            NetworkFailure::withReason(QStringLiteral("Experienced network problems issue lock"),
-                                       m_lockWait->failure()),
-            Qt::PlainText));
+        result.networkFailed = true;
+        result.failure = m_lockWait->failure();
+        return result;
     }
-    QString message;
-    switch (readLockReply(reply->readAll(), &message)) {
+    result.answer = readLockReply(reply->readAll(), &result.message);
+    return result;
+}
+
+JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
+{
+    const LockReplyOutcome reply = askLock(lock, jid);
+    if (reply.busy)
+        return {false, {}};
+    if (reply.networkFailed) {
+        return failed(
+            box(Messages::Kind::Warning, networkError,
+                NetworkFailure::withReason(
+                    QStringLiteral("Experienced network problems issue lock"), reply.failure),
+                Qt::PlainText));
+    }
+    switch (reply.answer) {
     case LockAnswer::Granted:
         return {};
     case LockAnswer::SetRefused:
-        return failed(
-            box(Messages::Kind::Warning, QString(),
-                NetworkFailure::withReason(QStringLiteral("Could not Extend/Set Lock"), message),
-                Qt::PlainText));
+        return failed(box(
+            Messages::Kind::Warning, QString(),
+            NetworkFailure::withReason(QStringLiteral("Could not Extend/Set Lock"), reply.message),
+            Qt::PlainText));
     case LockAnswer::ReleaseRefused:
-        return failed(
-            box(Messages::Kind::Warning, QString(),
-                NetworkFailure::withReason(QStringLiteral("Could not Release Lock"), message),
-                Qt::PlainText));
+        return failed(box(
+            Messages::Kind::Warning, QString(),
+            NetworkFailure::withReason(QStringLiteral("Could not Release Lock"), reply.message),
+            Qt::PlainText));
     case LockAnswer::Refused:
         break;
     }
@@ -523,29 +559,59 @@ bool JobSession::hasRecoveryFile() const
     return !path.isEmpty() && QFile::exists(path);
 }
 
-bool JobSession::readRecoveryFile(QByteArray *text) const
+bool JobSession::readRecoveryFile(QByteArray *text)
 {
     QFile file(crashFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // The file stays as it is: it holds the only copy of that work.
     *text = file.readAll();
+    // Without the copies its edits started from, the first save asks before it replaces any.
+    m_ownCopies.clear();
+    QFile base(baseFilePath());
+    if (base.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = base.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QByteArray hash = QByteArray::fromHex(line.trimmed());
+            if (hash.size() == hashBytes)
+                m_ownCopies.insert(hash);
+        }
+    }
     return true;
 }
 
 bool JobSession::writeCrashFile(const QByteArray &text)
 {
-    return writePrivateFile(crashFilePath(), text);
+    return writeRecoveryFiles(crashFilePath(), text, baseFilePath(), ownCopiesText());
 }
 
 void JobSession::removeCrashFile()
 {
-    const QString path = crashFilePath();
-    if (!path.isEmpty() && QFile::exists(path))
-        QFile::remove(path);
+    for (const QString &path : {crashFilePath(), baseFilePath()}) {
+        if (!path.isEmpty() && QFile::exists(path))
+            QFile::remove(path);
+    }
 }
 
-QByteArray JobSession::downloadJob(const QString &step, QString *failure)
+QByteArray JobSession::jobHash(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Blake2b_256);
+}
+
+QByteArray JobSession::ownCopiesText() const
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &hash : m_ownCopies)
+        lines << hash.toHex();
+    // The same copies give the same file.
+    std::sort(lines.begin(), lines.end());
+    QByteArray text;
+    for (const QByteArray &line : std::as_const(lines))
+        text += line + '\n';
+    return text;
+}
+
+QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
 {
     const QNetworkRequest request =
         serverRequest(QStringLiteral("/getJob.php"), {{QStringLiteral("jid"), m_jobId}},
@@ -568,10 +634,11 @@ QByteArray JobSession::downloadJob(const QString &step, QString *failure)
         if (failure)
             *failure = why;
         // The load and the verification go on after it, with nothing read.
-        Messages::plainWarning(
-            nullptr, networkError,
-            NetworkFailure::withReason(
-                QStringLiteral("Experienced network problems issue loadJob"), why));
+        if (report)
+            Messages::plainWarning(
+                nullptr, networkError,
+                NetworkFailure::withReason(
+                    QStringLiteral("Experienced network problems issue loadJob"), why));
         return QByteArray();
     }
     // Still gzip: we named the encodings ourselves, so the manager leaves the body alone.
@@ -581,6 +648,7 @@ QByteArray JobSession::downloadJob(const QString &step, QString *failure)
 JobSession::Result JobSession::fetchJob(QByteArray *text)
 {
     const QByteArray gzip = downloadJob(QStringLiteral("Loading job %1 from %2\u2026"));
+    m_fetchedHash = gzip.isEmpty() ? QByteArray() : jobHash(gzip);
     if (gzip.isEmpty())
         return {false, {}};
     QString gzipError;
@@ -596,6 +664,13 @@ void JobSession::jobLoaded(const QByteArray &text, bool counts)
 {
     // Only a job that came whole may be saved over the server's or kept as the recovery file.
     m_loadCounts = counts;
+    m_ownCopies.clear();
+    if (m_loadCounts) {
+        m_ownCopies.insert(jobHash(text));
+        // The server keeps the bytes as they were sent: the same ones tell it without unpacking.
+        if (!m_fetchedHash.isEmpty())
+            m_ownCopies.insert(m_fetchedHash);
+    }
     if (m_loadCounts && !writeCrashFile(text))
         qCDebug(lcShell) << "cannot write the crash-recovery file";
 }
@@ -619,7 +694,7 @@ JobSession::Result JobSession::checkJobFile(const QByteArray &text)
 
 // --- save ------------------------------------------------------------------------------------
 
-bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply)
+bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt)
 {
     PostHeader request(QStringLiteral("/putgzJob.php"));
     request.addValue(QStringLiteral("Cookie"), sessionCookie());
@@ -630,11 +705,79 @@ bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply)
     request.addFile(QStringLiteral("upload_file"), gzip, m_jobId + QStringLiteral(".xml"));
     request.finish(true);
     bool ok = false;
-    sendHttpsRequest(request, &ok, reply);
+    {
+        const WaitProgress progress(QStringLiteral("Saving job %1 to %2\u2026 (attempt %3 of %4)")
+                                        .arg(m_jobId, sessionHost())
+                                        .arg(attempt)
+                                        .arg(uploadAttempts));
+        sendHttpsRequest(request, &ok, reply);
+    }
     // The sender's own warning, shown as the upload fails, before the save's boxes.
-    if (reply->notConnected)
-        Messages::warning(nullptr, QString(), reply->failure);
+    if (reply->notConnected) {
+        QString text = reply->failure;
+        if (attempt < uploadAttempts)
+            text = NetworkFailure::withReason(
+                text, QStringLiteral("Framor tries again once this box is closed (attempt %1 "
+                                     "of %2).")
+                          .arg(attempt + 1)
+                          .arg(uploadAttempts));
+        Messages::warning(nullptr, QString(), text);
+    }
     return ok;
+}
+
+JobSession::Sending JobSession::checkBeforeSending(const QByteArray &sent, QString *refusal)
+{
+    // The lock first: while it is ours no other session can store the job, so the copy read
+    // next stays the server's until ours replaces it.
+    const LockReplyOutcome lock = askLock(true, m_jobId);
+    if (lock.busy) {
+        *refusal = QStringLiteral("Another request for the job's lock was still waiting, so "
+                                  "nothing was sent.");
+        return Sending::Refused;
+    }
+    if (lock.networkFailed) {
+        *refusal = NetworkFailure::withReason(
+            QStringLiteral("Experienced network problems issue lock, so nothing was sent."),
+            lock.failure);
+        return Sending::Refused;
+    }
+    if (lock.answer != LockAnswer::Granted) {
+        *refusal = NetworkFailure::withReason(
+            QStringLiteral("Another session holds the job, so nothing was sent."),
+            lock.message.isEmpty() ? QString()
+                                   : QStringLiteral("The server says: ") + lock.message);
+        return Sending::Refused;
+    }
+    m_lockGranted = true;
+
+    QString why;
+    const QByteArray stored =
+        downloadJob(QStringLiteral("Checking job %1 on %2\u2026"), &why, false);
+    if (stored.isEmpty()) {
+        *refusal = NetworkFailure::withReason(
+            QStringLiteral("The job on the server could not be read to check it, so nothing was "
+                           "sent."),
+            why);
+        return Sending::Refused;
+    }
+    // Ours, or what we are about to send: no other session's work is lost. The bytes as
+    // stored tell it at once as a rule; their text, unpacked, when another program packed them.
+    if (m_ownCopies.contains(jobHash(stored)))
+        return Sending::Send;
+    QByteArray storedText;
+    QString gzipError;
+    if (gzipDecompress(stored, &storedText, &gzipError) &&
+        (storedText == sent || m_ownCopies.contains(jobHash(storedText))))
+        return Sending::Send;
+    const int answer = Messages::choose(
+        Messages::Kind::Question, nullptr, QStringLiteral("Job Changed on the Server"),
+        QStringLiteral("The job on the server was changed by another session since it was "
+                       "opened here.\n\nKeep the server's copy: nothing is sent; your changes "
+                       "stay in this window and in the recovery file.\nReplace it with yours: "
+                       "the other session's changes on the server are lost."),
+        {QStringLiteral("Keep the Server's Copy"), QStringLiteral("Replace It with Mine")}, 0);
+    return answer == 1 ? Sending::Send : Sending::KeepServerCopy;
 }
 
 JobSession::Result JobSession::saveJob()
@@ -652,45 +795,65 @@ JobSession::Result JobSession::saveJob()
     const QString xml = m_jobText ? m_jobText() : QString();
     Q_EMIT saveStep(QStringLiteral("Please Wait Saving Job...."));
     const QByteArray sent = JobWriter::toBytes(xml);
+    // A server copy that is this text holds no one else's work, even after a restore.
+    const QByteArray sentHash = jobHash(sent);
+    m_ownCopies.insert(sentHash);
     // The recovery file holds what is being sent until the server is known to have it. It is
-    // written while the job goes out, so the disk's flush costs the save nothing.
+    // written, and the job compressed, while the lock and the server's copy are checked.
     std::future<bool> crashFileWritten =
-        std::async(std::launch::async, writePrivateFile, crashFilePath(), sent);
-    const QByteArray gzip = gzipCompress(sent);
+        std::async(std::launch::async, writeRecoveryFiles, crashFilePath(), sent, baseFilePath(),
+                   ownCopiesText());
+    std::future<QByteArray> compressed = std::async(std::launch::async, gzipCompress, sent);
+    const auto recoveryWritten = [&crashFileWritten] {
+        const bool written = crashFileWritten.get();
+        if (!written)
+            Messages::warning(nullptr, QStringLiteral("Warning"), noCrashProtection);
+        return written;
+    };
 
-    HttpReply uploadReply;
-    bool uploaded = false;
-    {
-        const WaitProgress progress(
-            QStringLiteral("Saving job %1 to %2\u2026").arg(m_jobId, sessionHost()));
-        uploaded = uploadJob(gzip, &uploadReply) || uploadJob(gzip, &uploadReply);
-    }
-    if (!crashFileWritten.get())
-        Messages::warning(nullptr, QStringLiteral("Warning"), noCrashProtection);
+    QString refusal;
+    const Sending sending = checkBeforeSending(sent, &refusal);
+    const QByteArray gzip = compressed.get();
+    const QByteArray gzipHash = jobHash(gzip);
     Result result;
-    if (!uploaded) {
-        result =
-            failed(box(Messages::Kind::Warning, errorTitle,
-                       NetworkFailure::withReason(
-                           QStringLiteral("An error occured Saving the job\nHolding Temp file!!"),
-                           uploadReply.failure),
-                       Qt::PlainText));
+    if (sending == Sending::KeepServerCopy) {
+        recoveryWritten();
+        result = {false, {}};
+    } else if (sending == Sending::Refused) {
+        const bool written = recoveryWritten();
+        result = failed(saveFailedBox(SaveFailure::Upload, refusal, written));
     } else {
-        Q_EMIT saveStep(QStringLiteral("Please Wait Verifing Job...."));
-        result = verifySaved(sent, uploadReply);
+        m_ownCopies.insert(gzipHash);
+        HttpReply uploadReply;
+        bool uploaded = false;
+        for (int attempt = 1; attempt <= uploadAttempts && !uploaded; ++attempt)
+            uploaded = uploadJob(gzip, &uploadReply, attempt);
+        const bool written = recoveryWritten();
+        if (!uploaded) {
+            result = failed(saveFailedBox(SaveFailure::Upload, uploadReply.failure, written));
+        } else {
+            Q_EMIT saveStep(QStringLiteral("Please Wait Verifing Job...."));
+            result = verifySaved(sent, gzip, uploadReply, written);
+            if (result.ok)
+                m_ownCopies = {sentHash, gzipHash};
+        }
     }
     m_saving = false;
     return result;
 }
 
-JobSession::Result JobSession::verifySaved(const QByteArray &sent, const HttpReply &uploadReply)
+JobSession::Result JobSession::verifySaved(const QByteArray &sent, const QByteArray &gzip,
+                                           const HttpReply &uploadReply, bool recoveryWritten)
 {
     QString why;
     const QByteArray stored = downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), &why);
+    // The very bytes sent unpack to the text sent: only other bytes need unpacking to compare.
     QByteArray storedText;
     QString gzipError;
-    const bool whole = !stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError);
-    if (whole && storedText == sent) {
+    const bool same = !stored.isEmpty() && stored == gzip;
+    const bool whole =
+        same || (!stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError));
+    if (same || (whole && storedText == sent)) {
         removeCrashFile();
         return {};
     }
@@ -700,10 +863,26 @@ JobSession::Result JobSession::verifySaved(const QByteArray &sent, const HttpRep
     else if (why.isEmpty())
         why = whole ? QStringLiteral("The job on the server differs from the job sent")
                     : QStringLiteral("The job on the server is not valid gzip data");
-    return failed(box(Messages::Kind::Information, QStringLiteral("Saving"),
-                      NetworkFailure::withReason(
-                          QStringLiteral("Verification Failed\nHolding Temp File!!!"), why),
-                      Qt::PlainText));
+    return failed(saveFailedBox(SaveFailure::Verification, why, recoveryWritten));
+}
+
+Messages::Box JobSession::saveFailedBox(SaveFailure failure, const QString &reason,
+                                        bool recoveryWritten)
+{
+    const bool upload = failure == SaveFailure::Upload;
+    // Only a recovery file this save wrote holds the latest changes.
+    const QString held =
+        !recoveryWritten ? QStringLiteral("The latest changes are only in the open window, not "
+                                          "on disk: free some disk space and save again to keep "
+                                          "them.")
+        : upload         ? QStringLiteral("Holding Temp file!!")
+                         : QStringLiteral("Holding Temp File!!!");
+    const QString first = upload ? QStringLiteral("An error occured Saving the job")
+                                 : QStringLiteral("Verification Failed");
+    return box(upload ? Messages::Kind::Warning : Messages::Kind::Information,
+               upload ? errorTitle : QStringLiteral("Saving"),
+               NetworkFailure::withReason(first + QLatin1Char('\n') + held, reason),
+               Qt::PlainText);
 }
 
 // --- tick and close --------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/service/CatalogueList.h"
+#include "app/service/LockReply.h"
 #include "core/Messages.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslError>
 #include <QString>
 #include <QStringList>
@@ -80,6 +82,9 @@ public:
 
     // The crash-recovery file of the job reference (empty without a private directory).
     QString crashFilePath() const;
+    // Beside it, the hashes of the server copies its edits may replace: the one they started
+    // from and the ones this session sent since.
+    QString baseFilePath() const;
     // The lock file beside it that keeps a second copy of the program off the job.
     QString jobLockPath() const;
     static QString estimateFileName() { return QStringLiteral("Estimate.sqlite"); }
@@ -115,7 +120,8 @@ public:
     void beginLoad();
     void endLoad();
     bool hasRecoveryFile() const;
-    bool readRecoveryFile(QByteArray *text) const;
+    // Reads the recovery file, and beside it the server copies its edits started from.
+    bool readRecoveryFile(QByteArray *text);
     void removeCrashFile();
     // Downloads the job; ok when it came whole, and *text is the job file.
     Result fetchJob(QByteArray *text);
@@ -128,7 +134,9 @@ public:
     static Result readImportFile(const QString &path, QByteArray *text);
     static Result checkJobFile(const QByteArray &text);
 
-    // Uploads the job and verifies it by downloading it again; ok when they agree.
+    // Uploads the job and verifies it by downloading it again; ok when they agree. Before
+    // anything is sent it takes the lock again and makes sure that the server's copy is the one
+    // this session loaded or last saved, or asks before it replaces another session's work.
     Result saveJob();
     // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
     Result tick();
@@ -153,6 +161,19 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    struct LockReplyOutcome
+    {
+        bool busy = false;          // another lock request was waiting: none was made
+        bool networkFailed = false; // with the reason in failure
+        QString failure;
+        LockAnswer answer = LockAnswer::Refused;
+        QString message; // the server's Message
+    };
+    enum class Sending { Send, KeepServerCopy, Refused };
+    enum class SaveFailure { Upload, Verification };
+
+    static QByteArray jobHash(const QByteArray &text);
+    QByteArray ownCopiesText() const;
     void waitEnded();
     void openEstimate();
     void releaseCatalogueClient();
@@ -160,11 +181,18 @@ private:
     void runCatalogueSteps();
     void runCatalogue(const QByteArray &sql);
     void stopChain(const Result &result, bool endProgram = false);
-    // The step names the wait (%1 the job, %2 the host); failure gets why it failed.
-    QByteArray downloadJob(const QString &step, QString *failure = nullptr);
+    LockReplyOutcome askLock(bool lock, const QString &jid);
+    // The step names the wait (%1 the job, %2 the host); failure gets why it failed, and
+    // `report` shows that in a box at once.
+    QByteArray downloadJob(const QString &step, QString *failure = nullptr, bool report = true);
     bool writeCrashFile(const QByteArray &text);
-    bool uploadJob(const QByteArray &gzip, HttpReply *reply);
-    Result verifySaved(const QByteArray &sent, const HttpReply &uploadReply);
+    // Whether the save may send `sent`; when it is refused, `refusal` says why.
+    Sending checkBeforeSending(const QByteArray &sent, QString *refusal);
+    bool uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt);
+    Result verifySaved(const QByteArray &sent, const QByteArray &gzip,
+                       const HttpReply &uploadReply, bool recoveryWritten);
+    static Messages::Box saveFailedBox(SaveFailure failure, const QString &reason,
+                                       bool recoveryWritten);
 
     QString m_jobId;
     QString m_versionText;
@@ -183,6 +211,10 @@ private:
     QString m_catalogueFile;
     QStringList m_catalogueNames;
 
+    // Hashes of the server copies a save may replace without asking (see baseFilePath), of their
+    // text and of their bytes as the server keeps them.
+    QSet<QByteArray> m_ownCopies;
+    QByteArray m_fetchedHash; // of the job's bytes as the load downloaded them
     bool m_loadCounts = false;
     bool m_loading = false;
     bool m_saving = false;

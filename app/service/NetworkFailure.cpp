@@ -26,6 +26,12 @@ QString noReplyWithin(int ms)
     return QStringLiteral("No reply from the server within %1 s").arg(seconds(ms));
 }
 
+QString notSentWithin(int ms)
+{
+    return QStringLiteral("No more of the request went out for %1 s before it was all sent")
+        .arg(seconds(ms));
+}
+
 QString stalledWithin(int ms)
 {
     return QStringLiteral("The server's reply stopped for %1 s before it was whole")

@@ -10,6 +10,7 @@ namespace NetworkFailure {
 
 QString noConnectionWithin(int ms);
 QString noReplyWithin(int ms);
+QString notSentWithin(int ms);
 QString stalledWithin(int ms);
 QString closedWithoutReply();
 QString cutOff();

@@ -9,6 +9,7 @@
 #include "core/WaitProgress.h"
 #include "server/Certificates.h"
 #include "server/JobServer.h"
+#include "tests/support/JobServiceFixture.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -31,19 +32,6 @@ PostHeader inventoryRequest()
     header.setRequest(QStringLiteral("GET"), inventoryPath);
     header.addValue(QStringLiteral("Host"), sessionHost());
     header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    return header;
-}
-
-PostHeader uploadRequest(const QString &reference, const QByteArray &gzip)
-{
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
     return header;
 }
 
@@ -176,7 +164,7 @@ void TestHttpsSender::uploadArrivesWhole()
     const QByteArray gzip = gzipCompress(job);
     QVERIFY(gzip.size() > 4 * 1024);
 
-    const PostHeader request = uploadRequest(QStringLiteral("1001"), gzip);
+    const PostHeader request = FramorTest::jobUploadRequest(QStringLiteral("1001"), gzip);
     bool ok = false;
     HttpReply reply;
     const QByteArray body = sendHttpsRequest(request, &ok, &reply);
@@ -274,7 +262,8 @@ void TestHttpsSender::droppedReply()
     m_server->server().setFailure(QStringLiteral("/putgzJob.php"),
                                   JobServer::Failure::DropMidReply);
     ok = true;
-    sendHttpsRequest(uploadRequest(QStringLiteral("1002"), gzipCompress("<job/>")), &ok, &reply);
+    sendHttpsRequest(FramorTest::jobUploadRequest(QStringLiteral("1002"), gzipCompress("<job/>")),
+                     &ok, &reply);
     QVERIFY(!ok);
     QVERIFY(!reply.headerFound);
 }
@@ -425,9 +414,10 @@ void TestHttpsSender::failureReasons()
     SendLimits limits;
     limits.idleMs = 300;
     SendLimits::setStandard(limits);
-    const PostHeader request = path == inventoryPath
-                                   ? inventoryRequest()
-                                   : uploadRequest(QStringLiteral("1003"), gzipCompress("<j/>"));
+    const PostHeader request =
+        path == inventoryPath
+            ? inventoryRequest()
+            : FramorTest::jobUploadRequest(QStringLiteral("1003"), gzipCompress("<j/>"));
     bool ok = true;
     HttpReply reply;
     // Without limits of its own: the standard ones.

@@ -69,6 +69,9 @@ const QString foundTempFile =
                    "file can be from a crash or saving problems (internet down)");
 const QString noCrashProtection =
     QStringLiteral("warning: Warning / Could not create a temp file for crash protection");
+const QString onlyInWindow = QStringLiteral(
+    "The latest changes are only in the open window, not on disk: free some disk space and save "
+    "again to keep them.");
 const QString closeAndSave =
     QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 
@@ -494,11 +497,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("when");
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("tick") << "tick" << QStringList{noCrashProtection};
+        // The recovery file is the older one: the box must not claim it holds this work.
         QTest::newRow("save, upload fails")
             << "failed save"
             << QStringList{noCrashProtection,
-                           "warning: ERROR / An error occured Saving the job\nHolding Temp "
-                           "file!!\nThe server closed the connection before its reply was whole"};
+                           "warning: ERROR / An error occured Saving the job\n" + onlyInWindow +
+                               "\nThe server closed the connection before its reply was whole"};
         QTest::newRow("save, verified") << "save" << QStringList{noCrashProtection};
     }
 
@@ -538,7 +542,7 @@ private Q_SLOTS:
             QCOMPARE(readFile(framor->crashFilePath()), lastGood);
             // Nothing half-written beside the job's lock, recovery file and cache.
             QCOMPARE(QDir(privateDirectory()).entryList({"frm-*"}, QDir::Files),
-                     (QStringList{"frm-6001.lock", "frm-6001.tmp", "frm-S100"}));
+                     (QStringList{"frm-6001.base", "frm-6001.lock", "frm-6001.tmp", "frm-S100"}));
             // Killed: no close, no release.
             Material::close();
         }
@@ -988,7 +992,12 @@ private Q_SLOTS:
         QCOMPARE(text, JobWriter::toBytes(framor->jobToXml()));
         QVERIFY(text.contains("<jobname>Renamed job</jobname>"));
         QVERIFY(text.contains("description=\"new notes\""));
-        QCOMPARE(server().requestCount(getJobPath), 1); // the verification
+        // The lock taken again and the server's copy checked before anything is sent, then the
+        // verification.
+        QStringList paths;
+        for (const JobServer::Record &record : server().records())
+            paths << record.request.path;
+        QCOMPARE(paths, (QStringList{lockPath, getJobPath, putJobPath, getJobPath}));
         QVERIFY(!QFile::exists(framor->crashFilePath()));
 
         // The next tick writes it again.
@@ -1108,12 +1117,13 @@ private Q_SLOTS:
                            "file!!" +
                            cutOff};
         const QString wrongHost = QSslError(QSslError::HostNameMismatch).errorString();
-        QTest::newRow("upload meets a wrong host certificate")
+        // Refused at the lock the save takes first: nothing of the job is sent.
+        QTest::newRow("save meets a wrong host certificate")
             << "wrong-host-upload"
-            << QStringList{"warning:  / " + wrongHost, "warning:  / " + wrongHost,
-                           "warning: ERROR / An error occured Saving the job\nHolding Temp "
-                           "file!!\n" +
-                               wrongHost};
+            << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
+                           "file!!\nExperienced network problems issue lock, so nothing was "
+                           "sent.\nSSL handshake failed: " +
+                           wrongHost};
         QTest::newRow("wrong verify bytes")
             << "verify"
             << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!\n"
@@ -1182,7 +1192,7 @@ private Q_SLOTS:
             server().setFailure(putJobPath, Failure::DropMidReply, 2);
             QVERIFY(!framor->saveJob());
             QCOMPARE(server().requestCount(putJobPath), 2);
-            QCOMPARE(server().requestCount(getJobPath), 0);
+            QCOMPARE(server().requestCount(getJobPath), 1); // the check before, no verification
             QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("wrong-host-upload")) {
             QString basePath;
@@ -1193,7 +1203,8 @@ private Q_SLOTS:
             QCOMPARE(server().requestCount(putJobPath), 0);
             QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("verify")) {
-            server().setFailure(getJobPath, Failure::WrongVerifyBytes);
+            // The check before the upload reads the job as it is; the verification does not.
+            server().setFailure(getJobPath, Failure::WrongVerifyBytes, 1, 1);
             QVERIFY(!framor->saveJob());
             QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("download-500")) {
@@ -1409,7 +1420,9 @@ private Q_SLOTS:
             expected << QStringLiteral("warning:  / Could not Release Lock\n0 ") + lockedByOther;
         QCOMPARE(recorder.summary(), expected);
         QCOMPARE(server().requestCount(putJobPath), saved ? 1 : uploadFails ? 1 : 0);
-        QCOMPARE(server().requestCount(lockPath), closed ? 1 : 0);
+        // A save takes the lock again before it sends; the close releases it.
+        QCOMPARE(server().requestCount(lockPath),
+                 (closed ? 1 : 0) + (answer == QMessageBox::Yes ? 1 : 0));
         if (closed && !releaseFails)
             QVERIFY(server().lockHolder(reference).isEmpty());
         QCOMPARE(QFile::exists(framor->crashFilePath()), crashFileKept);

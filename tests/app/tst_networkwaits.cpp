@@ -1,6 +1,4 @@
 #include "app/Framor.h"
-#include "app/Program.h"
-#include "app/WindowSet.h"
 #include "app/service/CatalogueClient.h"
 #include "app/service/Gzip.h"
 #include "app/service/HttpsSender.h"
@@ -11,7 +9,6 @@
 #include "core/PrivateFiles.h"
 #include "core/WaitProgress.h"
 #include "scene/Estimate.h"
-#include "scene/Material.h"
 #include "server/JobServer.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
@@ -133,30 +130,6 @@ class NetworkWaitsTest : public QObject, protected FramorTest::JobServiceFixture
     Q_OBJECT
 
 private:
-    // Started as main starts it, and loaded: the fixture job's two windows in tabs.
-    std::unique_ptr<Framor> startLoaded()
-    {
-        const QString path = bootstrap();
-        if (path.isEmpty())
-            return nullptr;
-        int code = -99;
-        std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
-        const bool loaded =
-            framor &&
-            QTest::qWaitFor(
-                [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); },
-                20000);
-        return loaded ? std::move(framor) : nullptr;
-    }
-
-    static void closeWithoutSaving(Framor *framor)
-    {
-        MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
-    }
-
     // The waits end after this long without data.
     static void shortWaits(int idleMs)
     {
@@ -181,20 +154,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("spare"); // requests of the path that go through first
         QTest::addColumn<int>("held");
-        QTest::addColumn<QString>("label"); // %1: the host
+        QTest::addColumn<QStringList>("labels"); // first lines of the dialog; %1: the host
         QTest::addColumn<QStringList>("boxes");
         const QString noReply = QStringLiteral("\nNo reply from the server within 0.7 s");
-        QTest::newRow("upload") << "save" << putJobPath << 2
-                                << QStringLiteral("Saving job 6001 to %1\u2026")
-                                << QStringList{saveFailed + noReply};
+        QTest::newRow("upload")
+            << "save" << putJobPath << 0 << 2
+            << QStringList{QStringLiteral("Saving job 6001 to %1\u2026 (attempt 1 of 2)"),
+                           QStringLiteral("Saving job 6001 to %1\u2026 (attempt 2 of 2)")}
+            << QStringList{saveFailed + noReply};
+        // The save's check of the server's copy goes through; its verification is held.
         QTest::newRow("verification")
-            << "save" << getJobPath << 1 << QStringLiteral("Verifying job 6001 on %1\u2026")
+            << "save" << getJobPath << 1 << 1
+            << QStringList{QStringLiteral("Verifying job 6001 on %1\u2026")}
             << QStringList{jobNetworkError + noReply,
                            "information: Saving / Verification Failed\nHolding Temp File!!!" +
                                noReply};
+        QTest::newRow("check before the upload")
+            << "save" << getJobPath << 0 << 1
+            << QStringList{QStringLiteral("Checking job 6001 on %1\u2026")}
+            << QStringList{saveFailed +
+                           "\nThe job on the server could not be read to check it, so nothing "
+                           "was sent." +
+                           noReply};
         QTest::newRow("lock renewal")
-            << "tick" << lockPath << 1 << QStringLiteral("Locking job 6001 on %1\u2026")
+            << "tick" << lockPath << 0 << 1
+            << QStringList{QStringLiteral("Locking job 6001 on %1\u2026")}
             << QStringList{lockNetworkError + noReply, lockLost};
     }
 
@@ -204,8 +190,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, path);
+        QFETCH(int, spare);
         QFETCH(int, held);
-        QFETCH(QString, label);
+        QFETCH(QStringList, labels);
         QFETCH(QStringList, boxes);
         std::unique_ptr<Framor> framor = startLoaded();
         QVERIFY(framor);
@@ -215,10 +202,10 @@ private Q_SLOTS:
         const QByteArray current = JobWriter::toBytes(window->jobToXml());
         shortWaits(700);
         server().clearRecords();
-        server().setFailure(path, Failure::NoReply, held);
+        server().setFailure(path, Failure::NoReply, held, spare);
 
         EventCounter seen(window, [window] { return window->isWaiting(); });
-        QStringList labels;
+        QStringList seenLabels;
         bool clicked = false;
         int ticks = 0;
         QTimer probe;
@@ -231,8 +218,10 @@ private Q_SLOTS:
             QProgressDialog *dialog = WaitProgress::dialog();
             if (!dialog || !dialog->isVisible())
                 return;
-            if (!labels.contains(dialog->labelText()))
-                labels << dialog->labelText();
+            // The first line names the wait; an upload adds how much of it has gone.
+            const QString first = dialog->labelText().section(u'\n', 0, 0);
+            if (!seenLabels.contains(first))
+                seenLabels << first;
             if (!clicked) {
                 clicked = true;
                 QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
@@ -254,19 +243,23 @@ private Q_SLOTS:
         // least.
         QVERIFY2(ticks >= waitedMs / 150, qPrintable(QString::number(ticks)));
         QVERIFY2(seen.paints >= waitedMs / 150, qPrintable(QString::number(seen.paints)));
-        QVERIFY2(labels.contains(label.arg(server().hostText())), qPrintable(labels.join(u'|')));
+        for (const QString &label : std::as_const(labels))
+            QVERIFY2(seenLabels.contains(label.arg(server().hostText())),
+                     qPrintable(seenLabels.join(u'|')));
         QVERIFY(clicked);
         QCOMPARE(seen.presses, 0);
         QVERIFY(!WaitProgress::dialog());
         QVERIFY(!QGuiApplication::overrideCursor());
         // The recovery file holds the work: kept by the failed save, or written by the tick.
         QCOMPARE(readFile(window->crashFilePath()), current);
-        QCOMPARE(server().requestCount(path), held);
+        QCOMPARE(server().requestCount(path), spare + held);
         if (path == putJobPath)
-            QCOMPARE(server().requestCount(getJobPath), 0);
+            QCOMPARE(server().requestCount(getJobPath), 1); // the check, no verification
+        if (spare == 0 && path == getJobPath)
+            QCOMPARE(server().requestCount(putJobPath), 0);
         // We gave up on each; the server never answered.
         QTRY_VERIFY(server().records(path).last().closedBy != JobServer::ClosedBy::StillOpen);
-        for (const JobServer::Record &record : server().records(path)) {
+        for (const JobServer::Record &record : server().records(path).mid(spare)) {
             QCOMPARE(record.status, 0);
             QVERIFY(record.closedBy == JobServer::ClosedBy::Client);
         }
@@ -316,20 +309,19 @@ private Q_SLOTS:
         QCOMPARE(setSession(m_server->cookie(), server().hostText()), SessionProblem::None);
         QVERIFY(server().useDefaultIdentity());
 
-        // Each of the two uploads gives the sender's box after its two attempts.
+        // The save stops at the lock it takes first, and says why; then the tick's renewal.
         const QString why = reason == QLatin1String("*") ? QString() : reason;
         const QString any = reason == QLatin1String("*") ? reason : QString();
-        const QStringList expected{
-            "warning:  / " + why + any, "warning:  / " + why + any, saveFailed + u'\n' + why + any,
-            lockNetworkError + "\nSSL handshake failed: " + why + any, lockLost};
+        const QString handshake = "\nSSL handshake failed: " + why + any;
+        const QStringList expected{saveFailed +
+                                       "\nExperienced network problems issue lock, so nothing "
+                                       "was sent." +
+                                       handshake,
+                                   lockNetworkError + handshake, lockLost};
         const QStringList boxes = recorder.summary();
         QCOMPARE(prefixesMatched(boxes, expected), expected);
-        if (why.isEmpty()) {
-            // The sender's reason is the save's.
-            const QString first = boxes.first().mid(boxes.first().indexOf(u'/') + 2);
-            QVERIFY(!first.contains(u'\n'));
-            QVERIFY(boxes.at(2).endsWith(u'\n' + first));
-        }
+        // The same reason both times.
+        QCOMPARE(boxes.at(0).section(u'\n', -1), boxes.at(1).section(u'\n', -1));
         QCOMPARE(server().requestCount(putJobPath), 0);
         QCOMPARE(server().requestCount(lockPath), 0);
         QVERIFY(!plain.received.contains("PHPSESSID"));

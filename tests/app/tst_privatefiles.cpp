@@ -2,12 +2,15 @@
 #include "tests/support/TestMain.h"
 
 #include "core/PrivateFiles.h"
+#include "estimating/Inventory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using FramorTest::modeOf;
 
@@ -74,6 +77,58 @@ private Q_SLOTS:
         QVERIFY(privateDirectory(&error).isEmpty());
         QVERIFY(error.contains(expectedPath()));
         QVERIFY(QFile::remove(expectedPath()));
+    }
+
+    void foldersUnderAnyUmask_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("existing"); // the folder's mode before, -1: missing
+        for (const char *folder : {"settings", "private data", "inventory"}) {
+            QTest::addRow("%s, umask 0", folder) << folder << 0 << -1;
+            QTest::addRow("%s, umask 022", folder) << folder << 022 << -1;
+        }
+        QTest::newRow("settings, left open by an earlier run") << "settings" << 022 << 0777;
+    }
+
+    // The folders the program makes for its settings and data, and any it must make above
+    // them, are the user's alone whatever the umask.
+    void foldersUnderAnyUmask()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, umask);
+        QFETCH(int, existing);
+        const QString top = QDir::homePath() + QStringLiteral("/.qttest");
+        QVERIFY(QDir(top).removeRecursively());
+        const QString settingsFile =
+            QSettings(QStringLiteral("framor"), QStringLiteral("user")).fileName();
+        const QString settingsFolder = QFileInfo(settingsFile).path();
+        if (existing >= 0) {
+            QVERIFY(QDir().mkpath(settingsFolder));
+            QVERIFY(::chmod(QFile::encodeName(settingsFolder).constData(), mode_t(existing)) == 0);
+        }
+
+        const mode_t before = ::umask(mode_t(umask));
+        QString made;
+        QString error;
+        if (folder == QLatin1String("settings")) {
+            if (makeUserSettingsPrivate(&error))
+                made = settingsFolder;
+        } else if (folder == QLatin1String("private data")) {
+            made = privateDirectory(&error);
+        } else {
+            made = QFileInfo(Inventory::defaultPath()).path();
+        }
+        ::umask(before);
+        QVERIFY2(!made.isEmpty(), qPrintable(error));
+        QVERIFY(made.startsWith(top + u'/'));
+        QCOMPARE(modeOf(made), 0700);
+        // Every folder above it that was made now, up to the test's home.
+        for (QString up = QFileInfo(made).path(); existing < 0 && up.startsWith(top);
+             up = QFileInfo(up).path())
+            QVERIFY2(modeOf(up) == 0700, qPrintable(up));
+        if (folder == QLatin1String("settings"))
+            QCOMPARE(modeOf(settingsFile), 0600);
     }
 
     void safeNames_data()

@@ -212,9 +212,19 @@ void TestReports::jobReports_data()
                                              "AL-1|2000|2|SUP|Jamb",
                                              "AL-9|7000|1|SUP|Long trim",
                                              "GSK-1|3048|4|SUP|Gasket",
-                                             "SCR-10|0|6|SUP|Screw",
+                                             "SCR-10||6|SUP|Screw",
                                              empty(5),
                                              empty(5)};
+    // A counted part has no size: its cell is left empty, not an inch mark.
+    QTest::newRow("hardware imperial") << "hardware" << false
+                                       << QStringList{"Part#:|Size:|Qty:|Supplier:|Description:",
+                                                      "AL-1|59 1/16\"|1|SUP|Jamb",
+                                                      "AL-1|78 3/4\"|2|SUP|Jamb",
+                                                      "AL-9|275 19/32\"|1|SUP|Long trim",
+                                                      "GSK-1|120\"|4|SUP|Gasket",
+                                                      "SCR-10||6|SUP|Screw",
+                                                      empty(5),
+                                                      empty(5)};
     QTest::newRow("glass") << "glass" << true
                            << QStringList{"GLASS TYPE: GL-1|SIZE:|QUANTITY:",
                                           "W1-(1), W2-(2)|1150 X 1450|3",

@@ -1,5 +1,6 @@
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
@@ -15,6 +16,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,16 +25,27 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QXmlStreamReader>
 
 #include <memory>
 
 using FramorTest::DialogAnswer;
 using FramorTest::MessageRecorder;
+using FramorTest::PdfLine;
+using FramorTest::PdfPage;
+using FramorTest::PdfText;
+using FramorTest::PdfWord;
 
 // The sample job's seven reports as the estimator prints them: through the wizard, into PDF
 // files, read back with poppler's pdftotext.
@@ -42,60 +55,6 @@ QByteArray readSample(const QString &name)
 {
     QFile file(QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct Word
-{
-    QString text;
-    double xMin = 0;
-    double xMax = 0;
-};
-
-struct PdfPage
-{
-    double width = 0;
-    QList<Word> words;
-};
-
-// Every page of the PDF with its words and their boxes, as `pdftotext -bbox` finds them.
-QList<PdfPage> pdfWords(const QString &path, QString *error)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(process.readAllStandardError());
-        return {};
-    }
-    QList<PdfPage> pages;
-    QXmlStreamReader xml(process.readAllStandardOutput());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("page")) {
-            pages.append(PdfPage{xml.attributes().value("width").toDouble(), {}});
-        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            Word word;
-            word.xMin = xml.attributes().value("xMin").toDouble();
-            word.xMax = xml.attributes().value("xMax").toDouble();
-            // Ligatures ("fl") read back as one character.
-            word.text = xml.readElementText().normalized(QString::NormalizationForm_KC);
-            pages.last().words.append(word);
-        }
-    }
-    if (xml.hasError())
-        *error = xml.errorString();
-    return pages;
-}
-
-QStringList textsOf(const QList<PdfPage> &pages)
-{
-    QStringList texts;
-    for (const PdfPage &page : pages) {
-        for (const Word &word : page.words)
-            texts.append(word.text);
-    }
-    return texts;
 }
 
 // The words of `expected` that the PDF does not hold as often as the document, each once.
@@ -116,6 +75,116 @@ QStringList documentWords(const QTextDocument *document)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return document->toPlainText().split(blanks, Qt::SkipEmptyParts);
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar::LineSeparator;
+}
+
+// The tables of a frame and of the frames inside it.
+QList<QTextTable *> tablesOf(QTextFrame *frame)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            tables.append(table);
+        else
+            tables += tablesOf(child);
+    }
+    return tables;
+}
+
+// The cells of the document's tables whose lines, as laid out, break a word: a line that
+// ends in the middle of a word another line carries on.
+QStringList brokenWords(const QTextDocument *document)
+{
+    QStringList broken;
+    for (QTextTable *table : tablesOf(document->rootFrame())) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    const QTextLayout *layout = block.layout();
+                    if (!block.isValid() || !layout)
+                        continue;
+                    const QString text = block.text();
+                    QStringList lines;
+                    bool splits = false;
+                    for (int i = 0; i < layout->lineCount(); ++i) {
+                        const QTextLine line = layout->lineAt(i);
+                        lines.append(text.mid(line.textStart(), line.textLength()));
+                        const int end = line.textStart() + line.textLength();
+                        splits = splits ||
+                                 (i + 1 < layout->lineCount() && end > 0 && end < text.size() &&
+                                  !isBlank(text.at(end - 1)) && !isBlank(text.at(end)));
+                    }
+                    if (splits)
+                        broken.append(lines.join(QStringLiteral(" / ")));
+                }
+            }
+        }
+    }
+    return broken;
+}
+
+// How far the widest table reaches past the room the view can show, scrolled to its end.
+qreal hiddenWidth(QTextEdit *view)
+{
+    QTextDocument *document = view->document();
+    qreal right = 0;
+    for (QTextTable *table : tablesOf(document->rootFrame()))
+        right = qMax(right, document->documentLayout()->frameBoundingRect(table).right());
+    return right - (view->horizontalScrollBar()->maximum() + view->viewport()->width());
+}
+
+// How often `unit` stands in `texts`, each time between blanks or the ends.
+int occurrences(const QString &unit, const QStringList &texts)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("(^|\\s)%1(?=\\s|$)").arg(QRegularExpression::escape(unit)));
+    int count = 0;
+    for (const QString &text : texts) {
+        for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+            ++count;
+    }
+    return count;
+}
+
+// The document's blocks, their blanks made single.
+QStringList blockTexts(const QTextDocument *document)
+{
+    QStringList texts;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        texts.append(block.text().simplified());
+    return texts;
+}
+
+QStringList lineTexts(const PdfText &text)
+{
+    QStringList texts;
+    for (const PdfPage &page : text.pages) {
+        for (const PdfLine &line : page.lines())
+            texts.append(line.text());
+    }
+    return texts;
+}
+
+// The texts each page after the first starts with, its first three lines.
+QStringList pageStarts(const PdfText &text)
+{
+    QStringList starts;
+    for (int i = 1; i < text.pages.size(); ++i) {
+        const QList<PdfLine> lines = text.pages.at(i).lines();
+        QStringList first;
+        for (int line = 0; line < 3; ++line)
+            first.append(lines.value(line).text());
+        starts.append(first.join(QLatin1Char('\n')));
+    }
+    return starts;
 }
 
 const char *const pdfNames[ReportView::TabCount] = {
@@ -155,7 +224,7 @@ private:
 
     // The tab's report as the report set writes it (Letter landscape), or printed with its
     // Print button on Letter portrait, read back.
-    QList<PdfPage> printed(ReportView *view, ReportView::Tab tab, bool portrait = false)
+    PdfText printed(ReportView *view, ReportView::Tab tab, bool portrait = false)
     {
         const QString name = QString::fromLatin1(pdfNames[tab]);
         QString file;
@@ -177,10 +246,10 @@ private:
         }
         if (!error.isEmpty())
             qWarning() << error;
-        const QList<PdfPage> pages = pdfWords(file, &error);
+        const PdfText text = FramorTest::readPdf(file, &error);
         if (!error.isEmpty())
             qWarning() << error;
-        return pages;
+        return text;
     }
 
     void unitsAndTabs()
@@ -197,6 +266,26 @@ private:
                 }
             }
         }
+    }
+
+    // The report of the row of unitsAndTabs, printed and read back, with its view.
+    struct PrintedRow
+    {
+        ReportView *view = nullptr;
+        ReportView::Tab tab = ReportView::GlassTab;
+        PdfText text;
+    };
+    PrintedRow printedRow()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, tab);
+        QFETCH(bool, portrait);
+        PrintedRow row;
+        row.view = reports(metric);
+        row.tab = ReportView::Tab(tab);
+        if (row.view)
+            row.text = printed(row.view, row.tab, portrait);
+        return row;
     }
 
 private Q_SLOTS:
@@ -232,28 +321,74 @@ private Q_SLOTS:
         m_server.reset();
     }
 
+    // Each tab at the wizard's size and smaller: every word of a table cell on one line, and
+    // what does not fit scrolled to, not cut off.
+    void viewKeepsWordsWhole_data()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QSize>("size");
+        for (bool metric : {false, true}) {
+            for (int tab = 0; tab < ReportView::TabCount; ++tab) {
+                for (const QSize &size : {QSize(1014, 608), QSize(640, 480)}) {
+                    QTest::addRow("%s %s %dx%d", metric ? "metric" : "imperial", pdfNames[tab],
+                                  size.width(), size.height())
+                        << metric << tab << size;
+                }
+            }
+        }
+    }
+    void viewKeepsWordsWhole()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, tab);
+        QFETCH(QSize, size);
+        ReportView *shown = reports(metric);
+        QVERIFY(shown);
+        ReportView view;
+        void (ReportView::*const setters[ReportView::TabCount])(QTextDocument *) = {
+            &ReportView::setGlass,   &ReportView::setDoor,    &ReportView::setHardware,
+            &ReportView::setSummary, &ReportView::setCutList, &ReportView::setMaterial,
+            &ReportView::setOverSize};
+        (view.*setters[tab])(shown->document(ReportView::Tab(tab))->clone());
+        view.resize(size);
+        view.tabs()->setCurrentIndex(tab);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTextEdit *text = view.textView(ReportView::Tab(tab));
+        // Laid out whole, not only as far as the view shows.
+        text->document()->documentLayout()->documentSize();
+        const QStringList broken = brokenWords(text->document());
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QStringLiteral(" | "))));
+        QVERIFY2(hiddenWidth(text) <= 1, qPrintable(QString::number(hiddenWidth(text))));
+    }
+
     // Nothing printed runs past the right margin, which mirrors the left one.
     void wordsInsideMargins_data() { unitsAndTabs(); }
     void wordsInsideMargins()
     {
-        QFETCH(bool, metric);
-        QFETCH(int, tab);
-        QFETCH(bool, portrait);
-        ReportView *view = reports(metric);
-        QVERIFY(view);
-        const QList<PdfPage> pages = printed(view, ReportView::Tab(tab), portrait);
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
+        const QList<PdfPage> &pages = row.text.pages;
         QVERIFY(!pages.isEmpty());
         double left = pages.first().width;
         for (const PdfPage &page : pages) {
-            for (const Word &word : page.words)
+            for (const PdfWord &word : page.words)
                 left = qMin(left, word.xMin);
         }
         QVERIFY(left > 20);
+        // The top margin is the left one; below the text only the page number, inside the
+        // sheet's 2 mm edge.
+        const double edge = 2 / 25.4 * 72;
         QStringList outside;
         for (const PdfPage &page : pages) {
-            for (const Word &word : page.words) {
-                if (word.xMax > page.width - left + 0.5)
-                    outside.append(QStringLiteral("%1 (%2)").arg(word.text).arg(word.xMax));
+            for (const PdfWord &word : page.words) {
+                if (word.xMax > page.width - left + 0.5 || word.yMin < left - 0.5 ||
+                    word.yMax > page.height - edge)
+                    outside.append(QStringLiteral("%1 (%2, %3)")
+                                       .arg(word.text)
+                                       .arg(word.xMax)
+                                       .arg(word.yMin));
             }
         }
         QVERIFY2(outside.isEmpty(),
@@ -261,8 +396,136 @@ private Q_SLOTS:
                             outside.join(", ")));
         // And every word of the document is printed whole.
         const QStringList missing =
-            missingWords(documentWords(view->document(ReportView::Tab(tab))), textsOf(pages));
+            missingWords(documentWords(row.view->document(row.tab)), row.text.texts());
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(" | ")));
+    }
+
+    // The smallest text of every report, measured on the page from the height poppler gives
+    // each word's box.
+    void noTextUnderSevenPoints_data() { unitsAndTabs(); }
+    void noTextUnderSevenPoints()
+    {
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
+        const PdfText &text = row.text;
+        QVERIFY(!text.pages.isEmpty());
+        QVERIFY(text.boxPerPoint > 1);
+        QStringList small;
+        double smallest = 100;
+        for (const PdfPage &page : text.pages) {
+            for (const PdfWord &word : page.words) {
+                smallest = qMin(smallest, text.pointSize(word));
+                if (text.pointSize(word) < 7 - 0.01)
+                    small.append(
+                        QStringLiteral("%1 (%2 pt)").arg(word.text).arg(text.pointSize(word)));
+            }
+        }
+        QVERIFY2(small.isEmpty(), qPrintable(small.mid(0, 12).join(", ")));
+        QVERIFY(smallest < 15);
+    }
+
+    // A part number, with its label and extension, and a column heading stand on one line.
+    void partNumbersAndHeadingsWhole_data() { unitsAndTabs(); }
+    void partNumbersAndHeadingsWhole()
+    {
+        const PrintedRow row = printedRow();
+        QVERIFY(row.view);
+        QStringList units = {"Stock #",   "GLASS TYPE:", "Total for", "Glass Area:",
+                             "# Joints:", "# Anchor:",   "Part #",    "Total Length",
+                             "# Units",   "Door Type:"};
+        QSqlQuery query(materialDatabase());
+        QVERIFY(query.exec("select distinct partnum from parts"));
+        while (query.next())
+            units.append(query.value(0).toString());
+        const QStringList document = blockTexts(row.view->document(row.tab));
+        const QStringList lines = lineTexts(row.text);
+        QStringList split;
+        int checked = 0;
+        for (const QString &unit : std::as_const(units)) {
+            if (!unit.contains(QLatin1Char(' ')))
+                continue; // one word: printed whole, as every word is
+            const int wanted = occurrences(unit, document);
+            checked += wanted;
+            if (occurrences(unit, lines) < wanted)
+                split.append(unit);
+        }
+        QVERIFY2(split.isEmpty(), qPrintable(split.join(" | ")));
+        if (row.tab == ReportView::GlassTab || row.tab == ReportView::CutListTab)
+            QVERIFY(checked > 0);
+    }
+
+    // Each page after the first of a report starts with the headings of the table that
+    // carries on there: its header row, or the part's two heading rows in a cut list; and no
+    // row is printed half on one page and half on the next.
+    void headingsOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("metric");
+        QTest::newRow("sample imperial") << "sample" << false;
+        QTest::newRow("sample metric") << "sample" << true;
+        QTest::newRow("one part over pages") << "cut list" << true;
+        QTest::newRow("a summary of many windows") << "summary" << false;
+    }
+    void headingsOnEveryPage()
+    {
+        QFETCH(QString, report);
+        QFETCH(bool, metric);
+        ReportView *view = reports(metric);
+        QVERIFY(view);
+        ReportView made;
+        ReportBuilder builder;
+        builder.jobName = currentJob()->jobname;
+        builder.metric = metric;
+        QList<StockBar> bars = m_wizard[metric ? 1 : 0]->stockBars();
+        if (report == "cut list") {
+            // A hundred bars of one part and length: a group that runs over two pages.
+            StockBar bar = bars.first();
+            bars = QList<StockBar>(100, bar);
+            made.setCutList(builder.cutListReport(bars));
+            view = &made;
+        } else if (report == "summary") {
+            for (int i = 0; i < 60; ++i) {
+                ReportBuilder::WindowFacts facts = ReportBuilder::factsOf(*m_windows.at(i % 4));
+                facts.id = QStringLiteral("Window %1").arg(i + 1);
+                builder.windows.append(facts);
+                builder.windowNames.append(facts.id);
+            }
+            made.setSummary(builder.summaryReport(builder.windowNames));
+            view = &made;
+        }
+        QSet<QString> partnums;
+        for (const StockBar &bar : std::as_const(bars))
+            partnums.insert(bar.partnum);
+        const QStringList headings = {"GLASS TYPE:", "Door Type:",        "Part#:", "Frame:",
+                                      "Stock #",     "Supplier Category", "Part#:"};
+        int continued = 0;
+        QStringList bare;
+        for (int tab = 0; tab < ReportView::TabCount; ++tab) {
+            if (!view->document(ReportView::Tab(tab)))
+                continue;
+            for (bool portrait : {false, true}) {
+                const QStringList starts =
+                    pageStarts(printed(view, ReportView::Tab(tab), portrait));
+                for (const QString &start : starts) {
+                    ++continued;
+                    const QString heading = headings[tab];
+                    bool headed = start.startsWith(heading);
+                    if (tab == ReportView::CutListTab) {
+                        // The part number, then "Stock # Cuts Yield", then a bar from its
+                        // number on: none carries on from the page before.
+                        bool number = false;
+                        start.section('\n', 2, 2).section(' ', 0, 0).toInt(&number);
+                        headed = partnums.contains(start.section(' ', 0, 0)) &&
+                                 start.section('\n', 1, 1).startsWith(heading) && number;
+                    }
+                    if (!headed)
+                        bare.append(QStringLiteral("%1: %2").arg(
+                            pdfNames[tab], QString(start).replace('\n', QStringLiteral(" / "))));
+                }
+            }
+        }
+        QVERIFY2(bare.isEmpty(), qPrintable(bare.join(" | ")));
+        QVERIFY(continued > 0);
     }
 
     // Each group's part number, stock length and headings, and each bar's yield, whole.
@@ -298,7 +561,7 @@ private Q_SLOTS:
             expected << QString::number(bar.yield * 100, 'f', 2);
         }
         QVERIFY(expected.contains("NL-1005"));
-        const QStringList words = textsOf(printed(view, ReportView::CutListTab, portrait));
+        const QStringList words = printed(view, ReportView::CutListTab, portrait).texts();
         QCOMPARE(missingWords(expected, words), QStringList());
     }
 
@@ -325,7 +588,7 @@ private Q_SLOTS:
         perimeters.append(QString::number(qRound64(total)));
         ReportView view;
         view.setSummary(builder.summaryReport(builder.windowNames));
-        const QStringList words = textsOf(printed(&view, ReportView::SummaryTab));
+        const QStringList words = printed(&view, ReportView::SummaryTab).texts();
         QVERIFY(words.contains("TOTALS"));
         QCOMPARE(missingWords(perimeters, words), QStringList());
         static const QRegularExpression exponent(QStringLiteral("\\d[eE][-+]?\\d"));

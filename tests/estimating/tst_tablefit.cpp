@@ -3,6 +3,7 @@
 #include "estimating/TableFit.h"
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QTextBlock>
@@ -157,8 +158,31 @@ private Q_SLOTS:
         QCOMPARE(sizeIn(table, 0), 10.0);
     }
 
-    // The largest whole step at which the words fit, never below 7 points; smaller text is
-    // left alone.
+    // Text drawn in whole pixels: the smallest size that prints at 7 points or more.
+    void smallestSize_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<qreal>("size");
+        QTest::newRow("96 dpi: 10 pixels") << 96 << 7.5;
+        QTest::newRow("72 dpi: 7 pixels") << 72 << 7.0;
+        QTest::newRow("300 dpi: 30 pixels") << 300 << 7.2;
+        QTest::newRow("1200 dpi: 117 pixels") << 1200 << 117 * 72 / 1200.0;
+    }
+    void smallestSize()
+    {
+        QFETCH(int, dpi);
+        QFETCH(qreal, size);
+        QBuffer buffer;
+        QPdfWriter device(&buffer);
+        device.setResolution(dpi);
+        QCOMPARE(TableFit::smallestSize(&device), size);
+        QFont font;
+        font.setPointSizeF(size);
+        QVERIFY(QFontInfo(QFont(font, &device)).pixelSize() * 72.0 / dpi >= 7 - 1e-9);
+    }
+
+    // The largest whole step at which the words fit, never below 7 points as printed (7.5
+    // at 96 dpi); smaller text is raised to that.
     void fontStepsDown_data()
     {
         QTest::addColumn<qreal>("size");
@@ -167,8 +191,10 @@ private Q_SLOTS:
         const qreal at8 = 2 * widthOf(QStringLiteral("MMMMMMMMMM"), 8);
         QTest::newRow("fits as it is") << 10.0 << 4 * at8 << 10.0;
         QTest::newRow("fits at 8 points") << 10.0 << 1.1 * at8 << 8.0;
-        QTest::newRow("fits nowhere") << 10.0 << 0.3 * at8 << 7.0;
-        QTest::newRow("already small") << 6.0 << 0.3 * at8 << 6.0;
+        QTest::newRow("fits at the smallest size") << 10.0 << 7.6 / 8 * at8 << 7.5;
+        QTest::newRow("fits nowhere") << 10.0 << 0.3 * at8 << 7.5;
+        QTest::newRow("small text raised") << 6.0 << 4 * at8 << 7.5;
+        QTest::newRow("7 points print as 6.75") << 7.0 << 4 * at8 << 7.5;
     }
     void fontStepsDown()
     {
@@ -210,6 +236,79 @@ private Q_SLOTS:
         const qreal column = sharesOf(table).at(0) / 100 * room;
         for (const QString &part : text.split(QChar::LineSeparator))
             QVERIFY2(widthOf(part, fitted) <= column, qPrintable(part));
+    }
+
+    // What cannot fit at the smallest size keeps it and every word whole: the table grows
+    // past the room instead.
+    void tooWideGrowsPastTheRoom()
+    {
+        const QString word = QStringLiteral("MMMMMMMMMM");
+        const qreal room = widthOf(word, 7.5);
+        const auto document = oneRow({50, 50}, {word, word}, 10);
+        TableFit(m_device.get(), 1).fitDocument(document.get(), room);
+        QTextTable *table = tableOf(document.get());
+        QCOMPARE(cellText(table, 0), word);
+        QCOMPARE(cellText(table, 1), word);
+        QCOMPARE(sizeIn(table, 1), 7.5);
+        const QTextLength width = table->format().width();
+        QCOMPARE(width.type(), QTextLength::FixedLength);
+        QVERIFY(width.rawValue() >= 2 * room);
+        const QList<qreal> shares = sharesOf(table);
+        QCOMPARE(qRound(shares.at(0) + shares.at(1)), 100);
+        for (qreal share : shares)
+            QVERIFY(share / 100 * width.rawValue() >= room);
+    }
+
+    // A part number marked whole keeps its blank, at any size that can hold it; at the
+    // smallest size it breaks after its last ':', and nowhere else. The next column holds the
+    // same, so that neither can take room from the other.
+    void wholeText_data()
+    {
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<qreal>("room");
+        QTest::addColumn<qreal>("fitted");
+        QTest::addColumn<QString>("lines");
+        const QString part = QStringLiteral("Spandrel Grey:U-TD-SR-ML-J");
+        const QString heading = QStringLiteral("GLASS TYPE: ");
+        const qreal piece = qMax(widthOf(QStringLiteral("Spandrel Grey:"), 10),
+                                 widthOf(QStringLiteral("U-TD-SR-ML-J"), 10));
+        QTest::newRow("one line") << part << 3 * widthOf(heading + part, 10) << 10.0
+                                  << QString(heading + part);
+        QTest::newRow("the heading apart")
+            << part << 2.4 * widthOf(part, 10) << 10.0 << QString("GLASS TYPE:|" + part);
+        QTest::newRow("smaller rather than broken")
+            << part << 2.12 * widthOf(part, 8) << 8.0 << QString("GLASS TYPE:|" + part);
+        QTest::newRow("broken after the colon")
+            << part << 2.2 * piece << 10.0 << QString("GLASS TYPE:|Spandrel Grey:|U-TD-SR-ML-J");
+        QTest::newRow("a colon at the end is no break")
+            << QStringLiteral("Spandrel Grey:") << 2.2 * widthOf("Spandrel", 10) << 7.5
+            << QString("GLASS TYPE:|Spandrel Grey:");
+    }
+    void wholeText()
+    {
+        QFETCH(QString, whole);
+        QFETCH(qreal, room);
+        QFETCH(qreal, fitted);
+        QFETCH(QString, lines);
+        const auto document = oneRow({50, 50}, {}, 10);
+        QTextTable *table = tableOf(document.get());
+        QTextCharFormat format;
+        format.setFontPointSize(10);
+        QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+        cell.insertText(QStringLiteral("GLASS TYPE: "), format);
+        format.setProperty(TableFit::WholeProperty, true);
+        cell.insertText(whole, format);
+        table->cellAt(0, 1).firstCursorPosition().insertText(whole, format);
+        TableFit(m_device.get(), 1).fitDocument(document.get(), room);
+        QCOMPARE(sizeIn(table, 0), fitted);
+        QCOMPARE(cellText(table, 0).replace(QChar::LineSeparator, '|'), lines);
+        // What is left on each line fits the column, which grows only where nothing else can.
+        const QTextLength width = table->format().width();
+        const qreal tableWidth =
+            width.type() == QTextLength::FixedLength ? width.rawValue() : room;
+        const qreal column = sharesOf(table).at(0) / 100 * tableWidth;
+        for (const QString &line : cellText(table, 0).split(QChar::LineSeparator))
+            QVERIFY2(widthOf(line.trimmed(), fitted) <= column, qPrintable(line));
     }
 
     void wideTableHeldToWidth()

@@ -44,7 +44,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("3 1/2") << 88.9 << 32 << "3 1/2\"";
         QTest::newRow("under an inch") << 12.7 << 32 << " 1/2\"";
-        QTest::newRow("zero") << 0.0 << 32 << "\"";
+        // Nothing is still a length where one is due: never the inch mark alone.
+        QTest::newRow("zero") << 0.0 << 32 << "0\"";
+        QTest::newRow("minus zero") << -0.0 << 32 << "0\"";
         QTest::newRow("negative") << -25.4 << 32 << "1\"";
         QTest::newRow("100") << 100.0 << 32 << "3 15/16\"";
         QTest::newRow("1 1/2") << 38.1 << 32 << "1 1/2\"";
@@ -52,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("5 feet in inches") << 1524.0 << 32 << "60\"";
         QTest::newRow("1/32") << 0.79375 << 32 << " 1/32\"";
         QTest::newRow("31/32") << 24.60625 << 32 << " 31/32\"";
-        QTest::newRow("rounds down below 1/64") << 0.39 << 32 << "\"";
+        QTest::newRow("rounds down below 1/64") << 0.39 << 32 << "0\"";
+        QTest::newRow("rounds down below -1/64") << -0.39 << 32 << "0\"";
         QTest::newRow("rounds up above 1/64") << 0.4 << 32 << " 1/32\"";
         QTest::newRow("rounds up into the inch") << 25.39 << 32 << "1\"";
         QTest::newRow("63 1/2") << 1612.9 << 32 << "63 1/2\"";
@@ -60,7 +63,7 @@ private Q_SLOTS:
         QTest::newRow("16ths: 100") << 100.0 << 16 << "3 15/16\"";
         QTest::newRow("16ths: 1/16") << 1.5875 << 16 << " 1/16\"";
         QTest::newRow("16ths: 23/32 cut to 11/16") << 18.25625 << 16 << " 11/16\"";
-        QTest::newRow("16ths: 1/32 cut to zero") << 0.79375 << 16 << "\"";
+        QTest::newRow("16ths: 1/32 cut to zero") << 0.79375 << 16 << "0\"";
     }
     void imperialText()
     {
@@ -84,6 +87,7 @@ private Q_SLOTS:
         QTest::newRow("feet and inches, no space") << "2'6\"" << 762.0 << true;
         QTest::newRow("extra white space") << "  1'   3  1/2\"  " << 393.7 << true;
         QTest::newRow("inch mark alone") << "\"" << 0.0 << true;
+        QTest::newRow("zero inches") << "0\"" << 0.0 << true;
         QTest::newRow("empty") << "" << 0.0 << true;
         QTest::newRow("blank") << "   " << 0.0 << true;
         QTest::newRow("no unit") << "3" << 0.0 << false;

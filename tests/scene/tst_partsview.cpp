@@ -139,7 +139,10 @@ private Q_SLOTS:
         QTest::newRow("six digits") << true << QVariant(500.0625) << nullWidth << "500.062";
         QTest::newRow("fractional width")
             << true << QVariant(944.0) << QVariant(12.34567) << "12.3457 x 944";
-        QTest::newRow("count only") << false << QVariant(0.0) << nullWidth << "\"";
+        QTest::newRow("count only") << false << QVariant(0.0) << nullWidth << "0\"";
+        QTest::newRow("count only metric") << true << QVariant(0.0) << nullWidth << "0";
+        QTest::newRow("glass of no length")
+            << false << QVariant(0.0) << QVariant(762.0) << "30\" x 0\"";
     }
     void rowText()
     {

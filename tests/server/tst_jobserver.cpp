@@ -637,7 +637,9 @@ void TestJobServer::program()
     const QString dataDir = QDir(FramorTest::freshTempDir()).filePath(QStringLiteral("program"));
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("JOBSERVER_SESSION"), QStringLiteral("program-session"));
+    // Two sessions, as the demo's second one needs.
+    environment.insert(QStringLiteral("JOBSERVER_SESSION"),
+                       QStringLiteral("program-session second-session"));
     server.setProcessEnvironment(environment);
     server.start(program, {QStringLiteral("--data"), dataDir});
     QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
@@ -656,6 +658,15 @@ void TestJobServer::program()
                                           cookieOf(QStringLiteral("program-session"))));
     QVERIFY(answer.ok);
     QCOMPARE(lockReply(answer.body).first, QStringLiteral("1"));
+    // The second code is a session of its own: the job is the first one's.
+    const Answer second = send(getRequest(lockTarget(true, QStringLiteral("5001")),
+                                          cookieOf(QStringLiteral("second-session"))));
+    QVERIFY(second.ok);
+    QCOMPARE(second.reply.status, 200);
+    QCOMPARE(lockReply(second.body).first, QStringLiteral("0"));
+    const Answer free = send(getRequest(lockTarget(true, QStringLiteral("5002")),
+                                        cookieOf(QStringLiteral("second-session"))));
+    QCOMPARE(lockReply(free.body).first, QStringLiteral("1"));
 
     server.terminate();
     QVERIFY(server.waitForFinished(10000));

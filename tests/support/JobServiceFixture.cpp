@@ -1,12 +1,17 @@
 #include "tests/support/JobServiceFixture.h"
 
 #include "app/Framor.h"
+#include "app/Program.h"
+#include "app/WindowSet.h"
 #include "app/service/Gzip.h"
 #include "app/service/Job.h"
+#include "app/service/PostHeader.h"
+#include "app/service/Session.h"
 #include "core/PrivateFiles.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +32,19 @@ void tick(Framor *framor)
 {
     QTimerEvent event(framor->lockTimerId());
     QCoreApplication::sendEvent(framor, &event);
+}
+
+PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip)
+{
+    PostHeader header(QStringLiteral("/putgzJob.php"));
+    header.addValue(QStringLiteral("Cookie"), sessionCookie());
+    header.addValue(QStringLiteral("Host"), sessionHost());
+    header.setBoundary(PostHeader::standardBoundary());
+    header.addField(QStringLiteral("jid"), reference);
+    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
+    header.finish(true);
+    return header;
 }
 
 void JobServiceFixture::startServer()
@@ -69,6 +87,28 @@ QString JobServiceFixture::bootstrap(const QString &ref)
                            "</reference></bootstrap>";
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() ? path : QString();
+}
+
+std::unique_ptr<Framor> JobServiceFixture::startLoaded()
+{
+    const QString path = bootstrap();
+    if (path.isEmpty())
+        return nullptr;
+    int code = -99;
+    std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
+    const bool loaded =
+        framor &&
+        QTest::qWaitFor(
+            [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 20000);
+    return loaded ? std::move(framor) : nullptr;
+}
+
+void JobServiceFixture::closeWithoutSaving(Framor *framor)
+{
+    MessageRecorder recorder;
+    recorder.queueAnswers({QMessageBox::No});
+    framor->close();
+    Material::close();
 }
 
 } // namespace FramorTest

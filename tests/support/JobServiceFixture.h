@@ -10,6 +10,7 @@
 
 class Framor;
 class JobServer;
+class PostHeader;
 
 namespace FramorTest {
 
@@ -18,6 +19,9 @@ QByteArray readFixture(const QString &name);
 
 // Sends the lock renewal timer's event, as the timer would.
 void tick(Framor *framor);
+
+// The job upload as the program sends it, with the session strings as they are now.
+PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip);
 
 // The in-process job server the program starts against, for the tests of start-up and the job
 // service. startServer() belongs in initTestCase, beginTest() in init and endTest() in cleanup.
@@ -46,6 +50,12 @@ protected:
     // A bootstrap file in the test's folder for job `ref` of the server; empty when it cannot be
     // written.
     QString bootstrap(const QString &ref = reference);
+
+    // Started as main starts it, and loaded: the fixture job's two windows in tabs; null when
+    // it did not get there.
+    std::unique_ptr<Framor> startLoaded();
+    // Ends a run the way the next start expects: "No" to saving, the lock released.
+    static void closeWithoutSaving(Framor *framor);
 };
 
 } // namespace FramorTest

@@ -1,0 +1,154 @@
+#include "tests/support/ThrottlingProxy.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace FramorTest {
+namespace {
+
+// The system's receive buffer of each accepted connection, and the most the proxy holds read
+// from it: together they are about all that is on the way past the client's own queue (some
+// 40 KB). Smaller system buffers make loopback drop segments and stall for its retransmission
+// timer.
+constexpr int systemBufferBytes = 32 * 1024;
+constexpr int proxyBufferBytes = 1024;
+constexpr int pumpMs = 10;
+
+// A loopback listening socket whose connections start with a small receive window; set after
+// the handshake it would come too late.
+int smallWindowListener()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int size = systemBufferBytes;
+    const int one = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+struct ThrottlingProxy::Link
+{
+    QTcpSocket *client = nullptr;
+    QTcpSocket *server = nullptr;
+    qint64 forwarded = 0;
+    double allowance = 0;
+};
+
+ThrottlingProxy::ThrottlingProxy(quint16 target)
+    : m_target(target)
+{
+    moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        this, [this] { start(); }, Qt::BlockingQueuedConnection);
+}
+
+ThrottlingProxy::~ThrottlingProxy()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            qDeleteAll(m_links);
+            m_links.clear();
+            qDeleteAll(children());
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QString ThrottlingProxy::hostText() const
+{
+    return QStringLiteral("localhost:%1").arg(m_port);
+}
+
+void ThrottlingProxy::holdConnections(int first, int count)
+{
+    m_holdFirst = first;
+    m_holdCount = count;
+}
+
+void ThrottlingProxy::start()
+{
+    m_listener = new QTcpServer(this);
+    const int fd = smallWindowListener();
+    if (fd < 0 || !m_listener->setSocketDescriptor(fd))
+        return;
+    m_port = m_listener->serverPort();
+    connect(m_listener, &QTcpServer::newConnection, this, &ThrottlingProxy::accept);
+    m_pump = new QTimer(this);
+    connect(m_pump, &QTimer::timeout, this, &ThrottlingProxy::pump);
+    m_pump->start(pumpMs);
+}
+
+void ThrottlingProxy::accept()
+{
+    while (QTcpSocket *client = m_listener->nextPendingConnection()) {
+        client->setParent(this);
+        // Qt would otherwise read all the system holds into memory at once.
+        client->setReadBufferSize(proxyBufferBytes);
+        const int number = ++m_connections;
+        if (number >= m_holdFirst && number < m_holdFirst + m_holdCount)
+            continue; // held open, never answered
+        auto *link = new Link;
+        link->client = client;
+        link->server = new QTcpSocket(this);
+        m_links << link;
+        QTcpSocket *server = link->server;
+        connect(server, &QTcpSocket::readyRead, client,
+                [client, server] { client->write(server->readAll()); });
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        server->connectToHost(QHostAddress::LocalHost, m_target);
+    }
+}
+
+void ThrottlingProxy::pump()
+{
+    const double seconds = m_clock.isValid() ? m_clock.restart() / 1000.0 : pumpMs / 1000.0;
+    if (!m_clock.isValid())
+        m_clock.start();
+    const int rate = m_rate;
+    const qint64 stallAfter = m_stallAfter;
+    for (Link *link : std::as_const(m_links)) {
+        if (link->server->state() != QAbstractSocket::ConnectedState)
+            continue;
+        qint64 take = link->client->bytesAvailable();
+        if (rate > 0) {
+            // No bursts: what a pause saves up is at most a few pumps' worth.
+            link->allowance = qMin(link->allowance + rate * seconds, rate * 0.05);
+            take = qMin(take, qint64(link->allowance));
+        }
+        if (stallAfter >= 0)
+            take = qMin(take, qMax(qint64(0), stallAfter - link->forwarded));
+        if (take <= 0)
+            continue;
+        const QByteArray bytes = link->client->read(take);
+        link->server->write(bytes);
+        link->forwarded += bytes.size();
+        link->allowance -= bytes.size();
+        if (link->forwarded > m_mostForwarded)
+            m_mostForwarded = link->forwarded;
+    }
+}
+
+} // namespace FramorTest
