@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
+#include "infills/Glass.h"
 #include "scene/ElevationView.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
@@ -31,11 +32,16 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +75,7 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     while (m_ui->Windows->count() > 0)
         m_ui->Windows->removeTab(0);
     connect(m_ui->Windows, &WindowSet::currentWindowChanged, this, &Framor::currentTabChanged);
+    connect(m_ui->Glass, &ListWidget::glassLabelChanged, this, &Framor::relabelPanes);
 }
 
 Framor::~Framor()
@@ -103,6 +110,17 @@ QProgressBar *Framor::progressBar() const
 QList<Window *> Framor::windowList() const
 {
     return m_ui->Windows->windows();
+}
+
+void Framor::relabelPanes(const QString &detail)
+{
+    for (Window *window : windowList()) {
+        for (QGraphicsItem *item : window->items()) {
+            auto *pane = dynamic_cast<Glass *>(item);
+            if (pane && pane->detail() == detail)
+                pane->relabel();
+        }
+    }
 }
 
 WindowSet *Framor::windowSet() const
@@ -397,6 +415,8 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
     const bool read = m_ui->Windows->readJob(reader, text, job);
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
+    else if (!reader.leftOutItems().isEmpty())
+        Messages::plainWarning(nullptr, importTitle, reader.leftOutText());
 
     // The job reference names the job, whatever the file said.
     job->jobId = jobID().toInt();
@@ -531,6 +551,47 @@ void Framor::sessionIdle()
         return;
     m_closeDeferred = false;
     QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void Framor::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        fitIntoScreen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void Framor::fitIntoScreen()
+{
+    const QScreen *where = screen();
+    if (!where || isMaximized() || isFullScreen())
+        return;
+    const QRect available = where->availableGeometry();
+    // The frame the window system puts around the window is known only once it is up: until
+    // then, a title bar and borders as the style draws them.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    }
+    const QSize room = available.size().shrunkBy(frame);
+    if (size().width() > room.width() || size().height() > room.height()) {
+        // Larger than the screen (the form is, on a laptop's): maximised, which the window
+        // system fits into the area frame and all; restored, it keeps within the area too.
+        resize(size().boundedTo(room));
+        move(available.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    // Within the area.
+    const QSize outer = size().grownBy(frame);
+    const QPoint at(
+        std::clamp(pos().x(), available.left(), available.right() + 1 - outer.width()),
+        std::clamp(pos().y(), available.top(), available.bottom() + 1 - outer.height()));
+    if (at != pos())
+        move(at);
 }
 
 void Framor::closeEvent(QCloseEvent *event)

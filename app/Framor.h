@@ -161,6 +161,8 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The first show fits the window into its screen.
+    void showEvent(QShowEvent *event) override;
 
 private Q_SLOTS:
     void on_actionPrint_triggered();
@@ -196,6 +198,10 @@ private:
     void loadAtStartup();
     bool readJobInto(const QByteArray &text, bool refreshPalettes);
     void showSaveNotice(const QString &text);
+    // No larger than the available area of its screen, and within it.
+    void fitIntoScreen();
+    // The panes of the detail in every window take its label from the job again.
+    void relabelPanes(const QString &detail);
 
     std::unique_ptr<Ui::FramorClass> m_ui;
     JobSession *m_session = nullptr;
@@ -212,4 +218,5 @@ private:
     QMetaObject::Connection m_startupScaleLink;
     std::unique_ptr<MainActions> m_actions;
     std::unique_ptr<ToolWindows> m_tools;
+    bool m_shown = false;
 };

@@ -110,8 +110,11 @@ void ListWidget::newLabel()
         return;
     entry->setText(label);
     // The label lives in the job, so the next refresh and the job file have it.
-    if (Job *job = currentJob())
-        storeGlassLabel(job, entry->data(Qt::UserRole).toString(), label);
+    if (Job *job = currentJob()) {
+        const QString detail = entry->data(Qt::UserRole).toString();
+        storeGlassLabel(job, detail, label);
+        Q_EMIT glassLabelChanged(detail);
+    }
 }
 
 void ListWidget::storeGlassLabel(Job *job, const QString &detail, const QString &label)

@@ -32,6 +32,10 @@ public Q_SLOTS:
     // it in the current job's glass types (nothing is kept without a job).
     void newLabel();
 
+Q_SIGNALS:
+    // The current job's glass types give the detail a new label.
+    void glassLabelChanged(const QString &detail);
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     QStringList mimeTypes() const override;

@@ -357,6 +357,15 @@ void CalcParts::downloadInventory()
                                    inventory.reason());
         return;
     }
+    if (!inventory.faults().isEmpty()) {
+        const int records = int(inventory.pieces().size() + inventory.faults().size());
+        Messages::plainWarning(
+            nullptr, QStringLiteral("ERROR"),
+            QStringLiteral("Left out %1 of the %2 inventory records from the server:\n")
+                    .arg(inventory.faults().size())
+                    .arg(records) +
+                inventory.faultSummary());
+    }
     MaterialStock stock;
     switch (stock.replace(inventory.pieces())) {
     case MaterialStock::Result::Replaced:

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString refusal(int number, const QString &partnum, const QString &field, const QString &value)
+QString fault(int number, const QString &partnum, const QString &field, const QString &value)
 {
     return QStringLiteral("piece %1 (%2): %3 \"%4\"").arg(number).arg(partnum, field, value);
 }
@@ -54,24 +54,35 @@ InventoryReply InventoryReply::parse(const QByteArray &body)
         piece.color = record.attribute(QStringLiteral("color"));
 
         // A length the optimiser cannot use as a bar (0 would mean the standard length) or a
-        // count that would fill the page with rows is a fault of the whole reply.
+        // count that would fill the page with rows leaves the record out.
         const QString lengthText = record.attribute(QStringLiteral("length"));
         bool ok = false;
         piece.length = lengthText.toDouble(&ok);
         if (!ok || !std::isfinite(piece.length) || piece.length <= 0 || piece.length > MaxLength) {
-            reply.m_reason = refusal(number, piece.partnum, QStringLiteral("length"), lengthText);
-            reply.m_pieces.clear();
-            return reply;
+            reply.m_faults << fault(number, piece.partnum, QStringLiteral("length"), lengthText);
+            continue;
         }
         const QString countText = record.attribute(QStringLiteral("count"));
         piece.count = countText.toInt(&ok);
         if (!ok || piece.count < 0 || piece.count > MaxCount) {
-            reply.m_reason = refusal(number, piece.partnum, QStringLiteral("count"), countText);
-            reply.m_pieces.clear();
-            return reply;
+            reply.m_faults << fault(number, piece.partnum, QStringLiteral("count"), countText);
+            continue;
         }
         reply.m_pieces.append(piece);
     }
+    // Nothing usable is no inventory: the one there was stays.
+    if (reply.m_pieces.isEmpty() && !reply.m_faults.isEmpty()) {
+        reply.m_reason = reply.faultSummary();
+        return reply;
+    }
     reply.m_valid = true;
     return reply;
+}
+
+QString InventoryReply::faultSummary() const
+{
+    QStringList lines = m_faults.mid(0, NamedFaults);
+    if (m_faults.size() > NamedFaults)
+        lines << QStringLiteral("and %1 more").arg(m_faults.size() - NamedFaults);
+    return lines.join(QLatin1Char('\n'));
 }

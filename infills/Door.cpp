@@ -464,7 +464,8 @@ void Door::dumpDataDom(QDomElement &element)
 
 bool Door::processXML(const QDomElement &element)
 {
-    const bool result = Glass::processXML(element);
+    if (!Glass::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
@@ -477,11 +478,13 @@ bool Door::processXML(const QDomElement &element)
         } else if (tag == QLatin1String("DoubleDoorSize")) {
             bool ok = false;
             const double size = child.text().toDouble(&ok);
-            m_doubleDoorSize = ok ? size : 0;
+            // A leaf no door has is not taken, and the door is left out.
+            if (takeFigure(tag, child.text(), ok ? size : 0))
+                m_doubleDoorSize = ok ? size : 0;
         }
     }
     update();
-    return result;
+    return readFault().isEmpty();
 }
 
 // --- parts -----------------------------------------------------------------------------------

@@ -40,9 +40,13 @@ void DoubleDoor::setDoor(Door *door)
     m_metric = door->window() && door->window()->isMetric();
     const double scale = m_metric ? 1.0 : 32 / 25.4;
     m_fullWidth = door->width() * scale;
-    ui->horizontalSlider->setMaximum(int(m_fullWidth));
-    const int start =
-        door->doubleDoorSize() == 0 ? int(m_fullWidth / 2) : int(door->doubleDoorSize() * scale);
+    // A leaf of whole steps reaches its last one (the scale may leave it a hair below).
+    ui->horizontalSlider->setMaximum(int(std::floor(m_fullWidth + 1e-6)));
+    // A stored leaf is a whole number of steps that the scale can leave a hair below it: the
+    // nearest step, or an untouched OK would shrink the leaf by one.
+    const int start = door->doubleDoorSize() == 0
+                          ? int(m_fullWidth / 2)
+                          : int(std::lround(door->doubleDoorSize() * scale));
     ui->horizontalSlider->setValue(start);
     // A start at the old value sends no change; the fields must show it all the same.
     sliderValueChanged(ui->horizontalSlider->value());

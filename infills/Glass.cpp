@@ -166,7 +166,7 @@ void Glass::releaseNeighbours()
 
 // --- detail and caption ----------------------------------------------------------------------
 
-void Glass::setDetail(const QString &detail)
+void Glass::readLabel(const QString &detail)
 {
     const QStringList types = glassTypesSource() ? glassTypesSource()() : QStringList();
     for (const QString &type : types) {
@@ -174,10 +174,23 @@ void Glass::setDetail(const QString &detail)
         if (parts.size() >= 2 && parts.at(0) == detail)
             m_label = parts.at(1);
     }
+}
+
+void Glass::setDetail(const QString &detail)
+{
+    readLabel(detail);
     m_detail = detail;
     setToolTip(caption());
     calcPos();
     loadDefaultParameters();
+    update();
+}
+
+void Glass::relabel()
+{
+    readLabel(m_detail);
+    setToolTip(caption());
+    calcPos(); // the caption's font is fitted to the new text
     update();
 }
 
@@ -443,19 +456,15 @@ void Glass::dumpDataDom(QDomElement &element)
 
 bool Glass::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
-    ItemPosition position;
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("detail"))
-            setDetail(child.text());
-        else if (tag == QLatin1String("Position"))
-            position = ItemPosition::of(child);
-    }
+    if (!FrameItem::processXML(element))
+        return false;
+    for (QDomElement child = element.firstChildElement(QStringLiteral("detail")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("detail")))
+        setDetail(child.text());
+    const ItemPosition position = readPosition(ItemPosition::All);
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
-    return result;
+    return true;
 }
 
 bool Glass::postProcessXML()

@@ -110,6 +110,9 @@ public Q_SLOTS:
     virtual void setWidth(qreal width);
     bool connect() override;
     virtual void setDetail(const QString &detail);
+    // Takes its detail's label from the job's glass types again, as setDetail does: a palette
+    // gave the detail a new one.
+    virtual void relabel();
     virtual void calcPos();
     void setFontSize(qreal size);
     void showParts() override;
@@ -159,6 +162,8 @@ protected:
     qreal m_fontSize = 75;
 
 private:
+    // The label of `detail` in the job's glass types, when it has one there.
+    void readLabel(const QString &detail);
     void markCollisions();
     // Leaves the neighbours' lists and stops following them; the links stay for the XML that
     // the removal records.

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Larger than any label is written with; larger still would not fit the font's int.
+constexpr double maxPointSize = 10000;
+
 // The label's own elements, in the order both XML forms write them.
 QList<std::pair<QString, QString>> labelElements(const QString &text, const QFont &font,
                                                  const QColor &color, bool border)
@@ -180,32 +183,32 @@ void Label::dumpDataDom(QDomElement &element)
 
 bool Label::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
-    ItemPosition position;
+    if (!FrameItem::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("Position")) {
-            position = ItemPosition::of(child);
-        } else if (tag == QLatin1String("Text")) {
+        if (tag == QLatin1String("Text")) {
             m_text = child.text();
         } else if (tag == QLatin1String("Font")) {
             QFont font;
             if (font.fromString(child.text()))
                 m_font = font;
         } else if (tag == QLatin1String("FontSize")) {
-            const int size = int(child.text().toDouble());
-            if (size > 0)
-                m_font.setPointSize(size);
+            // Whole points, as far as a point size goes.
+            const double size = child.text().toDouble();
+            if (size >= 1 && size <= maxPointSize)
+                m_font.setPointSize(int(size));
         } else if (tag == QLatin1String("Color")) {
             m_color = QColor(child.text());
         } else if (tag == QLatin1String("Border")) {
             m_border = child.text() == QLatin1String("yes");
         }
     }
+    const ItemPosition position = readPosition(ItemPosition::All);
     prepareGeometryChange();
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
     update();
-    return result;
+    return true;
 }

@@ -289,11 +289,12 @@ void Vent::dumpDataDom(QDomElement &element)
 
 bool Vent::processXML(const QDomElement &element)
 {
-    const bool result = Glass::processXML(element);
+    if (!Glass::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(QStringLiteral("Hinge")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("Hinge")))
         setHinge(child.text());
-    return result;
+    return true;
 }
 
 // --- DXF -------------------------------------------------------------------------------------

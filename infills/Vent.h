@@ -33,6 +33,8 @@ public:
 
 public Q_SLOTS:
     void setDetail(const QString &detail) override;
+    // A vent's label is its detail and hinge, whatever the glass types say.
+    void relabel() override {}
     void fitLabelFont() override;
 
 protected Q_SLOTS:

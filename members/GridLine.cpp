@@ -217,7 +217,8 @@ QString flag(bool on)
 
 bool flagValue(const QString &text)
 {
-    return int(text.toDouble()) != 0;
+    // As the whole number the text reads as would be: set from 1 on (a NaN is no flag).
+    return std::abs(text.toDouble()) >= 1;
 }
 
 } // namespace
@@ -265,34 +266,42 @@ void GridLine::dumpDataDom(QDomElement &element)
 
 bool GridLine::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
-    ItemPosition position;
+    if (!FrameItem::processXML(element))
+        return false;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("gap"))
-            m_gap = child.text().toDouble();
-        else if (tag == QLatin1String("lock") || tag == QLatin1String("locked"))
+        if (tag == QLatin1String("gap") || tag == QLatin1String("Angle") ||
+            tag == QLatin1String("angle")) {
+            // One no window has is not taken, and the line is left out.
+            const double value = child.text().toDouble();
+            if (!takeFigure(tag, child.text(), value))
+                continue;
+            if (tag == QLatin1String("gap"))
+                m_gap = value;
+            else
+                setAngle(value);
+        } else if (tag == QLatin1String("lock") || tag == QLatin1String("locked")) {
             m_lock = flagValue(child.text());
-        else if (tag == QLatin1String("anchor"))
+        } else if (tag == QLatin1String("anchor")) {
             m_anchor = flagValue(child.text());
-        else if (tag == QLatin1String("cut"))
+        } else if (tag == QLatin1String("cut")) {
             m_cut = flagValue(child.text());
-        else if (tag == QLatin1String("Angle") || tag == QLatin1String("angle"))
-            setAngle(child.text().toDouble());
-        else if (tag == QLatin1String("label"))
+        } else if (tag == QLatin1String("label")) {
             setLabelText(child.text());
-        else if (tag == QLatin1String("Position"))
-            position = ItemPosition::of(child);
+        }
     }
+    if (!readFault().isEmpty())
+        return false;
     // Keep the line on the centre the file stored, whatever thickness it was written with.
+    const ItemPosition position = readPosition(ItemPosition::All);
     const Axis off = across();
     const qreal t = off.of(QSizeF(position.w, position.h));
     const qreal stored = t > 0 ? t : thickness;
     setRect(QRectF(QPointF(), along().size(along().of(rect().size()), thickness)));
     QGraphicsItem::setPos(
         off.with(pos(), off.of(QPointF(position.x, position.y)) + stored / 2 - thickness / 2));
-    return result;
+    return true;
 }
 
 bool GridLine::postProcessXML()

@@ -23,6 +23,7 @@ HGridLine::HGridLine(QGraphicsItem *parent, Window *window)
     setClassName(QStringLiteral("HGridLine"));
     setNAME(QString());
     spanFrame();
+    placeCaption(); // the base measured it before this line was one
 }
 
 HGridLine::~HGridLine()
@@ -39,9 +40,14 @@ void HGridLine::update()
     const qreal x = frame.left() - 200;
     placeAt(QPointF(x, std::tan(m_angle) * x - m_lineOffset));
     setRect(QRectF(0, 0, (frame.width() + 400) / std::cos(m_angle), thickness));
+    placeCaption();
+    QGraphicsItem::update();
+}
+
+void HGridLine::placeCaption()
+{
     if (m_labelItem)
         m_labelItem->setPos(-m_textWidth, 0);
-    QGraphicsItem::update();
 }
 
 void HGridLine::setAngle(qreal radians)

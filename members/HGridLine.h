@@ -50,6 +50,8 @@ private:
         QMetaObject::Connection follow;
     };
 
+    // The caption stands just before the line's start.
+    void placeCaption();
     bool isBeside(const Mullion *mullion) const;
     // The line takes the member's move; then every joined member is put at its distance again.
     void followMember(Mullion *mullion);

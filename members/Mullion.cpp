@@ -369,7 +369,8 @@ void Mullion::dumpDataDom(QDomElement &element)
 
 bool Mullion::processXML(const QDomElement &element)
 {
-    const bool result = FrameItem::processXML(element);
+    if (!FrameItem::processXML(element))
+        return false;
     // A horizontal member takes its detail where the element names it, a vertical one once
     // the whole element (its component type with it) is read.
     const bool detailAtOnce = isHorizontal();
@@ -394,6 +395,8 @@ bool Mullion::processXML(const QDomElement &element)
             setComponentType(elementText(child));
         }
     }
+    if (!readFault().isEmpty())
+        return false;
     if (!detailAtOnce)
         setDetail(detail);
     // The base read the place; the length is the one size a member reads.
@@ -401,7 +404,7 @@ bool Mullion::processXML(const QDomElement &element)
     setPos(position.x, position.y);
     setLength(along().of(QSizeF(position.w, position.h)));
     emitAll();
-    return result;
+    return true;
 }
 
 bool Mullion::postProcessXML()
@@ -603,18 +606,25 @@ void Mullion::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 
 void Mullion::readGridPoints(const QDomElement &element)
 {
+    // Offsets no window has are not taken, and processXML() then leaves the member out.
+    const auto add = [this](const QString &type, const QString &x, const QString &y) {
+        const double dx = x.toDouble();
+        const double dy = y.toDouble();
+        if (takeFigure(QStringLiteral("GridPoint XOffset"), x, dx) &&
+            takeFigure(QStringLiteral("GridPoint YOffset"), y, dy))
+            m_gridPoints.append({type, dx, dy});
+    };
     if (element.tagName() == QLatin1String("GridPoint")) {
         const QStringList parts = element.text().split(QLatin1Char('+'));
         if (parts.size() == 3)
-            m_gridPoints.append({parts.at(0), parts.at(1).toDouble(), parts.at(2).toDouble()});
+            add(parts.at(0), parts.at(1), parts.at(2));
         return;
     }
     for (QDomElement point = element.firstChildElement(QStringLiteral("GridPoint"));
          !point.isNull(); point = point.nextSiblingElement(QStringLiteral("GridPoint"))) {
-        m_gridPoints.append(
-            {point.firstChildElement(QStringLiteral("Type")).text(),
-             point.firstChildElement(QStringLiteral("XOffset")).text().toDouble(),
-             point.firstChildElement(QStringLiteral("YOffset")).text().toDouble()});
+        add(point.firstChildElement(QStringLiteral("Type")).text(),
+            point.firstChildElement(QStringLiteral("XOffset")).text(),
+            point.firstChildElement(QStringLiteral("YOffset")).text());
     }
 }
 

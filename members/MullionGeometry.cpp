@@ -65,14 +65,15 @@ void Mullion::calcPos()
             span = std::abs(span);
         r = QRectF(QPointF(), axis.size(span, width()));
     }
-    if (m_lowerEnd) {
-        const qreal angle = slopeOf(m_lowerEnd);
-        if (angle == 0)
-            p = axis.with(p, axis.end(m_lowerEnd));
-        else if (angle > 0)
-            p = axis.with(p, startOnSlope(m_lowerEnd));
-    } else {
-        p = axis.with(p, axis.start(m_upperEnd) - length());
+    const qreal lowerSlope = m_lowerEnd ? slopeOf(m_lowerEnd) : 0;
+    if (m_lowerEnd && lowerSlope == 0) {
+        p = axis.with(p, axis.end(m_lowerEnd));
+    } else if (m_lowerEnd && lowerSlope > 0) {
+        p = axis.with(p, startOnSlope(m_lowerEnd));
+    } else if (m_upperEnd) {
+        // Without a lower end, or hung from a line that slopes the other way, the member
+        // stands on its upper end, at the length it takes now.
+        p = axis.with(p, axis.start(m_upperEnd) - axis.of(r.size()));
     }
     // Every move an end announces reaches the members that follow it, and most stay as they
     // are: those are left alone (what they would set they have, to the bit).

@@ -304,16 +304,16 @@ QRectF remainingItemsRect(const QGraphicsScene *scene)
 
 void ElevationView::resetSize()
 {
-    m_window->setSceneRect(QRectF());
+    m_window->setShownArea(QRectF());
     setSceneRect(QRectF());
     QRectF bounds = remainingItemsRect(m_window);
     const qreal dx = bounds.width() * 0.15;
     const qreal dy = bounds.height() * 0.15;
     bounds.adjust(-dx, -dy, dx, dy);
     // The scene's own rectangle only ever grows: once an item has gone, the view would stay
-    // centred on the space it took.
+    // centred on the space it took. The area fitted grows again as items go beyond it.
     if (!bounds.isNull())
-        setSceneRect(bounds);
+        m_window->setShownArea(bounds);
     fitInView(bounds, Qt::KeepAspectRatio);
     setFocus(Qt::ActiveWindowFocusReason);
 }

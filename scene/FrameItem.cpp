@@ -5,6 +5,7 @@
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
@@ -220,9 +221,10 @@ void FrameItem::reindex()
 {
     if (!m_window || m_window->isTearingDown())
         return;
-    if (scene() == m_window)
+    if (scene() == m_window) {
         m_window->frameIndex().place(this);
-    else
+        m_window->takeIn(this);
+    } else
         m_window->frameIndex().remove(this);
 }
 
@@ -483,32 +485,58 @@ void FrameItem::dumpXml(XmlWriter *writer)
 
 bool FrameItem::processXML(const QDomElement &element)
 {
-    ItemPosition position;
+    m_readFault.clear();
     QDomElement positionElement;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("objectName")) {
-            setNAME(elementText(child));
+            // Links, snapshots and undo find items by name: of two of one name in a file the
+            // first keeps it, and the links resolve to it; a later one is named as a new item.
+            const QString name = elementText(child);
+            const FrameItem *holder =
+                m_window && !name.isEmpty() ? m_window->findItem(name) : nullptr;
+            setNAME(holder && holder != this ? QString() : name);
         } else if (tag == QLatin1String("Position")) {
-            position = ItemPosition::of(child, ItemPosition::Place);
             positionElement = child;
         } else if (tag == QLatin1String("componentType")) {
             setComponentType(elementText(child));
         }
     }
-    m_readPlace = position;
-    m_positionElement = positionElement;
-    setPos(position.x, position.y);
+    // Read once, all four: the kinds take their sizes from here.
+    const ItemPosition position = ItemPosition::of(positionElement);
     m_element = element;
+    const std::pair<const char *, qreal> figures[] = {
+        {"X", position.x}, {"Y", position.y}, {"W", position.w}, {"H", position.h}};
+    for (const auto &[name, value] : figures) {
+        if (FigureCheck::isSound(value))
+            continue;
+        const QString attribute = QString::fromLatin1(name);
+        takeFigure(QStringLiteral("Position ") + attribute, positionElement.attribute(attribute),
+                   value);
+        return false;
+    }
+    m_readPosition = position;
+    setPos(position.x, position.y);
     return true;
+}
+
+bool FrameItem::takeFigure(const QString &field, const QString &text, double value)
+{
+    if (FigureCheck::isSound(value))
+        return true;
+    if (m_readFault.isEmpty())
+        m_readFault = field + QStringLiteral(" \"") + text + QLatin1Char('"');
+    return false;
 }
 
 ItemPosition FrameItem::readPosition(int sizes) const
 {
-    ItemPosition position = ItemPosition::of(m_positionElement, sizes & ~ItemPosition::Place);
-    position.x = m_readPlace.x;
-    position.y = m_readPlace.y;
+    ItemPosition position = m_readPosition;
+    if (!(sizes & ItemPosition::W))
+        position.w = 0;
+    if (!(sizes & ItemPosition::H))
+        position.h = 0;
     return position;
 }
 

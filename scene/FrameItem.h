@@ -57,9 +57,12 @@ public:
     // The rectangle last set with setRect (items set their geometry through it).
     QRectF rect() const { return m_rect; }
     QDomElement element() const { return m_element; }
-    // The last "Position" child of the element processXML() last read (all 0 without one): the
-    // place it read, and the sizes of `sizes` (ItemPosition::W, H) read now.
+    // The last "Position" child of the element processXML() last read (all 0 without one),
+    // with the sizes of `sizes` (ItemPosition::W, H); the others are 0.
     ItemPosition readPosition(int sizes) const;
+    // Why the last processXML() read nothing: the first figure at fault, as its field and its
+    // text in quotes; empty when every figure was sound.
+    QString readFault() const { return m_readFault; }
 
     const QMap<QString, QVariant> &parameters() const { return m_parameters; }
     QString parameterValue(const QString &name) const;
@@ -103,6 +106,8 @@ public:
     virtual qreal xCenter() const;
     virtual qreal yCenter() const;
     virtual qreal rectWidth() const;
+    // False, with readFault() set, when a figure of the item's geometry is not sound: the
+    // item then takes none of them and is to be deleted unused.
     virtual bool processXML(const QDomElement &element);
     virtual bool postProcessXML();
     virtual QString detail() const;
@@ -189,6 +194,9 @@ protected:
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
+    // True when `value`, read from `text`, is a sound figure; else the fault is kept for
+    // readFault() (the first one only) and the figure is not to be taken.
+    bool takeFigure(const QString &field, const QString &text, double value);
     // The live items of the connected list.
     void addConnected(FrameItem *item);
     void removeConnected(FrameItem *item);
@@ -229,8 +237,8 @@ private:
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;
     QRectF m_rect;
-    ItemPosition m_readPlace;
-    QDomElement m_positionElement;
+    ItemPosition m_readPosition;
+    QString m_readFault;
     QString m_indexedName; // the name the window's name index holds for the item
 };
 

@@ -80,12 +80,19 @@ FrameItem *ItemFactory::construct(const QString &tag, Window *window)
     return (*it)(window);
 }
 
-FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element)
+FrameItem *ItemFactory::createItem(Window *window, const QDomElement &element, QString *fault)
 {
     FrameItem *item = construct(element.tagName(), window);
     qCDebug(lcScene) << element.tagName();
-    if (item)
-        item->processXML(element);
+    if (!item)
+        return nullptr;
+    // An item with a figure no window holds has taken none of them: it goes unused.
+    if (!item->processXML(element) && !item->readFault().isEmpty()) {
+        if (fault)
+            *fault = item->readFault();
+        delete item;
+        return nullptr;
+    }
     return item;
 }
 

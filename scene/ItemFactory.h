@@ -45,8 +45,11 @@ public:
     static bool hasKind(const QString &tag);
     // A new item of the class named `tag` in `window`, with default state; null when unknown.
     static FrameItem *construct(const QString &tag, Window *window);
-    // The item the class element describes (its tag picks the class), or null.
-    static FrameItem *createItem(Window *window, const QDomElement &element);
+    // The item the class element describes (its tag picks the class), or null. An element with
+    // a figure of its geometry that no window holds makes no item either: `fault` then names
+    // the figure.
+    static FrameItem *createItem(Window *window, const QDomElement &element,
+                                 QString *fault = nullptr);
 
     // Adds (or replaces) the drop step the view looks up under `name`.
     static void registerDropStep(const QString &name, DropStep step);

@@ -3,6 +3,7 @@
 #include "core/NamedConnection.h"
 #include "core/PreparedQuery.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -103,6 +104,64 @@ bool answersHold(sqlite3 *handle)
     return true;
 }
 
+constexpr int standardStatementLimitMs = 30000;
+// SQLite calls the watch every this many virtual machine steps: a few hundred microseconds.
+constexpr int watchInstructions = 10000;
+constexpr qint64 askEveryMs = 50;
+
+int &statementLimit()
+{
+    static int ms = 0;
+    return ms;
+}
+
+bool &scriptRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+// What the progress handler knows of the statement in hand. Its clock starts at the
+// statement's first call, so that the many statements too short to reach one cost nothing.
+struct StatementWatch
+{
+    qint64 limitMs = 0;
+    const std::function<bool()> *keepGoing = nullptr;
+    QElapsedTimer clock;
+    qint64 askedAt = 0;
+    bool timedOut = false;
+    bool abandoned = false;
+
+    void startStatement()
+    {
+        clock.invalidate();
+        timedOut = false;
+    }
+};
+
+int watchStatement(void *data)
+{
+    auto *watch = static_cast<StatementWatch *>(data);
+    if (!watch->clock.isValid()) {
+        watch->clock.start();
+        watch->askedAt = 0;
+        return 0;
+    }
+    const qint64 elapsed = watch->clock.elapsed();
+    if (elapsed > watch->limitMs) {
+        watch->timedOut = true;
+        return 1;
+    }
+    if (*watch->keepGoing && elapsed - watch->askedAt >= askEveryMs) {
+        watch->askedAt = elapsed;
+        if (!(*watch->keepGoing)()) {
+            watch->abandoned = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 bool runSelect(const QSqlDatabase &db, const QString &sql, const QVariantList &bindings,
                QList<QVariantList> *rows, QString *error)
 {
@@ -167,12 +226,39 @@ bool Material::isOpen()
     return connection.isOpen();
 }
 
-QList<Material::LineError> Material::runScript(const QString &sql)
+int Material::statementLimitMs()
+{
+    return statementLimit() > 0 ? statementLimit() : standardStatementLimitMs;
+}
+
+void Material::setStatementLimitForTests(int ms)
+{
+    statementLimit() = ms;
+}
+
+bool Material::isRunningScript()
+{
+    return scriptRunning();
+}
+
+QList<Material::LineError> Material::runScript(const QString &sql,
+                                               const std::function<bool()> &keepGoing)
 {
     QList<LineError> errors;
+    if (scriptRunning()) {
+        errors.append({0, QString(), QStringLiteral("Another catalogue script is running.")});
+        return errors;
+    }
     QSqlDatabase db = materialDatabase();
     // The script may drop and make tables again: no statement prepared before it is kept.
     PreparedQuery::dropConnection(db.connectionName());
+    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
+    StatementWatch watch;
+    watch.limitMs = statementLimitMs();
+    watch.keepGoing = &keepGoing;
+    if (handle)
+        sqlite3_progress_handler(handle, watchInstructions, watchStatement, &watch);
+    scriptRunning() = true;
     QSqlQuery query(db);
     int lineNumber = 0;
     for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {
@@ -182,9 +268,24 @@ QList<Material::LineError> Material::runScript(const QString &sql)
         if (line.trimmed().isEmpty())
             continue;
         const QString statement = line.toString();
-        if (!query.exec(statement))
+        watch.startStatement();
+        if (query.exec(statement))
+            continue;
+        if (watch.abandoned)
+            break;
+        if (watch.timedOut) {
+            errors.append({lineNumber, statement,
+                           QStringLiteral("The statement was stopped: it ran for more than %1 s.")
+                               .arg(watch.limitMs / 1000.0),
+                           true});
+        } else {
             errors.append({lineNumber, statement, query.lastError().text()});
+        }
     }
+    query.finish();
+    scriptRunning() = false;
+    if (handle)
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     return errors;
 }
 
@@ -192,6 +293,12 @@ bool Material::select(const QString &sql, const QVariantList &bindings, QList<QV
                       QString *error)
 {
     rows->clear();
+    // Called back from a running statement: the connection must not be used meanwhile.
+    if (scriptRunning()) {
+        if (error)
+            *error = QStringLiteral("The catalogue database is busy running a catalogue.");
+        return false;
+    }
     const QSqlDatabase db = materialDatabase();
     sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
     if (!handle || !answersHold(handle))

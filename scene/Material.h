@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // The in-memory SQLite database "Material" that holds the downloaded catalogues and the
 // working tables (parts, TempParts, oversize, stock).
 class Material
@@ -15,7 +17,15 @@ public:
         int line = 0; // 1-based line of the script
         QString statement;
         QString error;
+        bool timedOut = false; // stopped after running past statementLimitMs()
     };
+
+    // A script statement that runs longer than this is stopped: 30 s. A catalogue statement
+    // makes one table or index or inserts rows; the slowest of a real catalogue takes a second
+    // or two even on a slow, loaded machine, so only one that would never end meets it.
+    static int statementLimitMs();
+    // Tests shorten it; a value below 1 restores the standard limit.
+    static void setStatementLimitForTests(int ms);
 
     // Opens the connection (once; later calls keep the open one). Downloaded SQL may fill the
     // database but not reach files: ATTACH, DETACH (and VACUUM INTO, which attaches) are refused
@@ -25,8 +35,14 @@ public:
     static bool isOpen();
 
     // Runs catalogue SQL, one statement per line; blank lines are skipped. Returns the lines that
-    // failed with the database's error text; the others have run.
-    static QList<LineError> runScript(const QString &sql);
+    // failed with the database's error text; the others have run. While a statement runs,
+    // `keepGoing` is called every 50 ms or so (it may let the event loop run, but nothing
+    // it runs may use this database: selects are refused meanwhile); when it answers false
+    // the statement is stopped and the rest of the script is not run.
+    static QList<LineError> runScript(const QString &sql,
+                                      const std::function<bool()> &keepGoing = {});
+    // True while runScript runs.
+    static bool isRunningScript();
 
     // The rows a catalogue select gives with `bindings` bound in order, each row's values as
     // QSqlQuery gives them; false, and no rows, when it cannot run (the error in `error`).

@@ -50,10 +50,27 @@ MeasurementChains::Key MeasurementChains::keyOf(const Measurement *measurement)
     return {measurement->objectName(), quintptr(measurement)};
 }
 
+namespace {
+
+// A micrometre cell. Past the last one (a span no window has, or not a number) all share the
+// last, so that neither the cell nor its neighbours' numbers leave qint64.
+qint64 cellOf(qreal mm)
+{
+    constexpr double last = 4e15;
+    const double cell = std::floor(mm * 1000);
+    if (!(cell >= -last))
+        return qint64(-last);
+    if (cell > last)
+        return qint64(last);
+    return qint64(cell);
+}
+
+} // namespace
+
 MeasurementChains::Bucket MeasurementChains::bucketOf(qreal start, qreal end)
 {
-    // Micrometre cells: a span within the tolerance lies in the same cell or a neighbour.
-    return {qint64(std::floor(start * 1000)), qint64(std::floor(end * 1000))};
+    // A span within the tolerance lies in the same cell or a neighbour.
+    return {cellOf(start), cellOf(end)};
 }
 
 namespace {

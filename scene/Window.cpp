@@ -192,6 +192,24 @@ void Window::setMetric(bool metric)
     }
 }
 
+void Window::setShownArea(const QRectF &area)
+{
+    m_showsArea = !area.isNull();
+    setSceneRect(area);
+}
+
+void Window::takeIn(const QGraphicsItem *item)
+{
+    if (!m_showsArea)
+        return;
+    QRectF extent = item->sceneBoundingRect();
+    if (!item->childItems().isEmpty()) // a grid line's caption
+        extent |= item->mapRectToScene(item->childrenBoundingRect());
+    const QRectF area = sceneRect();
+    if (!area.contains(extent))
+        setSceneRect(area | extent);
+}
+
 void Window::increaseFontSize()
 {
     m_fontSize += 10;

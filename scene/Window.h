@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVarLengthArray>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ElevationView;
 class FrameIndex;
@@ -113,6 +115,12 @@ public:
     QList<FrameItem *> collidingFrameItems(const FrameItem *item) const;
     // Where the frame items stand, for the lookups above; the items keep it.
     FrameIndex &frameIndex() { return *m_frameIndex; }
+    // The area View All shows: the scene's rectangle, fixed to it so that the view centres on
+    // what it fits, then growing to take in every item that goes beyond it (as the scene's own
+    // does); a null area gives the scene its own rectangle again.
+    void setShownArea(const QRectF &area);
+    // Called by an item whose place or shape changed.
+    void takeIn(const QGraphicsItem *item);
 
     // Sets the dialog that the canvas menu's window properties entry opens (the program gives
     // its window-name dialog); without one the entry does nothing.
@@ -152,8 +160,12 @@ public:
     // measurements already in the text are all there is (members add none of their own).
     // False, and nothing changed, when the text does not parse.
     bool rebuildFrom(const QString &xml);
+    void rebuildFrom(const QDomDocument &document);
     // True while rebuildFrom() runs.
     bool isRestoring() const { return m_restoring; }
+    // The items the last rebuild left out because a figure of theirs no window holds, a line
+    // each naming the item and the figure; taking them empties the list.
+    QStringList takeLeftOutItems() { return std::exchange(m_leftOut, {}); }
 
     // Measurements: the horizontal and the vertical ones (those on their way out skipped), those
     // of one item, and the one between two items and sides (either pair first).
@@ -310,6 +322,8 @@ private:
     std::unique_ptr<MeasurementChains> m_chains;
     std::unique_ptr<FrameIndex> m_frameIndex;
     bool m_restoring = false;
+    bool m_showsArea = false;
+    QStringList m_leftOut;
 };
 
 // The first FrameItem of `items` named `name` (items scheduled for deletion are passed over).

@@ -5,6 +5,7 @@
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/MeasurementChains.h"
@@ -126,8 +127,15 @@ void Window::pushUndo(bool all)
 void Window::processElement(const QDomElement &element)
 {
     for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
-        ItemFactory::createItem(this, child);
+         child = child.nextSiblingElement()) {
+        QString fault;
+        if (ItemFactory::createItem(this, child, &fault) || fault.isEmpty())
+            continue;
+        const QString name = elementText(child.firstChildElement(QStringLiteral("objectName")));
+        m_leftOut << QStringLiteral("item %1 (%2): %3")
+                         .arg(name.isEmpty() ? QStringLiteral("without a name") : name,
+                              child.tagName(), fault);
+    }
 }
 
 void Window::deleteAllItems()
@@ -215,16 +223,22 @@ bool Window::rebuildFrom(const QString &xml)
         qCDebug(lcScene) << "XML Parse Fail";
         return false;
     }
+    rebuildFrom(document);
+    return true;
+}
+
+void Window::rebuildFrom(const QDomDocument &document)
+{
     m_restoring = true;
     rebuild(document);
     m_restoring = false;
-    return true;
 }
 
 void Window::rebuild(const QDomDocument &document)
 {
     setReloading(true);
     m_reloadAnswers.clear();
+    m_leftOut.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MainSelect(nullptr);
     deleteAllItems();
@@ -234,8 +248,11 @@ void Window::rebuild(const QDomDocument &document)
                      << " ATT COUNT: " << root.attributes().count();
     if (root.hasAttribute(QStringLiteral("fontSize"))) {
         const QString size = root.attribute(QStringLiteral("fontSize"));
-        if (!size.isEmpty())
-            m_fontSize = size.toDouble();
+        // Items make whole points of it: one no int holds reads as a text that is no number.
+        if (!size.isEmpty()) {
+            const double points = size.toDouble();
+            m_fontSize = FigureCheck::isSound(points) ? points : 0;
+        }
     }
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();

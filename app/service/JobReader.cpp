@@ -116,9 +116,24 @@ bool JobReader::read(QIODevice *device, Job *job)
     return read(device->readAll(), job);
 }
 
+QString JobReader::leftOutText() const
+{
+    if (m_leftOut.isEmpty())
+        return QString();
+    // A long list of them says no more than its start.
+    constexpr int named = 10;
+    QStringList lines = m_leftOut.mid(0, named);
+    if (m_leftOut.size() > named)
+        lines << QStringLiteral("and %1 more").arg(m_leftOut.size() - named);
+    return QStringLiteral("Items with a figure no window can have (not a number, or beyond "
+                          "10 km) were left out; the rest of the job was read:\n") +
+           lines.join(QLatin1Char('\n'));
+}
+
 bool JobReader::read(const QByteArray &bytes, Job *job)
 {
     m_error.clear();
+    m_leftOut.clear();
     m_document = QDomDocument();
     if (!parse(bytes, &m_document, &m_error))
         return false;
@@ -212,6 +227,8 @@ void JobReader::readWindow(const QDomElement &element)
 
     window->pushUndo(text);
     window->pullState();
+    for (const QString &item : window->takeLeftOutItems())
+        m_leftOut << QStringLiteral("Window %1, %2").arg(window->windowID(), item);
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
     m_views.append(view);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class ElevationView;
 class Job;
@@ -30,6 +31,11 @@ public:
     QList<ElevationView *> takeWindows();
     // The text for the "Framor Job Import" box after a failed read.
     QString errorString() const { return m_error; }
+    // The items left out of the windows read because a figure of theirs no window can hold, a
+    // line each naming the window, the item and the figure; the rest of the job is read.
+    QStringList leftOutItems() const { return m_leftOut; }
+    // The text for the "Framor Job Import" box that names them; empty when none was left out.
+    QString leftOutText() const;
 
     // The checks of read() alone (well-formed, root element, version); nothing is read.
     static bool check(const QByteArray &bytes, QString *error);
@@ -54,4 +60,5 @@ private:
     QString m_jobName;
     int m_jobId = 0;
     QString m_error;
+    QStringList m_leftOut;
 };

@@ -121,6 +121,15 @@ QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QS
     return request;
 }
 
+// A statement that ran away may be a whole line of rows: the box shows how it begins.
+QString statementStart(const QString &statement)
+{
+    constexpr int shown = 200;
+    if (statement.size() <= shown)
+        return statement;
+    return statement.left(shown) + QStringLiteral("\u2026");
+}
+
 QString privateFilePath(const QString &jobId, const QString &suffix)
 {
     const QString dir = privateDirectory();
@@ -431,6 +440,8 @@ void JobSession::readCatalogs(bool error)
 void JobSession::runCatalogueSteps()
 {
     while (!m_catalogueList.isEmpty()) {
+        if (m_closing)
+            return;
         m_catalogue = m_catalogueList.takeFirst();
         m_catalogueFile = CatalogueCache::filePath(m_catalogue.name);
         if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date &&
@@ -483,13 +494,17 @@ void JobSession::readSQL(int, bool error)
         return;
     }
     QString writeError;
-    if (!CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+    if (CatalogueCache::write(m_catalogue.name, body, &writeError)) {
+        // Only now does the cache stand for this date.
+        CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
+    } else {
+        // The download is whole and runs from memory all the same; without its date stored the
+        // next start fetches it again.
         qCDebug(lcShell) << "cannot write the catalogue cache" << writeError;
         Messages::warning(nullptr, errorTitle, QStringLiteral("could not write cached db file"));
-        return;
+        if (CatalogueCache::storedDate(m_catalogue.name) == m_catalogue.date)
+            CatalogueCache::forgetDate(m_catalogue.name);
     }
-    // Only now does the cache stand for this date.
-    CatalogueCache::storeDate(m_catalogue.name, m_catalogue.date);
     runCatalogue(sql);
 }
 
@@ -512,11 +527,19 @@ bool JobSession::readTempSqlFile()
 void JobSession::runCatalogue(const QByteArray &sql)
 {
     Q_EMIT progressed(4);
-    // Catalogue text is trusted to fill the database; the authorizer keeps it from files.
-    const QList<Material::LineError> errors = Material::runScript(CatalogueCache::sqlText(sql));
+    // Catalogue text is trusted to fill the database; the authorizer keeps it from files. A
+    // statement that runs long lets the window paint and take a close request, which stops it.
+    const QList<Material::LineError> errors =
+        Material::runScript(CatalogueCache::sqlText(sql), [this] {
+            QCoreApplication::processEvents();
+            return !m_closing;
+        });
+    if (m_closing)
+        return;
     for (const Material::LineError &e : errors) {
         Messages::warning(nullptr, errorTitle, e.error);
-        Messages::warning(nullptr, QStringLiteral("SQL"), e.statement);
+        Messages::warning(nullptr, QStringLiteral("SQL"),
+                          e.timedOut ? statementStart(e.statement) : e.statement);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "scene/commands/WindowEdit_Command.h"
 
 #include "scene/Window.h"
+#include "scene/commands/WindowTextMerge.h"
+
+#include <QDomDocument>
 
 WindowEdit_Command::WindowEdit_Command(Window *window, const QString &text, const QString &before,
                                        const QString &after)
@@ -33,18 +36,28 @@ void WindowEdit_Command::redo()
         m_pushed = true;
         return;
     }
-    restore(m_after);
+    restore(m_before, m_after);
 }
 
 void WindowEdit_Command::undo()
 {
-    restore(m_before);
+    restore(m_after, m_before);
 }
 
-void WindowEdit_Command::restore(const QString &xml)
+void WindowEdit_Command::restore(const QString &from, const QString &to)
 {
     if (!m_window)
         return;
-    m_window->rebuildFrom(xml);
+    const QString now = m_window->toXml();
+    QDomDocument current;
+    QDomDocument fromDocument;
+    QDomDocument toDocument;
+    if (now == from || !current.setContent(now) || !fromDocument.setContent(from) ||
+        !toDocument.setContent(to)) {
+        m_window->rebuildFrom(to);
+    } else {
+        WindowTextMerge::apply(current, fromDocument, toDocument);
+        m_window->rebuildFrom(current);
+    }
     m_window->checkItems(); // collision marks are no part of the text
 }

@@ -10,8 +10,9 @@
 class Window;
 
 // One edit of the window as a whole (a join, an alignment, a deletion of the selection, a new
-// row...): the window's XML before and after it. Undo and redo rebuild the window from that
-// text, so they give back exactly the state that was.
+// row...): the window's XML before and after it. Undo and redo rebuild the window from its
+// text of the moment with only what the edit changed taken back or made again, so that what
+// changed since without a step of its own (a lock, a part type, the units...) stays.
 class WindowEdit_Command : public QUndoCommand
 {
     Q_DECLARE_TR_FUNCTIONS(WindowEdit_Command)
@@ -32,7 +33,8 @@ public:
     QString after() const { return m_after; }
 
 private:
-    void restore(const QString &xml);
+    // The window made from its text with the change from `from` to `to` made on it.
+    void restore(const QString &from, const QString &to);
 
     QPointer<Window> m_window;
     QString m_before;

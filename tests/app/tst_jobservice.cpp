@@ -16,6 +16,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "tests/support/Catalogue.h"
 #include "tests/support/DeepXml.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/JobServiceFixture.h"
@@ -31,7 +32,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimerEvent>
 
 #include <memory>
@@ -39,6 +39,7 @@
 using FramorTest::MessageRecorder;
 using FramorTest::modeOf;
 using FramorTest::readFixture;
+using FramorTest::tableExists;
 using FramorTest::tick;
 using FramorTest::waitFor;
 using Failure = JobServer::Failure;
@@ -95,15 +96,6 @@ QByteArray gunzip(const QByteArray &data)
     QByteArray out;
     QString error;
     return gzipDecompress(data, &out, &error) ? out : QByteArray();
-}
-
-bool tableExists(const QString &name)
-{
-    QSqlQuery q(materialDatabase());
-    q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                             "name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next() && q.value(0).toInt() == 1;
 }
 
 QStringList tabTitles(const Framor *framor)
@@ -806,7 +798,7 @@ private Q_SLOTS:
     }
 
     // The disk fills while the new catalogue is cached: the older copy and its date stay, so
-    // the next start fetches it again.
+    // the next start fetches it again; this session runs the download from memory.
     void cacheWriteFails()
     {
         const QByteArray older =
@@ -814,6 +806,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(CatalogueCache::write(catalogue, older, &error), qPrintable(error));
         CatalogueCache::storeDate(catalogue, QStringLiteral("2009-01-01"));
+        seedCatalogue(readFixture(QStringLiteral("members.sql")) + "create table newer (x)\n");
         setFileWriteLimitForTests(100);
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor = start();
@@ -821,6 +814,9 @@ private Q_SLOTS:
         QCOMPARE(recorder.summary(),
                  QStringList{"warning: ERROR / could not write cached db file"});
         QCOMPARE(server().requestCount(cataloguePath), 1);
+        QVERIFY(tableExists(QStringLiteral("newer")));
+        QVERIFY(!tableExists(QStringLiteral("older")));
+        QVERIFY(framor->palette(QStringLiteral("Jamb"))->count() > 0);
         QCOMPARE(readFile(CatalogueCache::filePath(catalogue)), older);
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2009-01-01"));
         QCOMPARE(QDir(privateDirectory()).entryList({"frm-S100*"}, QDir::Files | QDir::Hidden),
@@ -836,9 +832,11 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(framor.get()));
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
         QCOMPARE(server().requestCount(cataloguePath), 1);
-        QCOMPARE(readFile(CatalogueCache::filePath(catalogue)),
-                 gzipCompress(readFixture(QStringLiteral("members.sql"))));
+        QCOMPARE(
+            readFile(CatalogueCache::filePath(catalogue)),
+            gzipCompress(readFixture(QStringLiteral("members.sql")) + "create table newer (x)\n"));
         QCOMPARE(CatalogueCache::storedDate(catalogue), QStringLiteral("2010-11-05"));
+        QVERIFY(tableExists(QStringLiteral("newer")));
         closeWithoutSaving(framor.get(), &recorder);
     }
 

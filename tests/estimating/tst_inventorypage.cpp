@@ -89,6 +89,34 @@ QStringList yieldCells(const QStandardItemModel *model)
     return cells;
 }
 
+// Records that cannot be used, each with the fault the reply names for it.
+struct BadRecord
+{
+    const char *name;
+    const char *record;
+    const char *reason;
+};
+
+QList<BadRecord> badRecords()
+{
+    return {
+        {"length empty", "SUP|AL-200|1|Clear|", "length \"\""},
+        {"length missing", "SUP|AL-200|1|Clear|-", "length \"\""},
+        {"length abc", "SUP|AL-200|1|Clear|abc", "length \"abc\""},
+        {"length 0", "SUP|AL-200|1|Clear|0", "length \"0\""},
+        {"length -5", "SUP|AL-200|1|Clear|-5", "length \"-5\""},
+        {"length 1e9", "SUP|AL-200|1|Clear|1e9", "length \"1e9\""},
+        {"length inf", "SUP|AL-200|1|Clear|inf", "length \"inf\""},
+        {"length nan", "SUP|AL-200|1|Clear|nan", "length \"nan\""},
+        {"count -1", "SUP|AL-200|-1|Clear|2000", "count \"-1\""},
+        {"count 2.5", "SUP|AL-200|2.5|Clear|2000", "count \"2.5\""},
+        {"count 100000000", "SUP|AL-200|100000000|Clear|2000", "count \"100000000\""},
+        {"count 10000", "SUP|AL-200|10000|Clear|2000", "count \"10000\""},
+        {"count empty", "SUP|AL-200||Clear|2000", "count \"\""},
+        {"count missing", "SUP|AL-200|-|Clear|2000", "count \"\""},
+    };
+}
+
 void clickCell(QTableView *view, int row, int column)
 {
     const QRect rect = view->visualRect(view->model()->index(row, column));
@@ -127,6 +155,8 @@ private Q_SLOTS:
     void refusedReplies();
     void storedReplies_data();
     void storedReplies();
+    void partlyUsableReplies_data();
+    void partlyUsableReplies();
     void nestedReplies_data();
     void nestedReplies();
     void failingInsert();
@@ -317,32 +347,20 @@ void TestInventoryPage::refusedReplies_data()
         << -1 << QByteArray("<inventory><stock>\n<piece length=\"1\"></stock></inventory>")
         << refused + "the reply is not well-formed XML: " << true;
 
-    const struct
-    {
-        const char *name;
-        const char *record;
-        const char *reason;
-    } records[] = {
-        {"length empty", "SUP|AL-200|1|Clear|", "length \"\""},
-        {"length missing", "SUP|AL-200|1|Clear|-", "length \"\""},
-        {"length abc", "SUP|AL-200|1|Clear|abc", "length \"abc\""},
-        {"length 0", "SUP|AL-200|1|Clear|0", "length \"0\""},
-        {"length -5", "SUP|AL-200|1|Clear|-5", "length \"-5\""},
-        {"length 1e9", "SUP|AL-200|1|Clear|1e9", "length \"1e9\""},
-        {"length inf", "SUP|AL-200|1|Clear|inf", "length \"inf\""},
-        {"length nan", "SUP|AL-200|1|Clear|nan", "length \"nan\""},
-        {"count -1", "SUP|AL-200|-1|Clear|2000", "count \"-1\""},
-        {"count 2.5", "SUP|AL-200|2.5|Clear|2000", "count \"2.5\""},
-        {"count 100000000", "SUP|AL-200|100000000|Clear|2000", "count \"100000000\""},
-        {"count 10000", "SUP|AL-200|10000|Clear|2000", "count \"10000\""},
-        {"count missing", "SUP|AL-200|-|Clear|2000", "count \"\""},
-    };
-    for (const auto &row : records) {
-        QTest::newRow(row.name) << -1
-                                << PieceFixture::inventoryXml(
-                                       {"SUP|AL-100|1|Clear|2000", QString(row.record)})
-                                << refused + "piece 2 (AL-200): " + row.reason << true;
+    // A reply whose every record is at fault is no inventory: the one there was stays.
+    for (const BadRecord &row : badRecords()) {
+        QTest::newRow(row.name) << -1 << PieceFixture::inventoryXml({QString(row.record)})
+                                << refused + "piece 1 (AL-200): " + row.reason << true;
     }
+    QStringList sevenBad;
+    for (int i = 1; i <= 7; ++i)
+        sevenBad << QStringLiteral("SUP|AL-%1|1|Clear|-%1").arg(i);
+    QTest::newRow("seven at fault")
+        << -1 << PieceFixture::inventoryXml(sevenBad)
+        << refused + "piece 1 (AL-1): length \"-1\"\npiece 2 (AL-2): length \"-2\"\n"
+                     "piece 3 (AL-3): length \"-3\"\npiece 4 (AL-4): length \"-4\"\n"
+                     "piece 5 (AL-5): length \"-5\"\nand 2 more"
+        << true;
 }
 
 void TestInventoryPage::refusedReplies()
@@ -428,6 +446,63 @@ void TestInventoryPage::storedReplies()
     QCOMPARE(stockRows(), stock);
     QCOMPARE(wizard.steps()->currentIndex(), 1);
     QCOMPARE(wizard.inventoryModel()->rowCount(), 0);
+}
+
+// One bad record among good ones: the good ones are the inventory, and the box names the rest.
+void TestInventoryPage::partlyUsableReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("stock");
+    QTest::addColumn<QString>("message");
+
+    const QString good1 = "SUP|AL-100|1|Clear|2000";
+    const QString good2 = "SUP|AL-300|2|Bronze|2500";
+    const QStringList stored{"SUP|AL-100|1|2000|Clear", "SUP|AL-300|2|2500|Bronze"};
+    for (const BadRecord &row : badRecords()) {
+        QTest::newRow(row.name) << PieceFixture::inventoryXml({good1, QString(row.record), good2})
+                                << stored
+                                << QString(
+                                       "Left out 1 of the 3 inventory records from the server:\n"
+                                       "piece 2 (AL-200): ") +
+                                       row.reason;
+    }
+    QStringList many{good1};
+    for (int i = 1; i <= 7; ++i)
+        many << QStringLiteral("SUP|AL-9%1|%1|Clear|nan").arg(i);
+    many << good2;
+    QTest::newRow("seven at fault")
+        << PieceFixture::inventoryXml(many) << stored
+        << QString("Left out 7 of the 9 inventory records from the server:\n"
+                   "piece 2 (AL-91): length \"nan\"\npiece 3 (AL-92): length \"nan\"\n"
+                   "piece 4 (AL-93): length \"nan\"\npiece 5 (AL-94): length \"nan\"\n"
+                   "piece 6 (AL-95): length \"nan\"\nand 2 more");
+}
+
+void TestInventoryPage::partlyUsableReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, stock);
+    QFETCH(QString, message);
+    QVERIFY(server().storeInventory(PieceFixture::inventoryXml({"SUP|AL-200|4|Clear|3000"})));
+    PieceWindow w1("W1", {{"AL-100", 1500}, {"AL-300", 1000}});
+    MessageRecorder boxes;
+    CalcParts wizard;
+    toInventoryPage(wizard, {&w1});
+    QCOMPARE(stockRows(), QStringList{"SUP|AL-200|4|3000|Clear"});
+
+    QVERIFY(server().storeInventory(body));
+    wizard.backButton()->click();
+    wizard.nextButton()->click();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
+    QCOMPARE(boxes.last().title, QString("ERROR"));
+    QCOMPARE(boxes.last().text, message);
+    // Part numbers come from the server: the box shows them as they are.
+    QCOMPARE(boxes.last().textFormat, Qt::PlainText);
+    QCOMPARE(stockRows(), stock);
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
+    // One row per piece of the run's part numbers.
+    QCOMPARE(wizard.inventoryModel()->rowCount(), 3);
 }
 
 void TestInventoryPage::nestedReplies_data()

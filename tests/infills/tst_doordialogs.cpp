@@ -1,5 +1,6 @@
 #include "tests/infills/DoorFixture.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/DoorSize.h"
@@ -7,6 +8,7 @@
 #include "infills/KeySlider.h"
 #include "scene/ItemFactory.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
@@ -125,6 +127,9 @@ private Q_SLOTS:
 
         QTest::newRow("imperial slider range and start")
             << QStringList{"door:914.4:0:0"} << QStringList{"0:1152:576", "18\"", "18\""};
+        QTest::newRow("imperial range of a leaf of whole 32nds") // 1143 x 0.79375
+            << QStringList{"door:907.2562499999999:0:0"}
+            << QStringList{"0:1143:571", "17 27/32\"", "17 7/8\""};
         QTest::newRow("imperial keys move a 32nd")
             << QStringList{"door:914.4:0:0", "key:Right", "key:Right", "key:Left"}
             << QStringList{"0:1152:577", "18 1/32\"", "17 31/32\""};
@@ -232,6 +237,46 @@ private Q_SLOTS:
         dialog.findChild<QAbstractButton *>("ok_btn")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.leftWidth(), 577 * 0.03125 * 25.4);
+    }
+
+    // Set to any slider value and accepted, the door's left leaf is kept exactly when the
+    // dialog is opened again and accepted untouched.
+    void okUntouchedKeepsTheLeaf_data()
+    {
+        QTest::addColumn<bool>("metric");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("imperial, 32nds") << false << 1152;
+        QTest::newRow("metric, millimetres") << true << 914;
+    }
+    void okUntouchedKeepsTheLeaf()
+    {
+        QFETCH(bool, metric);
+        QFETCH(int, maximum);
+        Window window;
+        window.setMetric(metric);
+        Door *door = doorOfWidth(&window, 914.4, 0);
+        QVERIFY(door);
+        int shown = -1;
+        const auto slideTo = [&shown](int value) {
+            return [&shown, value](QDialog *dialog) {
+                auto *slider = dialog->findChild<KeySlider *>("horizontalSlider");
+                shown = slider->value();
+                if (value >= 0)
+                    slider->setValue(value);
+                dialog->findChild<QAbstractButton *>("ok_btn")->click();
+                return dialog->result();
+            };
+        };
+        // 0 is the leaf no one set, which the dialog shows as half.
+        for (int value = 1; value <= maximum; ++value) {
+            FramorTest::DialogAnswer answers({slideTo(value), slideTo(-1)});
+            door->setDSize();
+            const double stored = door->doubleDoorSize();
+            QCOMPARE(stored, metric ? value : value * 0.03125 * 25.4);
+            door->setDSize();
+            QCOMPARE(shown, value);
+            QCOMPARE(door->doubleDoorSize(), stored);
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/Rebuild.h"
@@ -10,13 +11,11 @@
 #include "infills/VMItem.h"
 #include "members/VGridLine.h"
 
-#include <QComboBox>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QRadioButton>
 #include <QUndoStack>
 
 #include <cmath>
@@ -97,14 +96,6 @@ struct Columns
     Window window;
     QList<VMullion *> members;
 };
-
-int answerHorizontalCentres(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("hozibtn")->click();
-    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
-    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
-    return QDialog::Accepted;
-}
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QUndoStack>
 
 #include <memory>
@@ -53,6 +55,15 @@ private:
     }
 
     QSet<QGraphicsItem *> m_seen;
+
+    // Two jambs, a head and a sill dropped: a frame 2000 x 2500 from (0, 0).
+    bool dropFrame()
+    {
+        return drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)) &&
+               drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)) &&
+               drop<HMullion>("Head,HEAD-1", QPointF(500, 100)) &&
+               drop<HMullion>("Sill,SILL-1", QPointF(500, 2400));
+    }
 
 private Q_SLOTS:
     void init()
@@ -130,10 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, palette);
         QFETCH(QPointF, where);
         QFETCH(bool, undo);
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
-        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
-        QVERIFY(drop<HMullion>("Head,HEAD-1", QPointF(500, 100)));
-        QVERIFY(drop<HMullion>("Sill,SILL-1", QPointF(500, 2400)));
+        QVERIFY(dropFrame());
         const QRectF frame = window()->frameRect();
         QCOMPARE(frame, QRectF(0, 0, 2000, 2500));
         // The scene area View All shows.
@@ -171,6 +179,79 @@ private Q_SLOTS:
                                                      .arg(shown.y())
                                                      .arg(shown.width())
                                                      .arg(shown.height())));
+    }
+
+    // After View All the scroll area still takes in items that go beyond what it fitted.
+    void viewAllFollowsTheItems_data()
+    {
+        QTest::addColumn<QPointF>("dropped");
+        QTest::addColumn<QPointF>("draggedTo");
+        QTest::addColumn<bool>("undoneFirst"); // dropped there once and undone before View All
+        QTest::newRow("dropped right of the frame, running below it")
+            << QPointF(2200, 900) << QPointF() << false;
+        QTest::newRow("dragged beyond") << QPointF(2200, 0) << QPointF(4200, -900) << false;
+        QTest::newRow("dropped where an undone one stood")
+            << QPointF(3400, 900) << QPointF() << true;
+    }
+    void viewAllFollowsTheItems()
+    {
+        QFETCH(QPointF, dropped);
+        QFETCH(QPointF, draggedTo);
+        QFETCH(bool, undoneFirst);
+        QVERIFY(dropFrame());
+        if (undoneFirst) {
+            QVERIFY(m_view->addItem("VMullions", "VM-1", dropped));
+            QTest::qWait(1); // the scene takes in the new extent
+            window()->undoStack()->undo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        window()->restackMeasurements();
+        m_view->resetSize();
+        const QRectF fitted = m_view->sceneRect();
+        FrameItem *added = m_view->addItem("VMullions", "VM-1", dropped);
+        QVERIFY(added);
+        if (!draggedTo.isNull())
+            added->setPos(draggedTo);
+        QTest::qWait(1);
+        const QRectF extent = added->sceneBoundingRect();
+        QVERIFY(!fitted.contains(extent));
+        QVERIFY(m_view->sceneRect().contains(extent));
+        QVERIFY(m_view->sceneRect().contains(fitted));
+        // and the scroll bars reach it
+        m_view->ensureVisible(added, 0, 0);
+        const QRectF shown = m_view->mapToScene(m_view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.intersects(extent));
+        m_view->centerOn(extent.bottomRight());
+        QVERIFY(m_view->mapToScene(m_view->viewport()->rect())
+                    .boundingRect()
+                    .contains(extent.bottomRight() - QPointF(1, 1)));
+    }
+
+    // A new horizontal grid line's caption stands just before the line's start, as every
+    // later frame change or load puts it, from the drop on.
+    void newGridLineCaptionInPlace()
+    {
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(0, 0)));
+        QVERIFY(drop<VMullion>("Jamb,JAMB-1", QPointF(1950, 0)));
+        auto *line = drop<HGridLine>("Extras,Horizontal Grid Line", QPointF(300, 700));
+        QVERIFY(line);
+        QGraphicsSimpleTextItem *caption = nullptr;
+        for (QGraphicsItem *child : line->childItems()) {
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(child))
+                caption = text;
+        }
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QString("New Gridline"));
+        const auto before = [caption] {
+            return QPointF(-QFontMetricsF(caption->font()).horizontalAdvance(caption->text()), 0);
+        };
+        QCOMPARE(caption->pos(), before());
+        QVERIFY(caption->pos().x() < -100);
+        const QPointF dropped = caption->pos();
+        line->update(); // as a frame change does
+        QCOMPARE(caption->pos(), dropped);
+        line->setLabelText("Level 2");
+        QCOMPARE(caption->pos(), before());
     }
 
     void openings_data()

@@ -330,6 +330,37 @@ private Q_SLOTS:
         QCOMPARE(order.mid(order.size() - 2), (QStringList{"y", "x"}));
     }
 
+    // A vertical member hung from a grid line and standing on a sill spans the two; one whose
+    // line slopes down to the right (a negative angle) is placed from the sill it stands on.
+    void hungFromAGridLine_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::newRow("level line") << 0.0;
+        QTest::newRow("line sloping the other way") << -0.1;
+    }
+    void hungFromAGridLine()
+    {
+        QFETCH(double, angle);
+        Window window;
+        window.setSeriesName("S100");
+        window.setMetric(true);
+        HMullion *sill = makeHMullion(&window, "Sill", "SILL-1", QPointF(0, 1950), 2000);
+        auto *line = new HGridLine(nullptr, &window);
+        line->setAngle(angle);
+        line->setPos(QPointF(0, 500));
+        // Where a file left it: from the top of the window, much longer than the opening.
+        VMullion *vm = makeVMullion(&window, "VMullion", "VM-1", QPointF(1000, 0), 3000);
+        vm->setLowerEnd(line); // as relinking a read window does
+        vm->setUpperEnd(sill);
+        QCOMPARE(vm->length(), sill->top() - line->bottom());
+        QCOMPARE(vm->bottom(), sill->top());
+        // and it follows the sill
+        sill->setT(2050);
+        vm->calcPos();
+        QCOMPARE(vm->length(), sill->top() - line->bottom());
+        QCOMPARE(vm->bottom(), 2050.0);
+    }
+
     void gridLineMoves()
     {
         MemberFixture f;

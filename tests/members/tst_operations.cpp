@@ -1,4 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
@@ -7,15 +8,13 @@
 
 #include "infills/VMItem.h"
 #include "members/HGridLine.h"
-#include "scene/MeasureWidget.h"
 #include "tests/support/Rebuild.h"
 
+#include <QAction>
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QUndoStack>
 
 using FramorTest::DialogAnswer;
@@ -47,38 +46,6 @@ enum Operation {
     AddRowAgain,
 };
 
-void select(std::initializer_list<FrameItem *> items)
-{
-    // The first one selected alone becomes the red item.
-    for (FrameItem *item : items)
-        item->setSelected(true);
-}
-
-QAction *menuEntry(FrameItem *item, const QString &text)
-{
-    for (QAction *action : item->buildContextMenu()->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-// Horizontal, centre to centre: the type button clicked, both sides set.
-int answerHorizontalCentres(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("hozibtn")->click();
-    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
-    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
-    return QDialog::Accepted;
-}
-
-int answerFrameSize1200(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("frame_btn")->setChecked(true);
-    dialog->findChild<MeasureWidget *>("measurewidget")->setValue(1200);
-    return QDialog::Accepted;
-}
-
 QList<HMullion *> membersAtHeight(Window *window, qreal top)
 {
     QList<HMullion *> found;
@@ -106,7 +73,7 @@ struct GridJoinFixture
     void join()
     {
         window->clearSelection();
-        select({grid, transom});
+        selectInOrder({grid, transom});
         window->connect2Items();
         window->clearSelection();
     }
@@ -219,7 +186,7 @@ private Q_SLOTS:
         case Connect: {
             VMullion *red = freeVMullion(w, QPointF(1000, 0), 1000);
             HMullion *blue = freeHMullion(w, QPointF(500, 300), 500);
-            select({red, blue});
+            selectInOrder({red, blue});
             group = {red, blue};
             break;
         }
@@ -231,7 +198,7 @@ private Q_SLOTS:
             blue->setUpperEnd(red);
             red->setLowerEnd(blue);
             w->setReloading(false);
-            select({red, blue});
+            selectInOrder({red, blue});
             group = {red, blue};
             break;
         }
@@ -241,12 +208,12 @@ private Q_SLOTS:
         case AlignRight:
         case EqualizeSize:
             blueTransom = freeHMullion(w, QPointF(2100, 2300), 200);
-            select({f.transom, blueTransom});
+            selectInOrder({f.transom, blueTransom});
             break;
         case SpaceByCentres:
             for (qreal centre : {100.0, 150.0, 400.0})
                 group.append(freeHMullion(w, QPointF(0, centre - 25), 500));
-            select({group.at(0), group.at(1), group.at(2)});
+            selectInOrder({group.at(0), group.at(1), group.at(2)});
             break;
         case SpaceByGaps: {
             // A 60 mm mullion between two of 50.
@@ -263,37 +230,37 @@ private Q_SLOTS:
                      freeVMullion(w, QPointF(1200, 0), 1000, "VM-60"),
                      freeVMullion(w, QPointF(2000, 0), 1000)};
             QCOMPARE(group.at(1)->rectWidth(), 60.0);
-            select({group.at(0), group.at(1), group.at(2)});
+            selectInOrder({group.at(0), group.at(1), group.at(2)});
             break;
         }
         case SpaceLone:
             group = {freeHMullion(w, QPointF(0, 200), 500), freeHMullion(w, QPointF(0, -25), 500),
                      freeHMullion(w, QPointF(0, 975), 500)};
-            select({group.at(0)});
+            selectInOrder({group.at(0)});
             break;
         case CenterGroup:
-            select({f.vm1, f.vm2});
+            selectInOrder({f.vm1, f.vm2});
             break;
         case CenterTransom:
-            select({f.transom});
+            selectInOrder({f.transom});
             break;
         case ForceDistance:
-            select({f.vm2, f.jambL});
+            selectInOrder({f.vm2, f.jambL});
             answers.queue(answerFrameSize1200);
             break;
         case RunThrough:
-            select({f.vm1});
+            selectInOrder({f.vm1});
             break;
         case DeleteDependentsFirst:
-            select({f.vm1, f.glass, f.transom});
+            selectInOrder({f.vm1, f.glass, f.transom});
             group = {f.vm1, f.glass, f.transom};
             break;
         case DeleteHeld:
-            select({f.vm1});
+            selectInOrder({f.vm1});
             break;
         case AddMeasurementOnce:
         case AddMeasurementAgain:
-            select({f.vm1, f.vm2});
+            selectInOrder({f.vm1, f.vm2});
             answers.queue(answerHorizontalCentres);
             answers.queue(answerHorizontalCentres);
             if (operation == AddMeasurementAgain)
@@ -374,6 +341,9 @@ private Q_SLOTS:
             QVERIFY(!blue->lowerEnd());
             red->setL(1100); // and it follows
             QCOMPARE(blue->right(), 1100.0);
+            // back again: a move that is no step of its own would outlast the undo below
+            red->setL(1000);
+            QCOMPARE(w->toXml(), xmlAfter);
             break;
         }
         case Disconnect: {
@@ -530,13 +500,13 @@ private Q_SLOTS:
         const QString xmlBefore = w->toXml();
         const int commands = w->undoStack()->count();
         if (situation == "connect one") {
-            select({f.transom});
+            selectInOrder({f.transom});
             w->connect2Items();
         } else if (situation == "connect three") {
-            select({f.transom, f.vm1, f.vm2});
+            selectInOrder({f.transom, f.vm1, f.vm2});
             w->connect2Items();
         } else if (situation == "disconnect one") {
-            select({f.transom});
+            selectInOrder({f.transom});
             w->disconnect2Items();
         } else if (situation == "overlap" || situation == "end taken") {
             // A free transom in the right bay, its right edge 0.1 mm into the jamb, or flush
@@ -545,7 +515,7 @@ private Q_SLOTS:
             HMullion *blue = freeHMullion(w, QPointF(1500, 500), overlap ? 400.1 : 400);
             if (!overlap)
                 blue->setUpperEnd(f.vm2);
-            select({f.jambR, blue});
+            selectInOrder({f.jambR, blue});
             w->connect2Items();
             QVERIFY(overlap ? !blue->upperEnd() : blue->upperEnd() == f.vm2);
         } else if (situation == "grid across" || situation == "grid joined") {
@@ -553,22 +523,22 @@ private Q_SLOTS:
             const bool across = situation == "grid across";
             line->setT(across ? f.transom->yCenter() : f.transom->bottom());
             if (!across) {
-                select({line, f.transom});
+                selectInOrder({line, f.transom});
                 w->connect2Items();
                 QVERIFY(line->isJoined(f.transom));
                 w->clearSelection();
             }
-            select({line, f.transom});
+            selectInOrder({line, f.transom});
             w->connect2Items();
             QCOMPARE(line->isLinked(f.transom), !across);
         } else if (situation == "red glass") {
-            select({f.glass, f.vm1});
+            selectInOrder({f.glass, f.vm1});
             w->connect2Items();
         } else if (situation == "disconnect glass") {
-            select({f.glass, f.vm1});
+            selectInOrder({f.glass, f.vm1});
             w->disconnect2Items();
         } else if (situation == "disconnect strangers") {
-            select({f.vm2, f.jambL});
+            selectInOrder({f.vm2, f.jambL});
             w->disconnect2Items();
         } else if (situation == "align") {
             w->alignTops();

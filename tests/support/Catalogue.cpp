@@ -46,6 +46,15 @@ bool execMaterial(const QString &sql, QString *error)
     return false;
 }
 
+bool tableExists(const QString &name)
+{
+    QSqlQuery q(materialDatabase());
+    q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                             "name = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() && q.value(0).toInt() == 1;
+}
+
 QStringList calcParts(FrameItem *item)
 {
     Failures failures;

@@ -15,6 +15,9 @@ bool loadFixtureCatalogue(const QString &name = QStringLiteral("catalogue.sql"),
 // Runs one statement on Material; false with the error text.
 bool execMaterial(const QString &sql, QString *error = nullptr);
 
+// True when Material has a table of that name.
+bool tableExists(const QString &name);
+
 // The item's part calculation with its failures shown after, a warning box each, as the window
 // shows them: a test's recorder sees them, and an unexpected one fails the test.
 QStringList calcParts(FrameItem *item);

@@ -48,7 +48,9 @@ QByteArray defaultTempBase()
 
 void prepareEnvironment()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An offscreen platform with options (a screen of a given size) is kept.
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QByteArray base = qgetenv("TMPDIR");
     if (base.isEmpty())

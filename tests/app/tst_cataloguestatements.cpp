@@ -1,0 +1,157 @@
+#include "app/Framor.h"
+#include "app/ListWidget.h"
+#include "app/Program.h"
+#include "app/WindowSet.h"
+#include "app/service/Gzip.h"
+#include "core/Messages.h"
+#include "scene/Material.h"
+#include "server/JobServer.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/JobServiceFixture.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/WaitFor.h"
+
+#include <QProgressBar>
+#include <QTimer>
+
+#include <memory>
+
+using FramorTest::MessageRecorder;
+using FramorTest::readFixture;
+using FramorTest::tableExists;
+using FramorTest::waitFor;
+
+namespace {
+
+const QByteArray runaway = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                           "SELECT count(*) FROM c;";
+
+// Counts the paint events a widget gets while a catalogue statement runs.
+class PaintCounter : public QObject
+{
+public:
+    int paintsWhileRunning = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && Material::isRunningScript())
+            ++paintsWhileRunning;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// A catalogue statement that would never end: stopped past its limit with the SQL error boxes,
+// and meanwhile the program paints and can be closed.
+class CatalogueStatementsTest : public QObject, protected FramorTest::JobServiceFixture
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Framor> start()
+    {
+        int code = -99;
+        return Program::start({QStringLiteral("framor"), bootstrap()}, &code);
+    }
+
+    void seed(const QByteArray &sql)
+    {
+        QVERIFY(server().storeCatalogue(QStringLiteral("S100"), gzipCompress(sql)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { startServer(); }
+    void init() { beginTest(); }
+    void cleanup()
+    {
+        Material::setStatementLimitForTests(0);
+        endTest();
+    }
+
+    void stoppedPastTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("recursive") << runaway << QString::fromLatin1(runaway);
+        // A long line is named by its start.
+        const QByteArray longLine = runaway.chopped(1) + " /* " + QByteArray(400, 'x') + " */";
+        QTest::newRow("long line")
+            << longLine << QString::fromLatin1(longLine.left(200)) + QChar(0x2026);
+        QTest::newRow("cross join")
+            << QByteArray("select count(*) from products a, products b, products c, products d, "
+                          "products e, products f, products g, products h")
+            << QStringLiteral("select count(*) from products a, products b, products c, "
+                              "products d, products e, products f, products g, products h");
+    }
+
+    void stoppedPastTheLimit()
+    {
+        QFETCH(QByteArray, statement);
+        QFETCH(QString, shown);
+        Material::setStatementLimitForTests(500);
+        // The catalogue's tables, the statement, and a line after it.
+        seed(readFixture(QStringLiteral("members.sql")) + statement +
+             "\ncreate table after (x)\n");
+        MessageRecorder recorder;
+        PaintCounter counter;
+        QTimer repaint;
+        std::unique_ptr<Framor> framor;
+        QObject::connect(&repaint, &QTimer::timeout, [&] {
+            if (!framor || !framor->progressBar())
+                return;
+            framor->progressBar()->installEventFilter(&counter);
+            framor->progressBar()->update();
+        });
+        repaint.start(20);
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitFor([&] { return framor->windowSet()->count() == 2; }, 20000));
+        repaint.stop();
+        QCOMPARE(recorder.summary(),
+                 (QStringList{"warning: ERROR / The statement was stopped: it ran for more than "
+                              "0.5 s.",
+                              "warning: SQL / " + shown}));
+        // The window went on painting while the statement ran.
+        QVERIFY2(counter.paintsWhileRunning > 0,
+                 qPrintable(QString::number(counter.paintsWhileRunning)));
+        // The rest of the catalogue ran, and the palettes show it.
+        QVERIFY(tableExists(QStringLiteral("after")));
+        QVERIFY(framor->palette(QStringLiteral("Jamb"))->count() > 0);
+        recorder.queueAnswers({QMessageBox::No});
+        framor->close();
+    }
+
+    // Closing while the statement runs stops it there: no box, nothing more of the catalogue,
+    // and the lock is given back.
+    void closeDuringTheStatement()
+    {
+        seed(readFixture(QStringLiteral("members.sql")) + runaway + "\ncreate table after (x)\n");
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor;
+        bool closedWhileRunning = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!framor || !Material::isRunningScript() || closedWhileRunning)
+                return;
+            closedWhileRunning = true;
+            framor->close();
+        });
+        closer.start(100);
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(
+            waitFor([&] { return closedWhileRunning && !Material::isRunningScript(); }, 20000));
+        closer.stop();
+        QVERIFY(!framor->isVisible());
+        QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
+        QVERIFY(!tableExists(QStringLiteral("after")));
+        QCOMPARE(framor->windowSet()->count(), 0);
+        QVERIFY(server().lockHolder(reference).isEmpty());
+    }
+};
+
+FRAMOR_TEST_MAIN(CatalogueStatementsTest)
+#include "tst_cataloguestatements.moc"

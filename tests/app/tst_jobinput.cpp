@@ -1,0 +1,405 @@
+#include "app/Framor.h"
+#include "app/Program.h"
+#include "app/WindowSet.h"
+#include "app/service/Job.h"
+#include "app/service/JobReader.h"
+#include "app/service/JobWriter.h"
+#include "scene/ElevationView.h"
+#include "scene/FrameItem.h"
+#include "scene/Material.h"
+#include "scene/Window.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/JobServiceFixture.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFile>
+#include <QGraphicsItem>
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+
+using FramorTest::MessageRecorder;
+using FramorTest::readFixture;
+using FramorTest::waitFor;
+
+namespace {
+
+// A window of series S100 (tests/fixtures/members.sql) with an item of every kind that reads
+// figures of its own. Each {NAME} is a figure the tests fill in; NAME_OF gives its item.
+const char *const windowTemplate = R"(
+<Window SeriesName="S100" WindowID="W1" Metric="Yes" fontSize="{SIZE}" count="1" description="">
+ <ITEM><HMullion>
+  <UpperEnd>JAMBR</UpperEnd><LowerEnd>JAMBL</LowerEnd>
+  <objectName>HEAD</objectName><detail>HEAD-1</detail>
+  <Position X="50" Y="0" H="50" W="{HEADW}"/><componentType>Head</componentType>
+ </HMullion></ITEM>
+ <ITEM><HMullion>
+  <UpperEnd>JAMBR</UpperEnd><LowerEnd>JAMBL</LowerEnd>
+  <objectName>SILL</objectName><detail>SILL-1</detail>
+  <Position X="50" Y="1150" H="50" W="900"/><componentType>Sill</componentType>
+ </HMullion></ITEM>
+ <ITEM><VMullion>
+  <ConnectedItems><Item>HEAD</Item><Item>SILL</Item></ConnectedItems>
+  <objectName>JAMBL</objectName><detail>JAMB-1</detail>
+  <Position X="{JAMBLX}" Y="0" H="1200" W="50"/><componentType>Jamb</componentType>
+ </VMullion></ITEM>
+ <ITEM><VMullion>
+  <ConnectedItems><Item>HEAD</Item><Item>SILL</Item></ConnectedItems>
+  <objectName>JAMBR</objectName><detail>JAMB-1</detail>
+  <GridPoints><GridPoint><Type>Center</Type><XOffset>{GRIDX}</XOffset>
+   <YOffset>{GRIDY}</YOffset></GridPoint></GridPoints>
+  <Position X="950" Y="{JAMBRY}" H="{JAMBRH}" W="50"/><componentType>Jamb</componentType>
+ </VMullion></ITEM>
+ <ITEM><VGridLine>
+  <label>G</label><cut>1</cut><gap>{GAP}</gap><lock>0</lock><anchor>1</anchor>
+  <objectName>GRID</objectName><Angle>{ANGLE}</Angle>
+  <Position X="485" Y="-200" H="1600" W="30"/><componentType></componentType>
+ </VGridLine></ITEM>
+ <ITEM><Glass>
+  <detail>G-CLEAR</detail><Left>JAMBL</Left><Right>JAMBR</Right><Top>HEAD</Top>
+  <Bottom>SILL</Bottom><objectName>PANE</objectName>
+  <Position X="50" Y="50" H="{PANEH}" W="900"/><componentType>Glass</componentType>
+ </Glass></ITEM>
+ <ITEM><Door>
+  <Hinge>Right</Hinge><SwingDir>Open In</SwingDir><DoorType></DoorType>
+  <DoubleDoorSize>{LEAF}</DoubleDoorSize><objectName>DOOR</objectName>
+  <Position X="{DOORX}" Y="2000" H="900" W="400"/><componentType>Door</componentType>
+ </Door></ITEM>
+ <ITEM><Label>
+  <Text>Note</Text><FontSize>{SIZE}</FontSize><objectName>NOTE</objectName>
+  <Position X="1300" Y="{NOTEY}" H="100" W="300"/>
+ </Label></ITEM>
+ <ITEM><MItem>
+  <first>JAMBL</first><second>JAMBR</second><firstLocation>Left</firstLocation>
+  <secondLocation>Right</secondLocation><altLocation>0</altLocation>
+  <objectName>SPAN</objectName>
+  <Position X="{SPANX}" Y="-300" H="100" W="1000"/><componentType></componentType>
+ </MItem></ITEM>
+</Window>)";
+
+struct Figure
+{
+    const char *token;
+    const char *sound;
+    const char *item;
+    const char *className;
+    const char *field;
+};
+
+// Every figure of the template: where it is, and the name the box gives it.
+const Figure figures[] = {
+    {"HEADW", "900", "HEAD", "HMullion", "Position W"},
+    {"JAMBLX", "0", "JAMBL", "VMullion", "Position X"},
+    {"JAMBRY", "0", "JAMBR", "VMullion", "Position Y"},
+    {"JAMBRH", "1200", "JAMBR", "VMullion", "Position H"},
+    {"GRIDX", "0", "JAMBR", "VMullion", "GridPoint XOffset"},
+    {"GRIDY", "600", "JAMBR", "VMullion", "GridPoint YOffset"},
+    {"GAP", "0", "GRID", "VGridLine", "gap"},
+    {"ANGLE", "0", "GRID", "VGridLine", "Angle"},
+    {"PANEH", "1100", "PANE", "Glass", "Position H"},
+    {"LEAF", "0", "DOOR", "Door", "DoubleDoorSize"},
+    {"DOORX", "1300", "DOOR", "Door", "Position X"},
+    {"NOTEY", "1500", "NOTE", "Label", "Position Y"},
+    {"SPANX", "0", "SPAN", "MItem", "Position X"},
+};
+
+// The template with every figure sound but `token`, which is `value`; the window's and the
+// label's text size are `size`.
+QByteArray windowWith(const QByteArray &token = {}, const QByteArray &value = {},
+                      const QByteArray &size = "40")
+{
+    QByteArray xml(windowTemplate);
+    for (const Figure &f : figures)
+        xml.replace("{" + QByteArray(f.token) + "}",
+                    token == f.token ? value : QByteArray(f.sound));
+    return xml.replace("{SIZE}", size);
+}
+
+QByteArray jobWith(const QByteArray &windows)
+{
+    return "<?xml version=\"1.0\"?>\n<Framor version=\"3.0\"><Job><Properties><jobname>J"
+           "</jobname><jobid>6001</jobid></Properties><Windows>" +
+           windows + "</Windows></Job></Framor>";
+}
+
+// A second window, to show that the rest of the job is read.
+QByteArray secondWindow()
+{
+    return R"(<Window SeriesName="S100" WindowID="W2" Metric="Yes" fontSize="75" count="1">
+ <ITEM><VMullion><objectName>JAMBL</objectName><detail>JAMB-1</detail>
+  <Position X="0" Y="0" H="1200" W="50"/><componentType>Jamb</componentType>
+ </VMullion></ITEM></Window>)";
+}
+
+QList<Window *> windowsOf(const WindowSet &tabs)
+{
+    return tabs.windows();
+}
+
+QList<FrameItem *> frameItems(const Window *window)
+{
+    QList<FrameItem *> list;
+    for (QGraphicsItem *item : window->items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            list << frameItem;
+    }
+    return list;
+}
+
+// "Class name" of every item, sorted.
+QStringList itemNames(const Window *window)
+{
+    QStringList names;
+    for (const FrameItem *item : frameItems(window))
+        names << item->className() + QLatin1Char(' ') + item->objectName();
+    names.sort();
+    return names;
+}
+
+int namedCount(const Window *window, const QString &name)
+{
+    const QList<FrameItem *> items = frameItems(window);
+    return int(std::count_if(items.cbegin(), items.cend(),
+                             [&](const FrameItem *item) { return item->objectName() == name; }));
+}
+
+// The window of the issue: two jambs named JAMB2L, the head's and the sill's ends naming it
+// twice, a mullion between them.
+const char *const twoOfOneName = R"(
+<Window SeriesName="S100" WindowID="W1" Metric="Yes" fontSize="75" count="1" description="">
+ <ITEM><HMullion>
+  <UpperEnd>JAMB2L</UpperEnd><LowerEnd>JAMB2L</LowerEnd>
+  <ConnectedItems><Item>VM</Item></ConnectedItems>
+  <objectName>HEAD</objectName><detail>HEAD-1</detail>
+  <Position X="50" Y="0" H="50" W="900"/><componentType>Head</componentType>
+ </HMullion></ITEM>
+ <ITEM><HMullion>
+  <UpperEnd>JAMB2L</UpperEnd><LowerEnd>JAMB2L</LowerEnd>
+  <ConnectedItems><Item>VM</Item></ConnectedItems>
+  <objectName>SILL</objectName><detail>SILL-1</detail>
+  <Position X="50" Y="1150" H="50" W="900"/><componentType>Sill</componentType>
+ </HMullion></ITEM>
+ <ITEM><VMullion>
+  <ConnectedItems><Item>HEAD</Item><Item>SILL</Item></ConnectedItems>
+  <objectName>JAMB2L</objectName><detail>JAMB-1</detail>
+  <Position X="0" Y="0" H="1200" W="50"/><componentType>Jamb</componentType>
+ </VMullion></ITEM>
+ <ITEM><VMullion>
+  <ConnectedItems><Item>HEAD</Item><Item>SILL</Item></ConnectedItems>
+  <objectName>JAMB2L</objectName><detail>JAMB-1</detail>
+  <Position X="950" Y="0" H="1200" W="50"/><componentType>Jamb</componentType>
+ </VMullion></ITEM>
+ <ITEM><VMullion>
+  <UpperEnd>SILL</UpperEnd><LowerEnd>HEAD</LowerEnd>
+  <objectName>VM</objectName><detail>VM-1</detail>
+  <Position X="475" Y="50" H="1100" W="50"/><componentType>VMullion</componentType>
+ </VMullion></ITEM>
+</Window>)";
+
+} // namespace
+
+class JobInputTest : public QObject, protected FramorTest::JobServiceFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { startServer(); }
+    void init() { beginTest(); }
+    void cleanup() { endTest(); }
+
+private:
+    void loadCatalogue()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue(QStringLiteral("members.sql"), &error),
+                 qPrintable(error));
+    }
+
+private Q_SLOTS:
+
+    // Names are how links, snapshots and undo find items: a later item of a name already taken
+    // is named as a new item, the links resolve to the first, and nothing grows as the job is
+    // saved and read again.
+    void twoItemsOfOneName()
+    {
+        loadCatalogue();
+        auto tabs = std::make_unique<WindowSet>();
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs->readJob(reader, jobWith(twoOfOneName), &job));
+        QVERIFY(reader.leftOutItems().isEmpty());
+        Window *window = windowsOf(*tabs).first();
+        QCOMPARE(namedCount(window, QStringLiteral("JAMB2L")), 1);
+        FrameItem *first = window->findItem(QStringLiteral("JAMB2L"));
+        QVERIFY(first);
+        QCOMPARE(first->x(), 0.0);
+        // The other jamb is there under a name of its own.
+        const QList<FrameItem *> items = frameItems(window);
+        const auto renamed = std::find_if(items.cbegin(), items.cend(), [](FrameItem *item) {
+            return item->type() == VMullionType && item->x() == 950;
+        });
+        QVERIFY(renamed != items.cend());
+        QVERIFY((*renamed)->objectName().startsWith(QStringLiteral("VMullion")));
+        QCOMPARE(namedCount(window, (*renamed)->objectName()), 1);
+        for (const char *member : {"HEAD", "SILL"}) {
+            FrameItem *item = window->findItem(QString::fromLatin1(member));
+            QVERIFY(item);
+            QCOMPARE(item->lowerEnd(), first);
+            QCOMPARE(item->upperEnd(), first);
+        }
+
+        // Saved and read three times: the same items and the same text every time.
+        const QStringList names = itemNames(window);
+        QString text = window->toXml();
+        for (int round = 1; round <= 3; ++round) {
+            const QByteArray saved = JobWriter::toBytes(JobWriter::toXml(job, windowsOf(*tabs)));
+            auto again = std::make_unique<WindowSet>();
+            Job back;
+            JobReader next;
+            QVERIFY(again->readJob(next, saved, &back));
+            Window *reread = windowsOf(*again).first();
+            QCOMPARE(itemNames(reread), names);
+            QCOMPARE(reread->toXml(), text);
+            tabs = std::move(again);
+        }
+    }
+
+    // A figure that is not a number, or one no window reaches, leaves its item out; the box
+    // names the window, the item and the figure, and the rest of the job is read.
+    void unsoundFigures_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("item"); // as itemNames() lists it
+        QTest::addColumn<QString>("line");
+        for (const char *value : {"nan", "inf", "-inf", "1e308", "-1.5e7"}) {
+            for (const Figure &f : figures) {
+                const QString name = QString::fromLatin1(f.item);
+                const QString className = QString::fromLatin1(f.className);
+                QTest::addRow("%s %s", f.token, value)
+                    << QByteArray(f.token) << QByteArray(value)
+                    << className + QLatin1Char(' ') + name
+                    << QStringLiteral("Window W1, item %1 (%2): %3 \"%4\"")
+                           .arg(name, className, QString::fromLatin1(f.field),
+                                QString::fromLatin1(value));
+            }
+        }
+    }
+
+    void unsoundFigures()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, item);
+        QFETCH(QString, line);
+        loadCatalogue();
+        // What the window holds when every figure is sound, but the item and the measurements
+        // (members make their own again, under new names).
+        const auto kept = [](const Window *window) {
+            QStringList names;
+            for (const QString &name : itemNames(window)) {
+                if (!name.startsWith(QStringLiteral("MItem ")) &&
+                    !name.startsWith(QStringLiteral("VMItem ")))
+                    names << name;
+            }
+            return names;
+        };
+        WindowSet sound;
+        Job soundJob;
+        JobReader soundReader;
+        QVERIFY(sound.readJob(soundReader, jobWith(windowWith() + secondWindow()), &soundJob));
+        QVERIFY(soundReader.leftOutItems().isEmpty());
+        QStringList expected = itemNames(windowsOf(sound).first());
+        QVERIFY(expected.contains(item));
+        expected = kept(windowsOf(sound).first());
+        expected.removeOne(item);
+
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, jobWith(windowWith(token, value) + secondWindow()), &job));
+        QCOMPARE(reader.leftOutItems(), QStringList{line});
+        QCOMPARE(reader.leftOutText(),
+                 "Items with a figure no window can have (not a number, or beyond 10 km) were "
+                 "left out; the rest of the job was read:\n" +
+                     line);
+        const QList<Window *> windows = windowsOf(tabs);
+        QCOMPARE(windows.size(), 2);
+        QVERIFY(!itemNames(windows.first()).contains(item));
+        QCOMPARE(kept(windows.first()), expected);
+        QCOMPARE(kept(windows.last()), QStringList{"VMullion JAMBL"});
+        // What is read is sound, and so is what is written of it.
+        const QString written = JobWriter::toXml(job, windows);
+        for (const char *bad : {"nan", "inf", "e+"})
+            QVERIFY2(!written.contains(QLatin1String(bad)), bad);
+    }
+
+    // A text size that no int holds reads as one that is no number (the window's is then 0,
+    // the label keeps its own): the items make whole points of it.
+    void textSizesBeyondAnInt_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::newRow("nan") << QByteArray("nan");
+        QTest::newRow("1e308") << QByteArray("1e308");
+        QTest::newRow("-inf") << QByteArray("-inf");
+        QTest::newRow("3e9") << QByteArray("3e9");
+    }
+
+    void textSizesBeyondAnInt()
+    {
+        QFETCH(QByteArray, size);
+        loadCatalogue();
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, jobWith(windowWith({}, {}, size)), &job));
+        QVERIFY(reader.leftOutItems().isEmpty());
+        Window *window = windowsOf(tabs).first();
+        QCOMPARE(window->fontSize(), 0.0);
+        QVERIFY(window->findItem(QStringLiteral("NOTE")));
+        const QString written = JobWriter::toXml(job, windowsOf(tabs));
+        QVERIFY(written.contains(QLatin1String("fontSize=\"0\"")));
+        QVERIFY(!written.contains(QLatin1String(size)));
+    }
+
+    // The import as the user makes it: the box, and the job read without the item.
+    void importNamesTheItemLeftOut()
+    {
+        MessageRecorder recorder;
+        int code = -99;
+        std::unique_ptr<Framor> framor =
+            Program::start({QStringLiteral("framor"), bootstrap()}, &code);
+        QVERIFY(framor);
+        QVERIFY(waitFor(
+            [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 20000));
+        QVERIFY(recorder.isEmpty());
+        QByteArray job = readFixture(QStringLiteral("job.xml"));
+        const QByteArray place = "<Position X=\"0\" Y=\"0\" H=\"2000\" W=\"50\"/>";
+        QVERIFY(job.contains(place));
+        job.replace(place, "<Position X=\"nan\" Y=\"0\" H=\"2000\" W=\"50\"/>");
+        const QString path = m_dir->filePath(QStringLiteral("import.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(job) == job.size());
+        file.close();
+        framor->importJob(path);
+        QCOMPARE(recorder.summary(),
+                 QStringList{"warning: Framor Job Import / Items with a figure no window can have "
+                             "(not a number, or beyond 10 km) were left out; the rest of the job "
+                             "was read:\nWindow W1, item VMullion212657 (VMullion): Position X "
+                             "\"nan\""});
+        QCOMPARE(recorder.last().textFormat, Qt::PlainText);
+        QCOMPARE(framor->windowSet()->count(), 2);
+        Window *w1 = framor->windowList().first();
+        QVERIFY(!w1->findItem(QStringLiteral("VMullion212657")));
+        QVERIFY(w1->findItem(QStringLiteral("VMullion583516")));
+        recorder.clear();
+        recorder.queueAnswers({QMessageBox::No});
+        framor->close();
+    }
+};
+
+FRAMOR_TEST_MAIN(JobInputTest)
+#include "tst_jobinput.moc"

@@ -1,0 +1,378 @@
+#include "tests/members/ArrangeFixture.h"
+#include "tests/members/UserSteps.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/TestMain.h"
+
+#include "infills/Door.h"
+#include "infills/Label.h"
+#include "infills/NewLabel.h"
+#include "members/HGridLine.h"
+
+#include <QAction>
+#include <QDomDocument>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QUndoStack>
+
+using FramorTest::DialogAnswer;
+
+namespace {
+
+// The window-wide edits, each one step of its own.
+enum Edit {
+    Connect,
+    Disconnect,
+    AlignTops,
+    AlignBottoms,
+    AlignLefts,
+    AlignRights,
+    EqualizeSize,
+    EqualizeSpace,
+    CenterGroup,
+    ForceDistance,
+    RunThrough,
+    DeleteSelected,
+    AddMeasurement,
+    GlassOfInitialHeight,
+    AddDoor,
+    AddRow,
+};
+
+// Changes made after the edit that are no undo steps of their own.
+enum Later { Lock, PartType, Units, TextSize, LabelText, GridFlags };
+
+// A second jamb, 60 mm wide; a pane that makes its opening 600 mm high; a door.
+const char *const extraCatalogue[] = {
+    "insert into products values ('SUP', 'P-JAMB2', 'Aluminum', 'Jamb 2x6', 60, '0', 7315.2)",
+    "insert into assemblyset values ('SUP|JAMB2-SET', 'P-JAMB2', 'SUP', 0, 'Offset from DLO')",
+    "insert into assemblyconnections values ('S100', 'Jamb', 'JAMB-2', 'Main Part', "
+    "'Any Direction', 'JAMB2-SET', 'SUP')",
+    "insert into detailAttributes values ('S100', 'GL-600', 'SUP', 'Glass', 'InitialVSize', "
+    "'600')",
+    "create table DoorTypes (supplier TEXT, name TEXT, heightOffset REAL, widthOffset REAL, "
+    "mtype TEXT)",
+    "insert into products values ('SUP', 'DL-1', 'Door', 'Door leaf', 0, '0', 0)",
+    "insert into assemblyset values ('SUP|DOOR-SET', 'DL-1', 'SUP', 0, 'Door')",
+    "insert into assemblyconnections values ('S100', 'Door', 'D-1', 'Main Part', "
+    "'Any Direction', 'DOOR-SET', 'SUP')",
+};
+
+// The names of the items the later changes change.
+struct Names
+{
+    QString jamb;
+    QString label;
+    QString grid;
+};
+
+template<typename T>
+T *named(Window *window, const QString &name)
+{
+    return dynamic_cast<T *>(window->findItem(name));
+}
+
+void change(Window *window, Later later, const Names &names)
+{
+    switch (later) {
+    case Lock:
+        menuEntry(named<Mullion>(window, names.jamb), "Locked")->trigger();
+        break;
+    case PartType:
+        menuEntry(named<Mullion>(window, names.jamb), "JAMB-2", "Change Part Type")->trigger();
+        break;
+    case Units:
+        window->setMetric(false);
+        break;
+    case TextSize:
+        window->increaseFontSize();
+        break;
+    case LabelText: {
+        DialogAnswer answers({[](QDialog *dialog) {
+            static_cast<NewLabel *>(dialog)->newlabel()->setText("North elevation");
+            return int(QDialog::Accepted);
+        }});
+        menuEntry(named<Label>(window, names.label), "Change Text")->trigger();
+        break;
+    }
+    case GridFlags: {
+        auto *grid = named<HGridLine>(window, names.grid);
+        for (const char *flag : {"set Lock", "set Cut", "set Anchor"})
+            menuEntry(grid, flag)->trigger();
+        break;
+    }
+    }
+}
+
+// Whether the later change is still there.
+void checkChange(Window *window, Later later, const Names &names)
+{
+    auto *jamb = named<Mullion>(window, names.jamb);
+    QVERIFY(jamb);
+    switch (later) {
+    case Lock:
+        QVERIFY(jamb->isLocked());
+        break;
+    case PartType:
+        QCOMPARE(jamb->detail(), QString("JAMB-2"));
+        QCOMPARE(jamb->width(), 60.0);
+        break;
+    case Units:
+        QVERIFY(!window->isMetric());
+        QCOMPARE(window->step(), 0.79375);
+        break;
+    case TextSize:
+        QCOMPARE(window->fontSize(), 85.0);
+        break;
+    case LabelText: {
+        const QString xml = window->toXml();
+        QVERIFY(xml.contains("<Text>North elevation</Text>"));
+        break;
+    }
+    case GridFlags: {
+        auto *grid = named<HGridLine>(window, names.grid);
+        QVERIFY(grid);
+        QVERIFY(grid->isLocked());
+        QVERIFY(grid->isCut());
+        QVERIFY(grid->isAnchor());
+        break;
+    }
+    }
+}
+
+int answerSingleDoor(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("singledoor")->click();
+    return QDialog::Accepted;
+}
+
+// The window as the text holds it, in a view of its own.
+std::unique_ptr<ElevationView> rebuilt(const QString &xml)
+{
+    auto view = std::make_unique<ElevationView>();
+    view->window()->setJobID(7);
+    view->window()->setWindowID("W1");
+    view->window()->rebuildFrom(xml);
+    return view;
+}
+
+// The text without the lanes the measurements stand in: which lane a measurement takes follows
+// the order in which the measurements came, not what they measure.
+QString withoutLanes(const QString &xml)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return QString();
+    for (QDomElement item = document.documentElement().firstChildElement("ITEM"); !item.isNull();
+         item = item.nextSiblingElement("ITEM")) {
+        QDomElement measurement = item.firstChildElement();
+        const QString tag = measurement.tagName();
+        if (tag == "MItem" || tag == "VMItem")
+            measurement.firstChildElement("Position").removeAttribute(tag == "MItem" ? "Y" : "X");
+    }
+    return document.toString(1);
+}
+
+} // namespace
+
+class EditUndoTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        for (const char *sql : extraCatalogue)
+            QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
+    }
+
+    // Undo and redo of a window-wide edit change what the edit changed and keep every later
+    // change that was no step of its own: undone, the window is the one from before the edit
+    // with the later change made on it; redone, it is the one the later change left.
+    void laterChangesStay_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<int>("later");
+        const QList<std::pair<Edit, const char *>> edits{
+            {Connect, "connect"},
+            {Disconnect, "disconnect"},
+            {AlignTops, "align tops"},
+            {AlignBottoms, "align bottoms"},
+            {AlignLefts, "align lefts"},
+            {AlignRights, "align rights"},
+            {EqualizeSize, "equalize size"},
+            {EqualizeSpace, "equalize space"},
+            {CenterGroup, "center group"},
+            {ForceDistance, "force distance"},
+            {RunThrough, "run through"},
+            {DeleteSelected, "delete selected"},
+            {AddMeasurement, "add measurement"},
+            {GlassOfInitialHeight, "glass of initial height"},
+            {AddDoor, "door"},
+            {AddRow, "add row"},
+        };
+        const QList<std::pair<Later, const char *>> laters{
+            {Lock, "jamb locked"},   {PartType, "jamb part type"}, {Units, "inches"},
+            {TextSize, "text size"}, {LabelText, "label text"},    {GridFlags, "grid line flags"},
+        };
+        for (const auto &edit : edits) {
+            for (const auto &later : laters)
+                QTest::addRow("%s, %s", edit.second, later.second)
+                    << int(edit.first) << int(later.first);
+        }
+    }
+    void laterChangesStay()
+    {
+        QFETCH(int, edit);
+        QFETCH(int, later);
+        ArrangeFixture f;
+        Window *w = f.window();
+        ElevationView *view = f.view.get();
+        Names names;
+        names.jamb = f.jambR->objectName();
+        names.label = view->addItem("Extras", "Label", QPointF(2200, -400))->objectName();
+        names.grid =
+            view->addItem("Extras", "Horizontal Grid Line", QPointF(0, 2300))->objectName();
+        w->clearSelection();
+        DialogAnswer answers;
+
+        HMullion *free = nullptr;
+        switch (edit) {
+        case Connect:
+            // A free transom in the right bay whose right edge meets the right jamb.
+            free = freeHMullion(w, QPointF(1500, 1400), 400);
+            selectInOrder({f.jambR, free});
+            break;
+        case Disconnect:
+            selectInOrder({f.transom, f.vm2});
+            break;
+        case AlignTops:
+        case AlignBottoms:
+        case AlignLefts:
+        case AlignRights:
+        case EqualizeSize:
+            free = freeHMullion(w, QPointF(2100, 2300), 200);
+            selectInOrder({f.transom, free});
+            break;
+        case EqualizeSpace:
+            selectInOrder({f.vm1});
+            break;
+        case CenterGroup:
+            selectInOrder({f.vm1, f.vm2});
+            break;
+        case ForceDistance:
+            selectInOrder({f.vm2, f.jambL});
+            answers.queue(answerFrameSize1200);
+            break;
+        case RunThrough:
+            selectInOrder({f.vm1});
+            break;
+        case DeleteSelected:
+            selectInOrder({f.vm1, f.glass, f.transom});
+            break;
+        case AddMeasurement:
+            selectInOrder({f.vm1, f.vm2});
+            answers.queue(answerHorizontalCentres);
+            break;
+        case AddDoor: {
+            // An opening under a head between two mullions, open below.
+            VMullion *left = freeVMullion(w, QPointF(2400, 0), 2000);
+            freeVMullion(w, QPointF(3400, 0), 2000);
+            freeHMullion(w, QPointF(2500, 0), 100)->connect();
+            QCOMPARE(left->upperEnd(), nullptr);
+            answers.queue(answerSingleDoor);
+            break;
+        }
+        default:
+            break;
+        }
+
+        QUndoStack *stack = w->undoStack();
+        const int steps = stack->count();
+        const QString before = w->toXml();
+        switch (edit) {
+        case Connect:
+            w->connect2Items();
+            break;
+        case Disconnect:
+            w->disconnect2Items();
+            break;
+        case AlignTops:
+            w->alignTops();
+            break;
+        case AlignBottoms:
+            w->alignBottoms();
+            break;
+        case AlignLefts:
+            w->alignLefts();
+            break;
+        case AlignRights:
+            w->alignRights();
+            break;
+        case EqualizeSize:
+            w->equalizeSize();
+            break;
+        case EqualizeSpace:
+            w->equalizeSpace();
+            break;
+        case CenterGroup:
+            w->centerHorizontally();
+            break;
+        case ForceDistance:
+            w->forceDistance();
+            break;
+        case RunThrough:
+            w->changeRunThru();
+            break;
+        case DeleteSelected:
+            w->deleteSelected();
+            break;
+        case AddMeasurement:
+            w->addMeasurement();
+            break;
+        case GlassOfInitialHeight:
+            QVERIFY(view->addItem("Glass", "GL-600", QPointF(950, 500)));
+            QCOMPARE(f.transom->top(), f.head->bottom() + 600);
+            break;
+        case AddDoor:
+            QVERIFY(dynamic_cast<Door *>(view->addItem("Doors", "D-1", QPointF(2900, 1500))));
+            break;
+        case AddRow:
+            menuEntry(f.transom, "Add Row")->trigger();
+            break;
+        }
+        settle();
+        QCOMPARE(stack->count(), steps + 1);
+        const QString edited = w->toXml();
+        QVERIFY(edited != before);
+        w->clearSelection();
+
+        change(w, Later(later), names);
+        const QString changed = w->toXml();
+        QVERIFY(changed != edited);
+        checkChange(w, Later(later), names);
+
+        // Undone: as if the later change had been made on the window from before the edit.
+        stack->undo();
+        settle();
+        QCOMPARE(stack->count(), steps + 1);
+        checkChange(w, Later(later), names);
+        if (QTest::currentTestFailed())
+            return;
+        std::unique_ptr<ElevationView> expected = rebuilt(before);
+        change(expected->window(), Later(later), names);
+        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(expected->window()->toXml()));
+
+        stack->redo();
+        settle();
+        checkChange(w, Later(later), names);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(rebuilt(changed)->window()->toXml()));
+    }
+};
+
+FRAMOR_TEST_MAIN(EditUndoTest)
+#include "tst_editundo.moc"
