@@ -635,8 +635,12 @@ public:
     }
     ~ManyMoves()
     {
-        if (m_scene)
-            m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        if (!m_scene)
+            return;
+        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        // A new index learns the scene's area only from this signal; until then it puts every
+        // item in one cell, and each lookup tests them all.
+        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
     }
     ManyMoves(const ManyMoves &) = delete;
     ManyMoves &operator=(const ManyMoves &) = delete;

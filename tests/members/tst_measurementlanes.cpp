@@ -6,6 +6,7 @@
 #include "scene/MeasurementChains.h"
 #include "scene/Window.h"
 
+#include <QGraphicsRectItem>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -120,6 +121,21 @@ Layout layOut(const QString &xml, bool askScene)
     return layout;
 }
 
+// An item that counts how often a scene lookup tests it.
+class CountingItem : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+
+    QRectF boundingRect() const override
+    {
+        ++tested;
+        return QGraphicsRectItem::boundingRect();
+    }
+
+    mutable int tested = 0;
+};
+
 } // namespace
 
 class MeasurementLanesTest : public QObject
@@ -161,6 +177,39 @@ private Q_SLOTS:
         QVERIFY(read.xml.contains(QLatin1String("<MItem>")));
         QCOMPARE(read.xml, asked.xml);
         QCOMPARE(read.afterMove, asked.afterMove);
+    }
+
+    // Laying out hundreds of measurements at once must leave the scene's index knowing where
+    // things are: a lookup far from an item never tests it, with the window's area growing
+    // with its items or fixed as a job load leaves it.
+    void lookupsStayLocal_data()
+    {
+        QTest::addColumn<bool>("fixedArea");
+        QTest::newRow("growing area") << false;
+        QTest::newRow("fixed area") << true;
+    }
+
+    void lookupsStayLocal()
+    {
+        QFETCH(bool, fixedArea);
+        std::unique_ptr<Window> window =
+            FramorTest::rebuildWindow(crowdedWindow(5, 300, 900, true));
+        if (fixedArea)
+            window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+        const FrameItem *first = window->findItem(QStringLiteral("VMullion0"));
+        const FrameItem *last = window->findItem(QStringLiteral("VMullion299"));
+        QVERIFY(first && last);
+        const auto around = [](const FrameItem *item) {
+            return QRectF(item->sceneBoundingRect().center() - QPointF(25, 25), QSizeF(50, 50));
+        };
+        auto *far = new CountingItem(around(last));
+        window->addItem(far);
+        window->restackMeasurements();
+        QVERIFY(window->measurements().size() + window->vMeasurements().size() >= 256);
+        QVERIFY(window->items(far->rect()).contains(far));
+        far->tested = 0;
+        QVERIFY(!window->items(around(first)).isEmpty());
+        QCOMPARE(far->tested, 0);
     }
 };
 
