@@ -3,13 +3,16 @@
 #include "app/ItemKinds.h"
 #include "service/TrustedCertificates.h"
 #include "core/Messages.h"
+#include "infills/Glass.h"
 #include "scene/Material.h"
+#include "scene/Window.h"
 #include "server/JobServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QXmlStreamWriter>
 
 namespace Bench {
@@ -207,6 +210,45 @@ QString elevationXml(int bays, int *members, const Details &d)
     if (members)
         *members = list.size();
     return text;
+}
+
+bool loadGlassCatalogue(Details *details)
+{
+    if (!loadCatalogue(QStringLiteral("glass.sql")))
+        return false;
+    // Panes over a transom shorten its profile through the same connection set as the sill's.
+    QSqlQuery(materialDatabase())
+        .exec(QStringLiteral("insert into attributeconnections values ('SUP', 'G100', 'Glass', "
+                             "'HMullion', 'Down', 1, 'GL-SILL', 7)"));
+    details->series = QStringLiteral("G100");
+    details->jamb = QStringLiteral("J-400");
+    details->head = QStringLiteral("H-200");
+    details->sill = QStringLiteral("S-300");
+    details->mullion = QStringLiteral("V-100");
+    details->transom = QStringLiteral("T-100");
+    details->staggered = false;
+    return true;
+}
+
+GlassElevation buildGlassElevation(Window &window, int bays, const Details &details)
+{
+    GlassElevation built;
+    window.setSeriesName(details.series);
+    window.pushUndo(elevationXml(bays, nullptr, details));
+    window.pullState();
+    for (QGraphicsItem *item : window.items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            built.members.append(frameItem);
+    }
+    for (int bay = 0; bay < bays; ++bay) {
+        const qreal x = bay * 1000.0 + 525;
+        for (qreal y : {750.0, 2237.5}) {
+            if (Glass *pane = Glass::createInOpening(&window, QStringLiteral("Glass"),
+                                                     QStringLiteral("GL1"), QPointF(x, y)))
+                built.panes.append(pane);
+        }
+    }
+    return built;
 }
 
 } // namespace Bench

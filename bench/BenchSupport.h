@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,6 +16,10 @@
 #include <vector>
 
 // Shared by the benchmarks: best-of-N timing and the catalogue they run on.
+class FrameItem;
+class Glass;
+class Window;
+
 namespace Bench {
 
 // The fastest of `runs` runs of `work`, in milliseconds.
@@ -87,6 +92,19 @@ struct Details
 // and sill, a vertical mullion between bays and a transom in each bay, every member linked to
 // its ends.
 QString elevationXml(int bays, int *members = nullptr, const Details &details = Details());
+
+// The glass benchmarks' catalogue (glass.sql, with the transom's connection set) and the details
+// their elevations are drawn with; false after printing the error.
+bool loadGlassCatalogue(Details *details);
+
+// A window's members and the panes made in it: one above and one below each bay's transom.
+struct GlassElevation
+{
+    QList<FrameItem *> members;
+    QList<Glass *> panes;
+};
+// Builds an elevation of `bays` bays of the glass details in `window`, panes included.
+GlassElevation buildGlassElevation(Window &window, int bays, const Details &details);
 
 // Points HOME and the XDG directories at directories below `home`, so that settings, caches and
 // the recovery file of a run stay out of the user's; `privateDirs` adds XDG_RUNTIME_DIR and TMPDIR

@@ -20,20 +20,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("glass.sql")))
-        return 1;
-    // Panes over a transom shorten its profile through the same connection set as the sill's.
-    QSqlQuery(materialDatabase())
-        .exec(QStringLiteral("insert into attributeconnections values ('SUP', 'G100', 'Glass', "
-                             "'HMullion', 'Down', 1, 'GL-SILL', 7)"));
     Bench::Details details;
-    details.series = QStringLiteral("G100");
-    details.jamb = QStringLiteral("J-400");
-    details.head = QStringLiteral("H-200");
-    details.sill = QStringLiteral("S-300");
-    details.mullion = QStringLiteral("V-100");
-    details.transom = QStringLiteral("T-100");
-    details.staggered = false;
+    if (!Bench::loadGlassCatalogue(&details))
+        return 1;
 
     const int bays[3] = {25, 100, 400};
     // Built beforehand, one window per size (each window is a scene of its own).
@@ -42,22 +31,10 @@ int main(int argc, char **argv)
     QList<Glass *> panes[3];
     for (int i = 0; i < 3; ++i) {
         windows.push_back(std::make_unique<Window>());
-        Window &window = *windows.back();
-        window.setSeriesName(details.series);
-        window.pushUndo(Bench::elevationXml(bays[i], nullptr, details));
-        window.pullState();
-        for (QGraphicsItem *item : window.items()) {
-            if (auto *frameItem = dynamic_cast<FrameItem *>(item))
-                members[i].append(frameItem);
-        }
-        for (int bay = 0; bay < bays[i]; ++bay) {
-            const qreal x = bay * 1000.0 + 525;
-            for (qreal y : {750.0, 2237.5}) {
-                if (Glass *pane = Glass::createInOpening(&window, QStringLiteral("Glass"),
-                                                         QStringLiteral("GL1"), QPointF(x, y)))
-                    panes[i].append(pane);
-            }
-        }
+        const Bench::GlassElevation built =
+            Bench::buildGlassElevation(*windows.back(), bays[i], details);
+        members[i] = built.members;
+        panes[i] = built.panes;
     }
     // The smaller windows' panes are calculated several times a run, so that every side runs
     // about as long and meets the machine's load alike; only the panes are timed.

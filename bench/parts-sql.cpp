@@ -40,40 +40,15 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("glass.sql")))
-        return 1;
-    // Panes over a transom shorten its profile through the same connection set as the sill's.
-    QSqlQuery(materialDatabase())
-        .exec(QStringLiteral("insert into attributeconnections values ('SUP', 'G100', 'Glass', "
-                             "'HMullion', 'Down', 1, 'GL-SILL', 7)"));
     Bench::Details details;
-    details.series = QStringLiteral("G100");
-    details.jamb = QStringLiteral("J-400");
-    details.head = QStringLiteral("H-200");
-    details.sill = QStringLiteral("S-300");
-    details.mullion = QStringLiteral("V-100");
-    details.transom = QStringLiteral("T-100");
-    details.staggered = false;
+    if (!Bench::loadGlassCatalogue(&details))
+        return 1;
 
     constexpr int bays = 400;
     Window window;
-    window.setSeriesName(details.series);
-    window.pushUndo(Bench::elevationXml(bays, nullptr, details));
-    window.pullState();
-    QList<FrameItem *> members;
-    for (QGraphicsItem *item : window.items()) {
-        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
-            members.append(frameItem);
-    }
-    QList<Glass *> panes;
-    for (int bay = 0; bay < bays; ++bay) {
-        const qreal x = bay * 1000.0 + 525;
-        for (qreal y : {750.0, 2237.5}) {
-            if (Glass *pane = Glass::createInOpening(&window, QStringLiteral("Glass"),
-                                                     QStringLiteral("GL1"), QPointF(x, y)))
-                panes.append(pane);
-        }
-    }
+    const Bench::GlassElevation built = Bench::buildGlassElevation(window, bays, details);
+    const QList<FrameItem *> &members = built.members;
+    const QList<Glass *> &panes = built.panes;
     Failures failures;
     const auto calculate = [&] {
         for (FrameItem *member : std::as_const(members))
