@@ -301,8 +301,13 @@ QAction *Framor::action(const QString &name) const
 
 void Framor::setMetricBtn(bool metric)
 {
-    if (QAction *button = action(QStringLiteral("actionMetric")))
-        button->setText(metric ? QStringLiteral("Metric") : QStringLiteral("Inches"));
+    QAction *button = action(QStringLiteral("actionMetric"));
+    if (!button)
+        return;
+    button->setText(metric ? QStringLiteral("Metric") : QStringLiteral("Inches"));
+    // Pressed as the window is metric, so that a click always switches it; set while no
+    // window is connected, or to the state a click already gave it.
+    button->setChecked(metric);
 }
 
 // --- window commands -------------------------------------------------------------------------
