@@ -4,6 +4,7 @@
 #include "app/FrameControls.h"
 #include "app/ListWidget.h"
 #include "app/MainActions.h"
+#include "app/PaletteFocus.h"
 #include "app/StartupProgress.h"
 #include "app/ToolWindows.h"
 #include "app/WindowCommands.h"
@@ -68,6 +69,7 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     connect(m_session, &JobSession::tickDue, this, &Framor::tick);
     connect(m_session, &JobSession::idle, this, &Framor::sessionIdle);
     m_ui->setupUi(this);
+    new PaletteFocus(m_ui->toolBox);
     m_commands = std::make_unique<WindowCommands>(this, m_ui->Windows);
     m_tools = std::make_unique<ToolWindows>();
 
