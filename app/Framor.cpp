@@ -4,6 +4,7 @@
 #include "app/FrameControls.h"
 #include "app/ListWidget.h"
 #include "app/MainActions.h"
+#include "app/PaletteFocus.h"
 #include "app/StartupProgress.h"
 #include "app/ToolWindows.h"
 #include "app/WindowCommands.h"
@@ -68,6 +69,7 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     connect(m_session, &JobSession::tickDue, this, &Framor::tick);
     connect(m_session, &JobSession::idle, this, &Framor::sessionIdle);
     m_ui->setupUi(this);
+    new PaletteFocus(m_ui->toolBox);
     m_commands = std::make_unique<WindowCommands>(this, m_ui->Windows);
     m_tools = std::make_unique<ToolWindows>();
 
@@ -301,8 +303,13 @@ QAction *Framor::action(const QString &name) const
 
 void Framor::setMetricBtn(bool metric)
 {
-    if (QAction *button = action(QStringLiteral("actionMetric")))
-        button->setText(metric ? QStringLiteral("Metric") : QStringLiteral("Inches"));
+    QAction *button = action(QStringLiteral("actionMetric"));
+    if (!button)
+        return;
+    button->setText(metric ? QStringLiteral("Metric") : QStringLiteral("Inches"));
+    // Pressed as the window is metric, so that a click always switches it; set while no
+    // window is connected, or to the state a click already gave it.
+    button->setChecked(metric);
 }
 
 // --- window commands -------------------------------------------------------------------------

@@ -108,7 +108,7 @@ public Q_SLOTS:
     void connectWindow(Window *window);
     // Breaks what connectWindow linked, and the start-up link of the slider.
     void disconnectSignals();
-    // The Metric action reads "Metric" or "Inches".
+    // The Metric action reads "Metric" or "Inches", and is pressed for a metric window.
     void setMetricBtn(bool metric);
 
     // The window commands; none runs while a job load or save is under way.

@@ -47,6 +47,23 @@ PositionSignal positionSignal(const QString &location, bool vertical)
     return &FrameItem::newRightPos;
 }
 
+// Where the measured side of an item stands: the figure its position signal carries.
+qreal sideOf(const FrameItem *item, const QString &location, bool vertical)
+{
+    if (vertical) {
+        if (location == QLatin1String("Top"))
+            return item->top();
+        if (location == QLatin1String("Center"))
+            return item->yCenter();
+        return item->bottom();
+    }
+    if (location == QLatin1String("Left"))
+        return item->left();
+    if (location == QLatin1String("Center"))
+        return item->xCenter();
+    return item->right();
+}
+
 // The resolution fonts take their pixel sizes from (as QFont does when it is made).
 int fontDpi()
 {
@@ -203,6 +220,24 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
     return true;
 }
 
+void MItem::setPos1(qreal position)
+{
+    m_pos1 = m_first ? sideOf(m_first, m_firstLocation, m_vertical) : position;
+}
+
+void MItem::setPos2(qreal position)
+{
+    m_pos2 = m_second ? sideOf(m_second, m_secondLocation, m_vertical) : position;
+}
+
+void MItem::readSpan()
+{
+    if (m_first)
+        m_pos1 = sideOf(m_first, m_firstLocation, m_vertical);
+    if (m_second)
+        m_pos2 = sideOf(m_second, m_secondLocation, m_vertical);
+}
+
 void MItem::measuredItemDestroyed()
 {
     // Gone without announcing it (its window rebuilt or closed around it): leave as well.
@@ -247,6 +282,7 @@ void MItem::calcPos()
 {
     if (!isLive())
         return;
+    readSpan();
     const qreal lo = spanStart();
     const qreal length = spanEnd() - lo;
     measureText(length);

@@ -39,8 +39,10 @@ Q_SIGNALS:
     void Moved();
 
 public Q_SLOTS:
-    void setPos1(qreal position) { m_pos1 = position; }
-    void setPos2(qreal position) { m_pos2 = position; }
+    // The measured items announce their sides; once they are known the items themselves say
+    // where they stand (a member announces a place it then does not take).
+    void setPos1(qreal position);
+    void setPos2(qreal position);
     void calcPos() override;
     void setFontSize(qreal size);
     void set1Signal(const QString &location) { m_firstLocation = location; }
@@ -55,6 +57,8 @@ protected:
 
     // True while the measurement may recalculate: bound into a window it has not left.
     bool isLive() const;
+    // Both positions as the measured items stand now.
+    void readSpan();
     QFont itemFont() const;
     int pointSize() const;
     // Text, text width and text height for a measured length.

@@ -15,6 +15,7 @@ void VMItem::calcPos()
 {
     if (!isLive())
         return;
+    readSpan();
     const qreal lo = spanStart();
     const qreal length = spanEnd() - lo;
     measureText(length);

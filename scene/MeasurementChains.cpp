@@ -1,16 +1,11 @@
 #include "scene/MeasurementChains.h"
 
+#include "scene/LaneGrid.h"
 #include "scene/Measurement.h"
 #include "scene/Window.h"
 
 #include <QGraphicsItem>
-#include <QGraphicsPolygonItem>
-#include <QPainterPath>
-
-#include <QGraphicsItem>
-#include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -397,17 +392,6 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side) const
 
 namespace {
 
-// The rectangle the scene's index tests an item by: its bounding rectangle, a line given a hair
-// of width (as the index does), in scene coordinates once mapped.
-QRectF hairRect(QRectF rect)
-{
-    if (!rect.width())
-        rect.adjust(qreal(-0.00001), 0, qreal(0.00001), 0);
-    if (!rect.height())
-        rect.adjust(0, qreal(-0.00001), 0, qreal(0.00001));
-    return rect;
-}
-
 // A lane number, kept within the lanes (and away from what an int cannot hold).
 int laneWithin(qreal lane)
 {
@@ -417,208 +401,6 @@ int laneWithin(qreal lane)
         return maxLanes - 1;
     return int(lane);
 }
-
-// A cell number for a coordinate, kept where a qint64 holds it.
-qint64 cellOf(qreal value, qreal size)
-{
-    constexpr qreal limit = 1e15;
-    const qreal cell = std::floor(value / size);
-    if (!(cell > -limit)) // NaN too
-        return qint64(-limit);
-    return qint64(std::min(cell, limit));
-}
-
-// Whether a polygon is an upright rectangle (four corners, closed or not).
-bool isRectangle(const QPolygonF &polygon)
-{
-    const qsizetype n = polygon.size();
-    if (n != 4 && !(n == 5 && polygon.first() == polygon.last()))
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        const QPointF a = polygon.at(i);
-        const QPointF b = polygon.at((i + 1) % 4);
-        if (a.x() != b.x() && a.y() != b.y())
-            return false;
-    }
-    const QRectF bounds = polygon.boundingRect();
-    return bounds.width() > 0 && bounds.height() > 0;
-}
-
-// Whether an edge of one upright rectangle crosses an edge of the other, each strictly inside
-// the other's length.
-bool edgesCross(const QRectF &a, const QRectF &b)
-{
-    const auto inside = [](qreal v, qreal from, qreal to) { return from < v && v < to; };
-    const auto verticalsCross = [&](const QRectF &v, const QRectF &h) {
-        for (qreal x : {v.left(), v.right()}) {
-            if (!inside(x, h.left(), h.right()))
-                continue;
-            for (qreal y : {h.top(), h.bottom()}) {
-                if (inside(y, v.top(), v.bottom()))
-                    return true;
-            }
-        }
-        return false;
-    };
-    return verticalsCross(a, b) || verticalsCross(b, a);
-}
-
-// What a lane is tried against: the items the scene's own query over the lane's rectangle
-// would give (those near the side that stay where they are while it is restacked, and the heads
-// placed before), each tested as the scene's index and QGraphicsItem::collidesWithPath test it.
-// The items are kept in cells of the side's lanes, so trying a lane reads its neighbours alone.
-class LaneGrid
-{
-public:
-    LaneGrid(qreal cellWidth, qreal cellHeight)
-        : m_width(std::max<qreal>(cellWidth, 1))
-        , m_height(std::max<qreal>(cellHeight, 1))
-    {
-    }
-
-    // An item that stands at `offset` from the scene's origin (no other transform); its
-    // outline, when it is an upright rectangle, is what `outlineOfLast` gives.
-    void add(const QGraphicsItem *item, QPointF offset)
-    {
-        Entry entry{item, offset, hairRect(item->boundingRect()).translated(offset)};
-        if (const auto *polygon = dynamic_cast<const QGraphicsPolygonItem *>(item)) {
-            const QPolygonF outline = polygon->polygon();
-            if (isRectangle(outline))
-                entry.outline = outline.boundingRect().translated(offset);
-        }
-        m_lastOutline = entry.outline;
-        addEntry(std::move(entry));
-    }
-    QRectF outlineOfLast() const { return m_lastOutline; }
-    // An item with a transform of its own, tested through it.
-    void addTransformed(const QGraphicsItem *item)
-    {
-        Entry entry{item, QPointF(),
-                    item->sceneTransform().mapRect(hairRect(item->boundingRect()))};
-        entry.transformed = true;
-        addEntry(std::move(entry));
-    }
-
-    // Whether anything kept meets `rect` as the scene's query in `mode` would find it.
-    bool meets(const QRectF &rect, Qt::ItemSelectionMode mode)
-    {
-        const quint64 visit = ++m_visit;
-        const auto hit = [&](size_t index) {
-            Entry &entry = m_entries[index];
-            if (entry.visit == visit)
-                return false;
-            entry.visit = visit;
-            return collides(entry, rect, mode);
-        };
-        for (size_t index : m_large) {
-            if (hit(index))
-                return true;
-        }
-        Cells cells;
-        if (!cellsOf(rect, &cells)) {
-            for (size_t index = 0; index < m_entries.size(); ++index) {
-                if (hit(index))
-                    return true;
-            }
-            return false;
-        }
-        for (qint64 x = cells.left; x <= cells.right; ++x) {
-            for (qint64 y = cells.top; y <= cells.bottom; ++y) {
-                const auto it = m_cells.constFind({x, y});
-                if (it == m_cells.constEnd())
-                    continue;
-                for (size_t index : *it) {
-                    if (hit(index))
-                        return true;
-                }
-            }
-        }
-        return false;
-    }
-
-private:
-    struct Entry
-    {
-        const QGraphicsItem *item;
-        QPointF offset;
-        QRectF indexRect;
-        QPainterPath shape = {}; // made the first time it is needed
-        bool shapeMade = false;
-        quint64 visit = 0;
-        bool transformed = false;
-        QRectF outline = {}; // a rectangle the item's outline runs round, where it is one
-    };
-    struct Cells
-    {
-        qint64 left, top, right, bottom;
-    };
-    // Cells an item or a lane covers; false when there would be too many to list.
-    bool cellsOf(const QRectF &rect, Cells *cells) const
-    {
-        *cells = {cellOf(rect.left(), m_width), cellOf(rect.top(), m_height),
-                  cellOf(rect.right(), m_width), cellOf(rect.bottom(), m_height)};
-        return cells->right - cells->left < 8 && cells->bottom - cells->top < 8;
-    }
-
-    void addEntry(Entry entry)
-    {
-        const size_t index = m_entries.size();
-        Cells cells;
-        const bool listed = cellsOf(entry.indexRect, &cells);
-        m_entries.push_back(std::move(entry));
-        if (!listed) {
-            m_large.push_back(index);
-            return;
-        }
-        for (qint64 x = cells.left; x <= cells.right; ++x) {
-            for (qint64 y = cells.top; y <= cells.bottom; ++y)
-                m_cells[{x, y}].push_back(index);
-        }
-    }
-
-    static bool collides(Entry &entry, const QRectF &rect, Qt::ItemSelectionMode mode)
-    {
-        if (!rect.intersects(entry.indexRect))
-            return false;
-        if (mode != Qt::IntersectsItemShape)
-            return true;
-        // Where an edge of the rectangle crosses an edge of the outline, the shape (which runs
-        // along the outline) meets it: no need to ask the paths.
-        if (!entry.outline.isNull() && edgesCross(rect, entry.outline))
-            return true;
-        const QGraphicsItem *item = entry.item;
-        QPainterPath path;
-        path.addRect(rect);
-        if (entry.transformed) {
-            const QTransform transform = item->sceneTransform();
-            if (transform.type() <= QTransform::TxTranslate)
-                path.translate(-transform.dx(), -transform.dy());
-            else
-                path = transform.inverted().map(path);
-        } else {
-            path.translate(-entry.offset.x(), -entry.offset.y());
-        }
-        if (item->isClipped())
-            return item->collidesWithPath(path, mode);
-        if (!hairRect(item->boundingRect()).intersects(hairRect(path.controlPointRect())))
-            return false;
-        // An item's shape is a stroke of its outline, the dearest step of a lane's test, and
-        // it stays the same while only places change.
-        if (!entry.shapeMade) {
-            entry.shape = item->shape();
-            entry.shapeMade = true;
-        }
-        return entry.shape != QPainterPath() && path.intersects(entry.shape);
-    }
-
-    qreal m_width;
-    qreal m_height;
-    std::vector<Entry> m_entries;
-    std::vector<size_t> m_large;
-    QHash<QPair<qint64, qint64>, std::vector<size_t>> m_cells;
-    quint64 m_visit = 0;
-    QRectF m_lastOutline;
-};
 
 // Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
 // crowded cell of it); the index is made again once instead.
@@ -747,7 +529,8 @@ void MeasurementChains::restackSide(int side)
             }
             if (size_t(lane) < lastInLane.size() && !lastInLane[size_t(lane)].isNull() &&
                 test.intersects(lastInLane[size_t(lane)]) &&
-                (mode != Qt::IntersectsItemShape || edgesCross(test, lastInLane[size_t(lane)])))
+                (mode != Qt::IntersectsItemShape ||
+                 LaneGrid::edgesCross(test, lastInLane[size_t(lane)])))
                 continue;
             if (!grid.meets(test, mode)) {
                 taken = lane;

@@ -498,10 +498,10 @@ private Q_SLOTS:
         QVERIFY(viewB->scaleValue() != 400);
         QCOMPARE(viewA->transform(), transformA);
 
-        // A is imperial: the text follows it, the check mark stays, and the box shows A's count.
+        // A is imperial: the text and the check mark follow it, and the box shows A's count.
         framor().windowSet()->setCurrentIndex(0);
         QCOMPARE(metric->text(), QStringLiteral("Inches"));
-        QVERIFY(metric->isChecked());
+        QVERIFY(!metric->isChecked());
         QVERIFY(!windowA()->isMetric());
         QCOMPARE(framor().frameCountBox()->value(), 1);
         QCOMPARE(windowB()->count(), 4);
@@ -515,8 +515,8 @@ private Q_SLOTS:
         QCOMPARE(windowA()->fontSize(), fontA + 10);
         QCOMPARE(windowB()->fontSize(), fontB - 10);
         metric->trigger();
-        QVERIFY(!metric->isChecked());
-        QVERIFY(!windowA()->isMetric());
+        QVERIFY(metric->isChecked());
+        QVERIFY(windowA()->isMetric());
         QVERIFY(windowB()->isMetric());
     }
 

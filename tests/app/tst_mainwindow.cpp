@@ -9,6 +9,7 @@
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolBox>
 
 #include <memory>
@@ -93,6 +95,13 @@ private:
         m_framor->startup();
     }
     WindowSet *tabs() const { return m_framor->windowSet(); }
+    // Shown and active, as the user has it.
+    bool showFramor()
+    {
+        m_framor->show();
+        m_framor->activateWindow();
+        return QTest::qWaitForWindowActive(m_framor.get());
+    }
     ElevationView *placeholder() const
     {
         return m_framor->findChild<ElevationView *>(QStringLiteral("graphicsView"));
@@ -324,6 +333,44 @@ private Q_SLOTS:
         QCOMPARE(second->scaleValue(), 50);
         QCOMPARE(first->scaleValue(), 500);
         QCOMPARE(first->window()->count(), 7);
+    }
+
+    // The Inches / Metric button tells the current window's units, pressed for a metric one,
+    // from the job's first window on; one click switches the current window's units.
+    void unitsButtonFollowsTheCurrentWindow()
+    {
+        startFramor();
+        QVERIFY(showFramor());
+        m_framor->importJob(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
+        const QList<Window *> windows = m_framor->windowList();
+        QCOMPARE(windows.size(), 2);
+        QVERIFY(windows.at(0)->isMetric());
+        QVERIFY(!windows.at(1)->isMetric());
+        auto *metric = m_framor->findChild<QAction *>(QStringLiteral("actionMetric"));
+        QVERIFY(metric);
+        QWidget *button = m_framor->findChild<QToolBar *>(QStringLiteral("windowToolBar"))
+                              ->widgetForAction(metric);
+        QVERIFY(button && button->isVisible());
+        const auto shows = [metric](bool metricWindow) {
+            return metric->isChecked() == metricWindow &&
+                   metric->text() ==
+                       (metricWindow ? QLatin1String("Metric") : QLatin1String("Inches"));
+        };
+        QVERIFY2(shows(true), "at start");
+
+        // Each tab in turn, each clicked once; the other window keeps its units.
+        const int tabsInTurn[] = {1, 0, 1, 0, 0};
+        bool units[2] = {true, false};
+        for (int tab : tabsInTurn) {
+            tabs()->setCurrentIndex(tab);
+            QCOMPARE(m_framor->currentWindow(), windows.at(tab));
+            QVERIFY2(shows(units[tab]), qPrintable(QStringLiteral("tab %1").arg(tab)));
+            QTest::mouseClick(button, Qt::LeftButton);
+            units[tab] = !units[tab];
+            QCOMPARE(windows.at(tab)->isMetric(), units[tab]);
+            QCOMPARE(windows.at(1 - tab)->isMetric(), units[1 - tab]);
+            QVERIFY(shows(units[tab]));
+        }
     }
 
     void removingTabsDeletesAndReconnects()

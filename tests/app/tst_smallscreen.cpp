@@ -1,9 +1,14 @@
 #include "app/Framor.h"
 #include "app/ListWidget.h"
+#include "app/WindowSet.h"
+#include "scene/ElevationView.h"
+#include "scene/Window.h"
+#include "tests/support/Catalogue.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolBox>
 
@@ -60,7 +65,24 @@ private:
         }
     }
 
+    // The tool box's title of a page.
+    static QAbstractButton *pageHeader(QToolBox *toolBox, int page)
+    {
+        for (QAbstractButton *button : toolBox->findChildren<QAbstractButton *>()) {
+            if (button->text() == toolBox->itemText(page) && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue(QStringLiteral("catalogue.sql"), &error),
+                 qPrintable(error));
+    }
+
     void theScreen()
     {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
@@ -87,6 +109,68 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!framor.isMaximized());
         checkEverythingInView(&framor);
+    }
+
+    // A click on a palette entry (as a drag begins), then on another page's title: the focus
+    // stays with the palettes, or on the canvas, never in the tool bar's frame-count box, and
+    // the next key changes no frame count. Every other page in turn.
+    void pageChangeLeavesTheFocusWhereTheUserWorked_data()
+    {
+        QTest::addColumn<bool>("onCanvas");
+        QTest::addColumn<int>("key");
+        QTest::newRow("palette, Up") << false << int(Qt::Key_Up);
+        QTest::newRow("palette, a digit") << false << int(Qt::Key_5);
+        QTest::newRow("canvas, Up") << true << int(Qt::Key_Up);
+        QTest::newRow("canvas, a digit") << true << int(Qt::Key_5);
+    }
+    void pageChangeLeavesTheFocusWhereTheUserWorked()
+    {
+        QFETCH(bool, onCanvas);
+        QFETCH(int, key);
+        Framor framor;
+        framor.startup();
+        framor.windowSet()->addNewWindow(QStringLiteral("W1"), QStringLiteral("SP"));
+        framor.show();
+        framor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&framor));
+        Window *window = framor.currentWindow();
+        ElevationView *view = framor.windowSet()->view(0);
+        QVERIFY(framor.frameCountBox()->isVisible()); // the tool bar is whole on this screen
+        auto *toolBox = framor.findChild<QToolBox *>(QStringLiteral("toolBox"));
+        ListWidget *jamb = framor.palette(QStringLiteral("Jamb"));
+        QVERIFY(jamb->count() > 0);
+        const int jambPage = 2; // where the tool box opens
+        for (int page = 0; page < toolBox->count(); ++page) {
+            if (page == jambPage)
+                continue;
+            const QString turn = toolBox->itemText(page);
+            QTest::mouseClick(pageHeader(toolBox, jambPage), Qt::LeftButton);
+            QCOMPARE(toolBox->currentIndex(), jambPage);
+            QWidget *worked = jamb;
+            if (onCanvas) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton);
+                worked = view;
+            } else {
+                QTest::mouseClick(jamb->viewport(), Qt::LeftButton, {},
+                                  jamb->visualItemRect(jamb->item(0)).center());
+            }
+            QCOMPARE(QApplication::focusWidget(), worked);
+
+            QTest::mouseClick(pageHeader(toolBox, page), Qt::LeftButton);
+            QCOMPARE(toolBox->currentIndex(), page);
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &framor, Qt::Key(key));
+            QVERIFY2(
+                window->count() == 1,
+                qPrintable(
+                    QStringLiteral("%1: a frame count of %2").arg(turn).arg(window->count())));
+            QCOMPARE(framor.frameCountBox()->value(), 1);
+            QWidget *expected = onCanvas ? static_cast<QWidget *>(view)
+                                         : toolBox->widget(page)->findChild<ListWidget *>();
+            QVERIFY2(focus == expected,
+                     qPrintable(turn + QStringLiteral(": the focus in ") +
+                                (focus ? focus->objectName() : QStringLiteral("nothing"))));
+        }
     }
 };
 
