@@ -1,4 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
@@ -10,7 +11,8 @@
 #include "members/HGridLine.h"
 
 #include <QAction>
-#include <QDomDocument>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QUndoStack>
@@ -19,7 +21,7 @@ using FramorTest::DialogAnswer;
 
 namespace {
 
-// The window-wide edits, each one step of its own.
+// The edits, each one step of its own: window-wide ones, then those of one item.
 enum Edit {
     Connect,
     Disconnect,
@@ -37,6 +39,21 @@ enum Edit {
     GlassOfInitialHeight,
     AddDoor,
     AddRow,
+    // The steps of one item.
+    JambSize,
+    JambDrag,
+    JambArrowKey,
+    JambPartType,
+    JambLocked,
+    GridLabel,
+    GridGap,
+    GridArrowKey,
+    GridLock,
+    LabelFont,
+    LabelColor,
+    LabelBorder,
+    LabelDrag,
+    LabelTextStep,
 };
 
 // Changes made after the edit that are no undo steps of their own.
@@ -72,33 +89,31 @@ T *named(Window *window, const QString &name)
     return dynamic_cast<T *>(window->findItem(name));
 }
 
+// The later change, made without a step of its own (as a neighbour's move or a refit would
+// change an item).
 void change(Window *window, Later later, const Names &names)
 {
     switch (later) {
     case Lock:
-        menuEntry(named<Mullion>(window, names.jamb), "Locked")->trigger();
+        named<Mullion>(window, names.jamb)->setLock(true);
         break;
     case PartType:
-        menuEntry(named<Mullion>(window, names.jamb), "JAMB-2", "Change Part Type")->trigger();
+        named<Mullion>(window, names.jamb)->changePart("JAMB-2");
         break;
     case Units:
         window->setMetric(false);
         break;
     case TextSize:
-        window->increaseFontSize();
+        window->setTextSize(window->fontSize() + 10);
         break;
-    case LabelText: {
-        DialogAnswer answers({[](QDialog *dialog) {
-            static_cast<NewLabel *>(dialog)->newlabel()->setText("North elevation");
-            return int(QDialog::Accepted);
-        }});
-        menuEntry(named<Label>(window, names.label), "Change Text")->trigger();
+    case LabelText:
+        named<Label>(window, names.label)->setText("North elevation");
         break;
-    }
     case GridFlags: {
         auto *grid = named<HGridLine>(window, names.grid);
-        for (const char *flag : {"set Lock", "set Cut", "set Anchor"})
-            menuEntry(grid, flag)->trigger();
+        grid->setLock();
+        grid->setCut();
+        grid->setAnchor();
         break;
     }
     }
@@ -146,33 +161,6 @@ int answerSingleDoor(QDialog *dialog)
     return QDialog::Accepted;
 }
 
-// The window as the text holds it, in a view of its own.
-std::unique_ptr<ElevationView> rebuilt(const QString &xml)
-{
-    auto view = std::make_unique<ElevationView>();
-    view->window()->setJobID(7);
-    view->window()->setWindowID("W1");
-    view->window()->rebuildFrom(xml);
-    return view;
-}
-
-// The text without the lanes the measurements stand in: which lane a measurement takes follows
-// the order in which the measurements came, not what they measure.
-QString withoutLanes(const QString &xml)
-{
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return QString();
-    for (QDomElement item = document.documentElement().firstChildElement("ITEM"); !item.isNull();
-         item = item.nextSiblingElement("ITEM")) {
-        QDomElement measurement = item.firstChildElement();
-        const QString tag = measurement.tagName();
-        if (tag == "MItem" || tag == "VMItem")
-            measurement.firstChildElement("Position").removeAttribute(tag == "MItem" ? "Y" : "X");
-    }
-    return document.toString(1);
-}
-
 } // namespace
 
 class EditUndoTest : public QObject
@@ -188,9 +176,9 @@ private Q_SLOTS:
             QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
     }
 
-    // Undo and redo of a window-wide edit change what the edit changed and keep every later
-    // change that was no step of its own: undone, the window is the one from before the edit
-    // with the later change made on it; redone, it is the one the later change left.
+    // Undo and redo of an edit (window-wide or of one item) change what the edit changed and keep
+    // every later change that was no step of its own: undone, the window is the one from before
+    // the edit with the later change made on it; redone, it is the one the later change left.
     void laterChangesStay_data()
     {
         QTest::addColumn<int>("edit");
@@ -212,15 +200,37 @@ private Q_SLOTS:
             {GlassOfInitialHeight, "glass of initial height"},
             {AddDoor, "door"},
             {AddRow, "add row"},
+            {JambSize, "jamb sized"},
+            {JambDrag, "jamb dragged"},
+            {JambArrowKey, "jamb moved by a key"},
+            {JambPartType, "jamb's part type changed"},
+            {JambLocked, "jamb locked"},
+            {GridLabel, "grid line labelled"},
+            {GridGap, "grid line gap"},
+            {GridArrowKey, "grid line moved by a key"},
+            {GridLock, "grid line locked"},
+            {LabelFont, "label font"},
+            {LabelColor, "label colour"},
+            {LabelBorder, "label border"},
+            {LabelDrag, "label dragged"},
+            {LabelTextStep, "label text changed"},
+        };
+        // A later change of the very field the edit changed leaves nothing to undo.
+        const QList<std::pair<Edit, Later>> sameField{
+            {JambPartType, PartType},   {JambLocked, Lock},    {GridLock, GridFlags},
+            {LabelTextStep, LabelText}, {LabelFont, TextSize},
         };
         const QList<std::pair<Later, const char *>> laters{
             {Lock, "jamb locked"},   {PartType, "jamb part type"}, {Units, "inches"},
             {TextSize, "text size"}, {LabelText, "label text"},    {GridFlags, "grid line flags"},
         };
         for (const auto &edit : edits) {
-            for (const auto &later : laters)
+            for (const auto &later : laters) {
+                if (sameField.contains({edit.first, later.first}))
+                    continue;
                 QTest::addRow("%s, %s", edit.second, later.second)
                     << int(edit.first) << int(later.first);
+            }
         }
     }
     void laterChangesStay()
@@ -341,6 +351,68 @@ private Q_SLOTS:
             break;
         case AddRow:
             menuEntry(f.transom, "Add Row")->trigger();
+            break;
+        case JambSize:
+            answers.queue(answerLength(1800));
+            menuEntry(f.jambR, "Adjust Size")->trigger();
+            break;
+        case JambDrag:
+            dragBy(f.jambR, QPointF(30, 0));
+            break;
+        case JambArrowKey:
+            pressKey(f.jambR, Qt::Key_Right);
+            break;
+        case JambPartType:
+            menuEntry(f.jambR, "JAMB-2", "Change Part Type")->trigger();
+            break;
+        case JambLocked:
+            menuEntry(f.jambR, "Locked")->trigger();
+            break;
+        case GridLabel:
+            GridLine::setCaptionAsker([](QPoint, QString *text) {
+                *text = QStringLiteral("G1");
+                return true;
+            });
+            menuEntry(named<HGridLine>(w, names.grid), "set Label")->trigger();
+            GridLine::setCaptionAsker({});
+            break;
+        case GridGap:
+            answers.queue(answerGap(4));
+            menuEntry(named<HGridLine>(w, names.grid), "set Gap")->trigger();
+            break;
+        case GridArrowKey:
+            pressKey(named<HGridLine>(w, names.grid), Qt::Key_Up);
+            break;
+        case GridLock:
+            menuEntry(named<HGridLine>(w, names.grid), "set Lock")->trigger();
+            break;
+        case LabelFont:
+            answers.queue([](QDialog *dialog) {
+                qobject_cast<QFontDialog *>(dialog)->setCurrentFont(
+                    QFont(QStringLiteral("DejaVu Serif"), 40));
+                return int(QDialog::Accepted);
+            });
+            menuEntry(named<Label>(w, names.label), "Select Font")->trigger();
+            break;
+        case LabelColor:
+            answers.queue([](QDialog *dialog) {
+                qobject_cast<QColorDialog *>(dialog)->setCurrentColor(QColor("#1e90ff"));
+                return int(QDialog::Accepted);
+            });
+            menuEntry(named<Label>(w, names.label), "Select Color")->trigger();
+            break;
+        case LabelBorder:
+            menuEntry(named<Label>(w, names.label), "Draw Border")->trigger();
+            break;
+        case LabelDrag:
+            dragBy(named<Label>(w, names.label), QPointF(-40, 25));
+            break;
+        case LabelTextStep:
+            answers.queue([](QDialog *dialog) {
+                static_cast<NewLabel *>(dialog)->newlabel()->setText("Test X1");
+                return int(QDialog::Accepted);
+            });
+            menuEntry(named<Label>(w, names.label), "Change Text")->trigger();
             break;
         }
         settle();
