@@ -75,4 +75,8 @@ void AlterItem_Command::restore(const QDomDocument &from, const QDomDocument &to
         return;
     item->processXML(classElement);
     item->postProcessXML();
+    // What follows the item (its neighbours, the frame and the grid lines across it) follows
+    // it back.
+    item->emitAll();
+    m_window->setFrameRect(nullptr);
 }

@@ -215,10 +215,14 @@ private Q_SLOTS:
             {LabelDrag, "label dragged"},
             {LabelTextStep, "label text changed"},
         };
-        // A later change of the very field the edit changed leaves nothing to undo.
+        // A later change of the very field the edit changed leaves nothing to undo; a label's
+        // size follows its text and its font, and the later size stands; a lock set since keeps
+        // an item where it is.
         const QList<std::pair<Edit, Later>> sameField{
-            {JambPartType, PartType},   {JambLocked, Lock},    {GridLock, GridFlags},
-            {LabelTextStep, LabelText}, {LabelFont, TextSize},
+            {JambPartType, PartType},   {JambLocked, Lock},        {GridLock, GridFlags},
+            {LabelTextStep, LabelText}, {LabelFont, TextSize},     {LabelFont, LabelText},
+            {LabelTextStep, TextSize},  {GridArrowKey, GridFlags}, {JambDrag, Lock},
+            {JambArrowKey, Lock},
         };
         const QList<std::pair<Later, const char *>> laters{
             {Lock, "jamb locked"},   {PartType, "jamb part type"}, {Units, "inches"},
@@ -435,14 +439,16 @@ private Q_SLOTS:
             return;
         std::unique_ptr<ElevationView> expected = rebuilt(before);
         change(expected->window(), Later(later), names);
-        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(expected->window()->toXml()));
+        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
+                 withoutLanes(expected->window()->toXml()).split(u'\n'));
 
         stack->redo();
         settle();
         checkChange(w, Later(later), names);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(rebuilt(changed)->window()->toXml()));
+        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
+                 withoutLanes(rebuilt(changed)->window()->toXml()).split(u'\n'));
     }
 };
 
