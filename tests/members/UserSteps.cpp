@@ -1,5 +1,6 @@
 #include "tests/members/UserSteps.h"
 
+#include "infills/NewLabel.h"
 #include "scene/FrameItem.h"
 #include "scene/MeasureWidget.h"
 #include "scene/Window.h"
@@ -7,12 +8,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTimer>
@@ -123,4 +127,28 @@ FramorTest::DialogAnswer::Answer answerGap(int eighths)
         dialog->findChild<QComboBox *>("gapItem")->setCurrentIndex(eighths);
         return int(QDialog::Accepted);
     };
+}
+
+int answerFont(QDialog *dialog)
+{
+    qobject_cast<QFontDialog *>(dialog)->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 40));
+    return QDialog::Accepted;
+}
+
+int answerColor(QDialog *dialog)
+{
+    qobject_cast<QColorDialog *>(dialog)->setCurrentColor(QColor("#1e90ff"));
+    return QDialog::Accepted;
+}
+
+int answerLabelText(QDialog *dialog)
+{
+    static_cast<NewLabel *>(dialog)->newlabel()->setText("Test X1");
+    return QDialog::Accepted;
+}
+
+int answerSingleDoor(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("singledoor")->click();
+    return QDialog::Accepted;
 }

@@ -41,3 +41,10 @@ bool chooseAt(Window *window, QPointF scenePos, const QString &text);
 // The size dialog answered with a length; the gap dialog with a number of eighths.
 FramorTest::DialogAnswer::Answer answerLength(double mm);
 FramorTest::DialogAnswer::Answer answerGap(int eighths);
+
+// The font dialog answered with DejaVu Serif 40, the colour dialog with #1e90ff, the label text
+// dialog with "Test X1", the door dialog with a single door.
+int answerFont(QDialog *dialog);
+int answerColor(QDialog *dialog);
+int answerLabelText(QDialog *dialog);
+int answerSingleDoor(QDialog *dialog);

@@ -1,20 +1,15 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/EditCatalogue.h"
 #include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/Door.h"
 #include "infills/Label.h"
-#include "infills/NewLabel.h"
 #include "members/HGridLine.h"
 
 #include <QAction>
-#include <QColorDialog>
-#include <QFontDialog>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QUndoStack>
 
 using FramorTest::DialogAnswer;
@@ -58,22 +53,6 @@ enum Edit {
 
 // Changes made after the edit that are no undo steps of their own.
 enum Later { Lock, PartType, Units, TextSize, LabelText, GridFlags };
-
-// A second jamb, 60 mm wide; a pane that makes its opening 600 mm high; a door.
-const char *const extraCatalogue[] = {
-    "insert into products values ('SUP', 'P-JAMB2', 'Aluminum', 'Jamb 2x6', 60, '0', 7315.2)",
-    "insert into assemblyset values ('SUP|JAMB2-SET', 'P-JAMB2', 'SUP', 0, 'Offset from DLO')",
-    "insert into assemblyconnections values ('S100', 'Jamb', 'JAMB-2', 'Main Part', "
-    "'Any Direction', 'JAMB2-SET', 'SUP')",
-    "insert into detailAttributes values ('S100', 'GL-600', 'SUP', 'Glass', 'InitialVSize', "
-    "'600')",
-    "create table DoorTypes (supplier TEXT, name TEXT, heightOffset REAL, widthOffset REAL, "
-    "mtype TEXT)",
-    "insert into products values ('SUP', 'DL-1', 'Door', 'Door leaf', 0, '0', 0)",
-    "insert into assemblyset values ('SUP|DOOR-SET', 'DL-1', 'SUP', 0, 'Door')",
-    "insert into assemblyconnections values ('S100', 'Door', 'D-1', 'Main Part', "
-    "'Any Direction', 'DOOR-SET', 'SUP')",
-};
 
 // The names of the items the later changes change.
 struct Names
@@ -155,12 +134,6 @@ void checkChange(Window *window, Later later, const Names &names)
     }
 }
 
-int answerSingleDoor(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("singledoor")->click();
-    return QDialog::Accepted;
-}
-
 } // namespace
 
 class EditUndoTest : public QObject
@@ -171,9 +144,7 @@ private Q_SLOTS:
     void init()
     {
         QString error;
-        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
-        for (const char *sql : extraCatalogue)
-            QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
+        QVERIFY2(loadEditCatalogue(&error), qPrintable(error));
     }
 
     // Undo and redo of an edit (window-wide or of one item) change what the edit changed and keep
@@ -391,18 +362,11 @@ private Q_SLOTS:
             menuEntry(named<HGridLine>(w, names.grid), "set Lock")->trigger();
             break;
         case LabelFont:
-            answers.queue([](QDialog *dialog) {
-                qobject_cast<QFontDialog *>(dialog)->setCurrentFont(
-                    QFont(QStringLiteral("DejaVu Serif"), 40));
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerFont);
             menuEntry(named<Label>(w, names.label), "Select Font")->trigger();
             break;
         case LabelColor:
-            answers.queue([](QDialog *dialog) {
-                qobject_cast<QColorDialog *>(dialog)->setCurrentColor(QColor("#1e90ff"));
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerColor);
             menuEntry(named<Label>(w, names.label), "Select Color")->trigger();
             break;
         case LabelBorder:
@@ -412,10 +376,7 @@ private Q_SLOTS:
             dragBy(named<Label>(w, names.label), QPointF(-40, 25));
             break;
         case LabelTextStep:
-            answers.queue([](QDialog *dialog) {
-                static_cast<NewLabel *>(dialog)->newlabel()->setText("Test X1");
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerLabelText);
             menuEntry(named<Label>(w, names.label), "Change Text")->trigger();
             break;
         }

@@ -1,23 +1,19 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/EditCatalogue.h"
 #include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/Door.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"
-#include "infills/NewLabel.h"
 #include "infills/Vent.h"
 #include "members/HGridLine.h"
 #include "scene/Measurement.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QColorDialog>
-#include <QFontDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,25 +25,6 @@
 using FramorTest::DialogAnswer;
 
 namespace {
-
-// A second jamb, 60 mm wide; a door; a vent.
-const char *const extraCatalogue[] = {
-    "insert into products values ('SUP', 'P-JAMB2', 'Aluminum', 'Jamb 2x6', 60, '0', 7315.2)",
-    "insert into assemblyset values ('SUP|JAMB2-SET', 'P-JAMB2', 'SUP', 0, 'Offset from DLO')",
-    "insert into assemblyconnections values ('S100', 'Jamb', 'JAMB-2', 'Main Part', "
-    "'Any Direction', 'JAMB2-SET', 'SUP')",
-    "create table DoorTypes (supplier TEXT, name TEXT, heightOffset REAL, widthOffset REAL, "
-    "mtype TEXT)",
-    "insert into products values ('SUP', 'DL-1', 'Door', 'Door leaf', 0, '0', 0)",
-    "insert into assemblyset values ('SUP|DOOR-SET', 'DL-1', 'SUP', 0, 'Door')",
-    "insert into assemblyconnections values ('S100', 'Door', 'D-1', 'Main Part', "
-    "'Any Direction', 'DOOR-SET', 'SUP')",
-    "insert into DoorTypes values ('SUP', 'Narrow Stile', 0, 0, 'Door')",
-    "insert into products values ('SUP', 'VS-1', 'Vent', 'Vent sash', 0, '0', 0)",
-    "insert into assemblyset values ('SUP|VENT-SET', 'VS-1', 'SUP', 0, 'Offset from DLO')",
-    "insert into assemblyconnections values ('S100', 'Vent', 'VT-1', 'Main Part', "
-    "'Any Direction', 'VENT-SET', 'SUP')",
-};
 
 // Every change of the job that the user makes on a window, by where it is made.
 enum Change {
@@ -135,9 +112,7 @@ private Q_SLOTS:
     void init()
     {
         QString error;
-        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
-        for (const char *sql : extraCatalogue)
-            QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
+        QVERIFY2(loadEditCatalogue(&error), qPrintable(error));
         GridLine::setCaptionAsker([](QPoint, QString *text) {
             *text = QStringLiteral("G1");
             return true;
@@ -233,10 +208,7 @@ private Q_SLOTS:
                                     freeHMullion(w, QPointF(2500, 0), 100)};
         made.last()->connect();
         {
-            DialogAnswer answers({[](QDialog *dialog) {
-                dialog->findChild<QRadioButton *>("singledoor")->click();
-                return int(QDialog::Accepted);
-            }});
+            DialogAnswer answers({answerSingleDoor});
             if (change != DropDoor) {
                 s.door = dynamic_cast<Door *>(view->addItem("Doors", "D-1", QPointF(2900, 1500)));
                 QVERIFY(s.door);
@@ -374,27 +346,17 @@ private Q_SLOTS:
             break;
         case LabelChangeText:
             name = s.label->objectName();
-            answers.queue([](QDialog *dialog) {
-                static_cast<NewLabel *>(dialog)->newlabel()->setText("Test X1");
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerLabelText);
             menuEntry(s.label, "Change Text")->trigger();
             break;
         case LabelSelectFont:
             name = s.label->objectName();
-            answers.queue([](QDialog *dialog) {
-                qobject_cast<QFontDialog *>(dialog)->setCurrentFont(
-                    QFont(QStringLiteral("DejaVu Serif"), 40));
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerFont);
             menuEntry(s.label, "Select Font")->trigger();
             break;
         case LabelSelectColor:
             name = s.label->objectName();
-            answers.queue([](QDialog *dialog) {
-                qobject_cast<QColorDialog *>(dialog)->setCurrentColor(QColor("#1e90ff"));
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerColor);
             menuEntry(s.label, "Select Color")->trigger();
             break;
         case LabelDrawBorder:
@@ -464,10 +426,7 @@ private Q_SLOTS:
             QVERIFY(view->addItem("Extras", "Label", QPointF(2200, -800)));
             break;
         case DropDoor:
-            answers.queue([](QDialog *dialog) {
-                dialog->findChild<QRadioButton *>("singledoor")->click();
-                return int(QDialog::Accepted);
-            });
+            answers.queue(answerSingleDoor);
             QVERIFY(view->addItem("Doors", "D-1", QPointF(2900, 1500)));
             break;
         case DeleteSelected:
