@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -20,6 +21,8 @@ FrameControls::FrameControls(QMainWindow *owner)
     m_frameCountBox->setRange(1, 9999);
     m_frameCountBox->setSingleStep(1);
     m_frameCountBox->setValue(1);
+    // Typed digits give one value when the editing is finished; each arrow or wheel step one.
+    m_frameCountBox->setKeyboardTracking(false);
     m_frameCountBox->hide();
     m_scaleSlider = new QSlider(Qt::Horizontal, owner);
     m_scaleSlider->setObjectName(QStringLiteral("scaleSlider"));
@@ -64,6 +67,12 @@ QList<QMetaObject::Connection> FrameControls::connectTo(Window *window) const
         links << QObject::connect(m_scaleSlider, &QSlider::valueChanged, view,
                                   &ElevationView::setScale);
     links << QObject::connect(m_frameCountBox, qOverload<int>(&QSpinBox::valueChanged), window,
-                              &Window::setCount);
+                              &Window::changeCount);
+    // An undone count shows in the box; the box's own value sets nothing again.
+    QSpinBox *box = m_frameCountBox;
+    links << QObject::connect(window, &Window::countChanged, box, [box](int count) {
+        const QSignalBlocker blocker(box);
+        box->setValue(count);
+    });
     return links;
 }

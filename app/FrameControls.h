@@ -28,7 +28,8 @@ public:
     // Shows the window's series, count and zoom; set before connecting, so that neither calls
     // back into the window or its view.
     void show(const Window *window);
-    // The box sets the window's count and the slider its view's zoom; the caller breaks them.
+    // The box sets the window's count, one undo step a value, and shows the count as it
+    // changes; the slider sets its view's zoom. The caller breaks them.
     QList<QMetaObject::Connection> connectTo(Window *window) const;
 
 private:

@@ -8,6 +8,7 @@
 #include "scene/ItemFactory.h"
 #include "scene/ItemPosition.h"
 #include "scene/Window.h"
+#include "scene/commands/AddItem_Command.h"
 
 #include <QColorDialog>
 #include <QDomDocument>
@@ -82,10 +83,16 @@ void Label::setFont()
 {
     QFontDialog dialog(m_font);
     dialog.setOption(QFontDialog::DontUseNativeDialog, true);
-    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+    if (Dialogs::exec(&dialog) != QDialog::Accepted) {
+        updateSize();
+        update();
+        return;
+    }
+    recordEdit([&] {
         m_font = dialog.currentFont();
-    updateSize();
-    update();
+        updateSize();
+        update();
+    });
 }
 
 void Label::setColor()
@@ -93,19 +100,25 @@ void Label::setColor()
     QColorDialog dialog(QColor(Qt::black));
     dialog.setOption(QColorDialog::DontUseNativeDialog, true);
     if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        m_color = dialog.currentColor();
-        update();
+        recordEdit([&] {
+            m_color = dialog.currentColor();
+            update();
+        });
     }
 }
 
 void Label::setText()
 {
     NewLabel dialog(nullptr);
-    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        m_text = dialog.newlabel()->text();
-        updateSize();
-        update();
-    }
+    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+        recordEdit([&] { setText(dialog.newlabel()->text()); });
+}
+
+void Label::setText(const QString &text)
+{
+    m_text = text;
+    updateSize();
+    update();
 }
 
 void Label::setBorder()
@@ -127,6 +140,8 @@ void Label::drawLine()
     line->setEndItem(end);
     line->setPosition();
     line->show();
+    w->undoStack()->push(new AddItem_Command(w, line->objectName(), QStringLiteral("Extras"),
+                                             QStringLiteral("Line"), line->pos()));
 }
 
 void Label::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -154,7 +169,7 @@ void Label::fillContextMenu(QMenu *menu)
     menu->addAction(QStringLiteral("Select Color"), this, qOverload<>(&Label::setColor));
     menu->addAction(QStringLiteral("Change Text"), this, qOverload<>(&Label::setText));
     menu->addAction(m_border ? QStringLiteral("Hide Border") : QStringLiteral("Draw Border"), this,
-                    &Label::setBorder);
+                    [this] { recordEdit([this] { setBorder(); }); });
     Window *w = window();
     if (w && w->redItem() && w->redItem() != this)
         menu->addAction(QStringLiteral("Draw Line"), this, &Label::drawLine);

@@ -35,6 +35,7 @@ public Q_SLOTS:
     void setColor();
     // Asks for the text.
     void setText();
+    void setText(const QString &text);
     void dumpData(XmlWriter *writer) override;
     bool processXML(const QDomElement &element) override;
     void setFontSize(qreal size);

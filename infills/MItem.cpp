@@ -10,6 +10,7 @@
 #include "members/VGridLine.h"
 #include "scene/LengthText.h"
 #include "scene/Window.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QDomDocument>
 #include <QDrag>
@@ -354,8 +355,11 @@ void MItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *
 
 void MItem::fillContextMenu(QMenu *menu)
 {
-    menu->addAction(m_vertical ? QStringLiteral("Left/Right") : QStringLiteral("Top/Bottom"), this,
-                    qOverload<>(&MItem::setTopBottom));
+    // The measurements of its chain change side with it: one step for the window.
+    const QString text = m_vertical ? QStringLiteral("Left/Right") : QStringLiteral("Top/Bottom");
+    menu->addAction(text, this, [this, text] {
+        WindowEdit_Command::record(window(), text, [this] { setTopBottom(); });
+    });
     FrameItem::fillContextMenu(menu);
 }
 

@@ -138,9 +138,14 @@ void GridLine::setGap()
     GapDialog dialog;
     dialog.move(m_menuScreenPos);
     dialog.setGap(m_gap);
-    if (Dialogs::exec(&dialog) == QDialog::Accepted)
+    if (Dialogs::exec(&dialog) != QDialog::Accepted) {
+        emitAll();
+        return;
+    }
+    recordEdit([this, &dialog] {
         m_gap = dialog.value();
-    emitAll();
+        emitAll();
+    });
 }
 
 void GridLine::setupAngle()
@@ -185,7 +190,8 @@ void GridLine::fillContextMenu(QMenu *menu)
     menu->addAction(QStringLiteral("set Gap"), this, &GridLine::setGap);
     menu->addAction(QStringLiteral("set Label"), this, &GridLine::setLabel);
     const auto checkable = [menu, this](const QString &text, bool on, void (GridLine::*slot)()) {
-        QAction *action = menu->addAction(text, this, slot);
+        QAction *action = menu->addAction(
+            text, this, [this, slot] { recordEdit([this, slot] { (this->*slot)(); }); });
         action->setCheckable(true);
         action->setChecked(on);
     };

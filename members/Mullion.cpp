@@ -127,14 +127,15 @@ void Mullion::removeGridLine(GridLine *line)
 
 void Mullion::gridConnect()
 {
-    if (m_menuGridLine)
-        m_menuGridLine->addFrameItem(this);
+    // The grid line keeps the links in its text.
+    if (GridLine *line = m_menuGridLine)
+        line->recordEdit([this, line] { line->addFrameItem(this); });
 }
 
 void Mullion::gridDisconnect()
 {
-    if (m_menuGridLine)
-        m_menuGridLine->removeFrameItem(this);
+    if (GridLine *line = m_menuGridLine)
+        line->recordEdit([this, line] { line->removeFrameItem(this); });
 }
 
 void Mullion::createMeasurement()
@@ -524,7 +525,7 @@ void Mullion::fillContextMenu(QMenu *menu)
         action->setCheckable(true);
         action->setChecked(detail == m_detail);
         QObject::connect(action, &QAction::triggered, this,
-                         [this, detail] { changePart(detail); });
+                         [this, detail] { recordEdit([this, detail] { changePart(detail); }); });
     }
     if (m_menuGridLine) {
         if (m_menuGridLine->isLinked(this))
@@ -533,8 +534,8 @@ void Mullion::fillContextMenu(QMenu *menu)
         else
             menu->addAction(QStringLiteral("Connect to Grid"), this, &Mullion::gridConnect);
     }
-    QAction *locked =
-        menu->addAction(QStringLiteral("Locked"), this, qOverload<>(&Mullion::setLock));
+    QAction *locked = menu->addAction(QStringLiteral("Locked"), this,
+                                      [this] { recordEdit([this] { setLock(); }); });
     locked->setCheckable(true);
     locked->setChecked(m_lock);
     FrameItem::fillContextMenu(menu);
@@ -568,27 +569,30 @@ void Mullion::dropEvent(QGraphicsSceneDragDropEvent *event)
 
 void nudgeItem(FrameItem *item, QKeyEvent *event)
 {
-    QPointF p = item->pos();
-    const qreal step = item->window() ? item->window()->step() : 0.79375;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        p.rx() -= step;
-        break;
-    case Qt::Key_Up:
-        p.ry() -= step;
-        break;
-    case Qt::Key_Right:
-        p.rx() += step;
-        break;
-    case Qt::Key_Down:
-        p.ry() += step;
-        break;
-    default:
-        break;
-    }
-    item->setPos(p);
-    Q_EMIT item->ymoved();
-    Q_EMIT item->xmoved();
+    // Each press is one step.
+    item->recordEdit([item, event] {
+        QPointF p = item->pos();
+        const qreal step = item->window() ? item->window()->step() : 0.79375;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            p.rx() -= step;
+            break;
+        case Qt::Key_Up:
+            p.ry() -= step;
+            break;
+        case Qt::Key_Right:
+            p.rx() += step;
+            break;
+        case Qt::Key_Down:
+            p.ry() += step;
+            break;
+        default:
+            break;
+        }
+        item->setPos(p);
+        Q_EMIT item->ymoved();
+        Q_EMIT item->xmoved();
+    });
     event->accept();
 }
 

@@ -5,7 +5,7 @@
 #include "members/SizeIt.h"
 #include "scene/ItemTypes.h"
 #include "scene/Window.h"
-#include "scene/commands/AlterItem_Command.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,16 +158,19 @@ void Mullion::setSize()
     // A member held by an end has no choice of which end moves.
     if (m_lowerEnd || m_upperEnd)
         dialog.setEndChoiceEnabled(false);
-    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
-        AlterItem_Command::record(w, this, [&] {
-            const qreal value = dialog.value();
-            if (dialog.changesLowerEnd())
-                sizeFromLowerEnd(value);
-            else
-                setLength(value);
-        });
+    if (Dialogs::exec(&dialog) != QDialog::Accepted) {
+        emitAll();
+        return;
     }
-    emitAll();
+    // The members and panes that end on this one follow it: one step for the window.
+    WindowEdit_Command::record(w, tr("Adjust Size"), [&] {
+        const qreal value = dialog.value();
+        if (dialog.changesLowerEnd())
+            sizeFromLowerEnd(value);
+        else
+            setLength(value);
+        emitAll();
+    });
 }
 
 // --- placement -------------------------------------------------------------------------------

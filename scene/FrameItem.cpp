@@ -113,7 +113,8 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
 
 FrameItem::~FrameItem()
 {
-    delete m_pendingAlter;
+    for (const auto &pending : std::as_const(m_pendingAlters))
+        delete pending.second;
     delete m_menu;
     if (m_window && !m_window->isTearingDown()) {
         m_window->renameItem(this, m_indexedName, QString()); // where the index holds it
@@ -632,24 +633,48 @@ void FrameItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
     QGraphicsPolygonItem::hoverLeaveEvent(event);
 }
 
+bool FrameItem::recordEdit(const std::function<void()> &edit)
+{
+    return AlterItem_Command::record(m_window, this, edit);
+}
+
 void FrameItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    delete m_pendingAlter;
-    m_pendingAlter = m_window ? new AlterItem_Command(m_window, this) : nullptr;
+    for (const auto &pending : std::exchange(m_pendingAlters, {}))
+        delete pending.second;
+    if (m_window)
+        m_pendingAlters.append({this, new AlterItem_Command(m_window, this)});
     QGraphicsPolygonItem::mousePressEvent(event);
+    // A press on a selected item drags every selected movable item: the drag is one step.
+    if (!m_window || !isSelected() || !(flags() & ItemIsMovable))
+        return;
+    for (QGraphicsItem *selected : m_window->selectedItems()) {
+        auto *other = dynamic_cast<FrameItem *>(selected);
+        if (other && other != this && (other->flags() & ItemIsMovable) &&
+            !other->isScheduledForDeletion())
+            m_pendingAlters.append({other, new AlterItem_Command(m_window, other)});
+    }
 }
 
 void FrameItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (m_pendingAlter) {
+    QList<AlterItem_Command *> changed;
+    for (const auto &[item, command] : std::exchange(m_pendingAlters, {})) {
         QDomDocument now;
-        dumpDom(now);
-        AlterItem_Command *command = m_pendingAlter;
-        m_pendingAlter = nullptr;
-        if (command->isChanged(now) && m_window)
-            m_window->undoStack()->push(command);
+        if (item)
+            item->dumpDom(now);
+        if (item && command->finish(now))
+            changed.append(command);
         else
             delete command;
+    }
+    if (m_window && changed.size() == 1) {
+        m_window->undoStack()->push(changed.first());
+    } else if (m_window && !changed.isEmpty()) {
+        m_window->undoStack()->beginMacro(changed.first()->text());
+        for (AlterItem_Command *command : std::as_const(changed))
+            m_window->undoStack()->push(command);
+        m_window->undoStack()->endMacro();
     }
     Q_EMIT ymoved();
     Q_EMIT xmoved();

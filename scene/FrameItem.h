@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 class AlterItem_Command;
 class DXF_Section;
@@ -74,6 +75,9 @@ public:
     // Removes the item as deleteIt does, without recording a "Delete Item" command (undo and
     // redo use it: pushing from an undo would destroy the redo side).
     void deleteInternally();
+    // Runs a change of this item that the user made and, when it changed the item's XML,
+    // records it as one step on the window's undo stack; true when it did.
+    bool recordEdit(const std::function<void()> &edit);
 
     // "Up", "Down", "Left", "Right" or empty: where `other`, a horizontal or vertical member,
     // lies from this item.
@@ -234,7 +238,9 @@ private:
     bool m_collisions = false;
     QString m_componentType;
     QString m_className = QStringLiteral("FrameItem");
-    AlterItem_Command *m_pendingAlter = nullptr;
+    // From a press to its release: this item's change, then those of the other selected
+    // items that a drag moves with it.
+    QList<std::pair<QPointer<FrameItem>, AlterItem_Command *>> m_pendingAlters;
     bool m_alarm = false;
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;

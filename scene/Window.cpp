@@ -13,6 +13,7 @@
 #include "scene/PartsView.h"
 #include "scene/WindowEditor.h"
 #include "scene/WindowItems.h"
+#include "scene/commands/WindowEdit_Command.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -210,11 +211,17 @@ void Window::takeIn(const QGraphicsItem *item)
         setSceneRect(area | extent);
 }
 
-void Window::increaseFontSize()
+void Window::setTextSize(qreal size)
 {
-    m_fontSize += 10;
+    m_fontSize = size;
     qCDebug(lcScene) << m_fontSize;
     Q_EMIT setFontSize(m_fontSize);
+}
+
+void Window::increaseFontSize()
+{
+    WindowEdit_Command::record(this, tr("Increase Font"),
+                               [this] { setTextSize(m_fontSize + 10); });
     pushUndo(false);
 }
 
@@ -223,9 +230,22 @@ void Window::decreaseFontSize()
     // A size of 0 or less is refused by the fonts: the last readable size stays.
     if (m_fontSize - 10 <= 0)
         return;
-    m_fontSize -= 10;
-    Q_EMIT setFontSize(m_fontSize);
+    WindowEdit_Command::record(this, tr("Decrease Font"),
+                               [this] { setTextSize(m_fontSize - 10); });
     pushUndo(false);
+}
+
+void Window::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    Q_EMIT countChanged(count);
+}
+
+void Window::changeCount(int count)
+{
+    WindowEdit_Command::record(this, tr("Frame Count"), [this, count] { setCount(count); });
 }
 
 void Window::checkItems()
@@ -591,7 +611,8 @@ void Window::setPropertiesDialog(std::function<void(Window *)> show)
 void Window::showProps()
 {
     if (propertiesDialog())
-        propertiesDialog()(this);
+        WindowEdit_Command::record(this, tr("Window Properties"),
+                                   [this] { propertiesDialog()(this); });
 }
 
 // --- mouse -----------------------------------------------------------------------------------

@@ -88,6 +88,8 @@ public:
     // Takes the window attributes that the job file keeps on its Window element (id, series,
     // options, frame count, notes); pullState() reads the rest.
     void readJobAttributes(const QDomElement &windowElement);
+    // Of those, the ones the user edits: the options, the frame count and the notes.
+    void readOptions(const QDomElement &windowElement);
 
     // The parts report of every item: the members and other items first, then the panes, the
     // doors last; each item also writes its rows into `parts`. What the items could not do is
@@ -205,7 +207,9 @@ public Q_SLOTS:
     void setMetric(bool metric);
     void setFrameRect(FrameItem *member);
     void pushUndo(const QString &xml);
-    void setCount(int count) { m_count = count; }
+    void setCount(int count);
+    // The frame count as the user sets it: one step on the undo stack.
+    void changeCount(int count);
     void pushUndo(bool all);
     void pushUndo() { pushUndo(true); }
     void pullState();
@@ -219,6 +223,9 @@ public Q_SLOTS:
     void setRain(bool on) { m_rain = on; }
     void setPvcFiller(bool on) { m_pvcFiller = on; }
     void saveAll() {}
+    // The text size of the items' texts, told to the items; no step of its own.
+    void setTextSize(qreal size);
+    // Each one step on the undo stack.
     void increaseFontSize();
     void decreaseFontSize();
     // The print dialog, then the page on the printer chosen.
@@ -252,6 +259,7 @@ Q_SIGNALS:
     void FrameLeftSideMoved();
     void FrameRightSideMoved();
     void setFontSize(qreal size);
+    void countChanged(int count);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

@@ -90,11 +90,16 @@ QString Window::decompressSnapshot(const QByteArray &snapshot)
 
 void Window::readJobAttributes(const QDomElement &e)
 {
+    setWindowID(e.attribute(QStringLiteral("WindowID")));
+    setSeriesName(e.attribute(QStringLiteral("SeriesName")));
+    readOptions(e);
+}
+
+void Window::readOptions(const QDomElement &e)
+{
     const auto yes = [&e](const char *name) {
         return e.attribute(QString::fromLatin1(name)) == QLatin1String("Yes");
     };
-    setWindowID(e.attribute(QStringLiteral("WindowID")));
-    setSeriesName(e.attribute(QStringLiteral("SeriesName")));
     m_vapour = yes("VapourSeal");
     m_rain = yes("RainCaulking");
     m_pvcFiller = yes("PVCFiller");
@@ -103,7 +108,7 @@ void Window::readJobAttributes(const QDomElement &e)
     // mean no parts, nor billions of inserts.
     bool ok = false;
     const int count = e.attribute(QStringLiteral("count")).toInt(&ok);
-    m_count = ok && count >= 1 ? std::min(count, 9999) : 1;
+    setCount(ok && count >= 1 ? std::min(count, 9999) : 1);
     m_notes = e.attribute(QStringLiteral("description"));
 }
 

@@ -1,9 +1,9 @@
 #include "scene/commands/AlterItem_Command.h"
 
-#include "core/Logging.h"
 #include "scene/FrameItem.h"
 #include "scene/Window.h"
 #include "scene/commands/ItemSnapshot.h"
+#include "scene/commands/WindowTextMerge.h"
 
 #include <memory>
 
@@ -28,9 +28,8 @@ bool AlterItem_Command::record(Window *window, FrameItem *item, const std::funct
         return false;
     QDomDocument now;
     item->dumpDom(now);
-    if (!command->isChanged(now))
+    if (!command->finish(now))
         return false;
-    // The push runs redo, which does nothing yet: the state after is taken at the first undo.
     window->undoStack()->push(command.release());
     return true;
 }
@@ -40,31 +39,44 @@ bool AlterItem_Command::isChanged(const QDomDocument &now) const
     return now.toString(1) != m_before.toString(1);
 }
 
+bool AlterItem_Command::finish(const QDomDocument &now)
+{
+    m_after = now.cloneNode(true).toDocument();
+    return isChanged(now);
+}
+
 void AlterItem_Command::undo()
 {
-    if (!m_window)
-        return;
-    FrameItem *item = m_window->findItem(m_name);
-    if (!item)
-        return;
-    if (m_after.isNull())
-        item->dumpDom(m_after);
-    const QDomElement classElement = ItemSnapshot::element(m_before);
-    if (!classElement.isNull())
-        item->processXML(classElement);
-    qCDebug(lcScene).noquote() << m_after.toString(1);
-    item->postProcessXML();
+    restore(m_after, m_before);
 }
 
 void AlterItem_Command::redo()
 {
-    if (m_after.isNull() || !m_window)
+    // The push runs redo: the change is already made.
+    if (!m_pushed) {
+        m_pushed = true;
+        return;
+    }
+    restore(m_before, m_after);
+}
+
+void AlterItem_Command::restore(const QDomDocument &from, const QDomDocument &to)
+{
+    if (!m_window || from.isNull() || to.isNull())
         return;
     FrameItem *item = m_window->findItem(m_name);
     if (!item)
         return;
-    const QDomElement classElement = ItemSnapshot::element(m_after);
-    if (!classElement.isNull())
-        item->processXML(classElement);
+    QDomDocument now;
+    item->dumpDom(now);
+    WindowTextMerge::apply(now, from, to);
+    const QDomElement classElement = ItemSnapshot::element(now);
+    if (classElement.isNull())
+        return;
+    item->processXML(classElement);
     item->postProcessXML();
+    // What follows the item (its neighbours, the frame and the grid lines across it) follows
+    // it back.
+    item->emitAll();
+    m_window->setFrameRect(nullptr);
 }

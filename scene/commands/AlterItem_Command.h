@@ -11,7 +11,9 @@
 class FrameItem;
 class Window;
 
-// A change of one item: its XML before the change and, from the first undo on, after it.
+// A change of one item: its XML before and after the change. Undo and redo change only the
+// fields the change changed, so that what changed on the item since without a step of its own
+// stays.
 class AlterItem_Command : public QUndoCommand
 {
     Q_DECLARE_TR_FUNCTIONS(AlterItem_Command)
@@ -25,13 +27,19 @@ public:
 
     // True when `now` differs from the XML recorded before the change.
     bool isChanged(const QDomDocument &now) const;
+    // Keeps `now` as the item's XML after the change; true when it differs from before.
+    bool finish(const QDomDocument &now);
 
     void undo() override;
     void redo() override;
 
 private:
+    // The item with the change from `from` to `to` made on its XML of the moment.
+    void restore(const QDomDocument &from, const QDomDocument &to);
+
     QDomDocument m_after;
     QDomDocument m_before;
     QPointer<Window> m_window;
     QString m_name;
+    bool m_pushed = false;
 };

@@ -10,9 +10,10 @@
 class Window;
 
 // One edit of the window as a whole (a join, an alignment, a deletion of the selection, a new
-// row...): the window's XML before and after it. Undo and redo rebuild the window from its
-// text of the moment with only what the edit changed taken back or made again, so that what
-// changed since without a step of its own (a lock, a part type, the units...) stays.
+// row, the frame count, the text size...): the window's XML before and after it. Undo and redo
+// rebuild the window from its text of the moment with only what the edit changed taken back or
+// made again, so that what changed since without a step of its own stays; an edit of the
+// window's own attributes alone leaves the items as they are.
 class WindowEdit_Command : public QUndoCommand
 {
     Q_DECLARE_TR_FUNCTIONS(WindowEdit_Command)

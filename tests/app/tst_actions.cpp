@@ -1,7 +1,6 @@
 #include "app/Brushes.h"
 #include "app/Framor.h"
 #include "app/WindowSet.h"
-#include "service/Job.h"
 #include "core/Dialogs.h"
 #include "members/HMullion.h"
 #include "members/VMullion.h"
@@ -9,6 +8,7 @@
 #include "scene/Material.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
+#include "service/Job.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
@@ -466,14 +466,15 @@ private Q_SLOTS:
         act("actionDecreaseFont")->trigger();
         QCOMPARE(windowB()->fontSize(), fontB - 10);
         QCOMPARE(windowA()->fontSize(), fontA);
-        QCOMPARE(windowB()->undoStack()->count(), 0);
+        QCOMPARE(windowB()->undoStack()->count(), 3); // one step each
+        QCOMPARE(windowA()->undoStack()->count(), 0);
 
         const QString xmlB = windowB()->toXml();
         const QList<QByteArray> snapshots = windowB()->snapshots();
         act("actionClearAlarms")->trigger();
         QCOMPARE(windowB()->toXml(), xmlB);
         QCOMPARE(windowB()->snapshots(), snapshots);
-        QCOMPARE(windowB()->undoStack()->count(), 0);
+        QCOMPARE(windowB()->undoStack()->count(), 3);
 
         QAction *metric = act("actionMetric");
         QVERIFY(!metric->isChecked());

@@ -4,13 +4,13 @@
 #include "tests/support/MemberFixture.h"
 #include "tests/support/TestMain.h"
 
-#include "service/Job.h"
 #include "core/XmlText.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"
 #include "infills/NewLabel.h"
 #include "infills/Vent.h"
 #include "scene/ElevationView.h"
+#include "service/Job.h"
 
 #include <QColorDialog>
 #include <QDomDocument>
@@ -221,7 +221,7 @@ private Q_SLOTS:
                  metrics.horizontalAdvance(foreignText) + metrics.averageCharWidth());
         menuAction(label, "Draw Border")->trigger();
         QVERIFY(label->border());
-        QCOMPARE(window.undoStack()->count(), 0); // the label's own slots record nothing
+        QCOMPARE(window.undoStack()->count(), 4); // one step each
 
         // Deleted and undone: everything comes back.
         const QString name = label->objectName();
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QCOMPARE(line->startItem(), label);
         QCOMPARE(line->endItem(), jamb);
         QCOMPARE(line->polygon(), (QPolygonF{centre(label), centre(jamb)}));
-        QCOMPARE(window.undoStack()->count(), 0);
+        QCOMPARE(window.undoStack()->count(), 1); // the line's "Add Item"
 
         label->setL(300);
         QCOMPARE(line->polygon(), (QPolygonF{centre(label), centre(jamb)}));

@@ -1,13 +1,25 @@
 #include "tests/members/UserSteps.h"
 
+#include "infills/NewLabel.h"
 #include "scene/FrameItem.h"
 #include "scene/MeasureWidget.h"
+#include "scene/Window.h"
+#include "tests/support/SceneMouse.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTimer>
 
 void selectInOrder(std::initializer_list<FrameItem *> items)
 {
@@ -44,5 +56,99 @@ int answerFrameSize1200(QDialog *dialog)
 {
     dialog->findChild<QRadioButton *>("frame_btn")->setChecked(true);
     dialog->findChild<MeasureWidget *>("measurewidget")->setValue(1200);
+    return QDialog::Accepted;
+}
+
+void dragBy(FrameItem *item, QPointF offset)
+{
+    QGraphicsScene *scene = item->scene();
+    const QPointF at = item->sceneBoundingRect().center();
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMousePress, at);
+    // The move as the view sends it: from where the button went down, so that every selected
+    // item moves with the one pressed.
+    QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+    move.setScenePos(at + offset);
+    move.setScreenPos((at + offset).toPoint());
+    move.setLastScenePos(at);
+    move.setLastScreenPos(at.toPoint());
+    move.setButtons(Qt::LeftButton);
+    move.setButtonDownScenePos(Qt::LeftButton, at);
+    move.setButtonDownScreenPos(Qt::LeftButton, at.toPoint());
+    QCoreApplication::sendEvent(scene, &move);
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseRelease, at + offset);
+}
+
+void pressKey(FrameItem *item, int key)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(item->scene(), &activate);
+    item->setFocus();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->scene(), &event);
+}
+
+bool chooseAt(Window *window, QPointF scenePos, const QString &text)
+{
+    bool chosen = false;
+    // The menu runs its own loop: the entry is chosen from within it.
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction *entry = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                entry = action;
+        }
+        menu->close();
+        if (entry) {
+            chosen = true;
+            entry->trigger();
+        }
+    });
+    QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+    event.setScenePos(scenePos);
+    event.setScreenPos(scenePos.toPoint());
+    QCoreApplication::sendEvent(window, &event);
+    return chosen;
+}
+
+FramorTest::DialogAnswer::Answer answerLength(double mm)
+{
+    return [mm](QDialog *dialog) {
+        dialog->findChild<MeasureWidget *>("measurement")->setValue(mm);
+        return int(QDialog::Accepted);
+    };
+}
+
+FramorTest::DialogAnswer::Answer answerGap(int eighths)
+{
+    return [eighths](QDialog *dialog) {
+        dialog->findChild<QComboBox *>("gapItem")->setCurrentIndex(eighths);
+        return int(QDialog::Accepted);
+    };
+}
+
+int answerFont(QDialog *dialog)
+{
+    qobject_cast<QFontDialog *>(dialog)->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 40));
+    return QDialog::Accepted;
+}
+
+int answerColor(QDialog *dialog)
+{
+    qobject_cast<QColorDialog *>(dialog)->setCurrentColor(QColor("#1e90ff"));
+    return QDialog::Accepted;
+}
+
+int answerLabelText(QDialog *dialog)
+{
+    static_cast<NewLabel *>(dialog)->newlabel()->setText("Test X1");
+    return QDialog::Accepted;
+}
+
+int answerSingleDoor(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("singledoor")->click();
     return QDialog::Accepted;
 }

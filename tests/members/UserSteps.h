@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/DialogAnswer.h"
+
+#include <QPointF>
 #include <QString>
 
 #include <initializer_list>
@@ -7,6 +10,7 @@
 class FrameItem;
 class QAction;
 class QDialog;
+class Window;
 
 // What the arranging tests do as the user does it.
 
@@ -22,3 +26,25 @@ int answerHorizontalCentres(QDialog *dialog);
 
 // The distance dialog answered: the frame size, 1200.
 int answerFrameSize1200(QDialog *dialog);
+
+// A drag of the item by `offset`: the press on it, the move while the button is down, the
+// release. The other selected items move with it when it is selected.
+void dragBy(FrameItem *item, QPointF offset);
+
+// A key pressed while the item has the focus of its window, made active as its view is.
+void pressKey(FrameItem *item, int key);
+
+// The entry of the menu that a right click at the scene point opens, chosen there; false when
+// the menu has none.
+bool chooseAt(Window *window, QPointF scenePos, const QString &text);
+
+// The size dialog answered with a length; the gap dialog with a number of eighths.
+FramorTest::DialogAnswer::Answer answerLength(double mm);
+FramorTest::DialogAnswer::Answer answerGap(int eighths);
+
+// The font dialog answered with DejaVu Serif 40, the colour dialog with #1e90ff, the label text
+// dialog with "Test X1", the door dialog with a single door.
+int answerFont(QDialog *dialog);
+int answerColor(QDialog *dialog);
+int answerLabelText(QDialog *dialog);
+int answerSingleDoor(QDialog *dialog);

@@ -1,25 +1,22 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/EditCatalogue.h"
+#include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/Door.h"
 #include "infills/Label.h"
-#include "infills/NewLabel.h"
 #include "members/HGridLine.h"
 
 #include <QAction>
-#include <QDomDocument>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QUndoStack>
 
 using FramorTest::DialogAnswer;
 
 namespace {
 
-// The window-wide edits, each one step of its own.
+// The edits, each one step of its own: window-wide ones, then those of one item.
 enum Edit {
     Connect,
     Disconnect,
@@ -37,26 +34,25 @@ enum Edit {
     GlassOfInitialHeight,
     AddDoor,
     AddRow,
+    // The steps of one item.
+    JambSize,
+    JambDrag,
+    JambArrowKey,
+    JambPartType,
+    JambLocked,
+    GridLabel,
+    GridGap,
+    GridArrowKey,
+    GridLock,
+    LabelFont,
+    LabelColor,
+    LabelBorder,
+    LabelDrag,
+    LabelTextStep,
 };
 
 // Changes made after the edit that are no undo steps of their own.
 enum Later { Lock, PartType, Units, TextSize, LabelText, GridFlags };
-
-// A second jamb, 60 mm wide; a pane that makes its opening 600 mm high; a door.
-const char *const extraCatalogue[] = {
-    "insert into products values ('SUP', 'P-JAMB2', 'Aluminum', 'Jamb 2x6', 60, '0', 7315.2)",
-    "insert into assemblyset values ('SUP|JAMB2-SET', 'P-JAMB2', 'SUP', 0, 'Offset from DLO')",
-    "insert into assemblyconnections values ('S100', 'Jamb', 'JAMB-2', 'Main Part', "
-    "'Any Direction', 'JAMB2-SET', 'SUP')",
-    "insert into detailAttributes values ('S100', 'GL-600', 'SUP', 'Glass', 'InitialVSize', "
-    "'600')",
-    "create table DoorTypes (supplier TEXT, name TEXT, heightOffset REAL, widthOffset REAL, "
-    "mtype TEXT)",
-    "insert into products values ('SUP', 'DL-1', 'Door', 'Door leaf', 0, '0', 0)",
-    "insert into assemblyset values ('SUP|DOOR-SET', 'DL-1', 'SUP', 0, 'Door')",
-    "insert into assemblyconnections values ('S100', 'Door', 'D-1', 'Main Part', "
-    "'Any Direction', 'DOOR-SET', 'SUP')",
-};
 
 // The names of the items the later changes change.
 struct Names
@@ -72,33 +68,31 @@ T *named(Window *window, const QString &name)
     return dynamic_cast<T *>(window->findItem(name));
 }
 
+// The later change, made without a step of its own (as a neighbour's move or a refit would
+// change an item).
 void change(Window *window, Later later, const Names &names)
 {
     switch (later) {
     case Lock:
-        menuEntry(named<Mullion>(window, names.jamb), "Locked")->trigger();
+        named<Mullion>(window, names.jamb)->setLock(true);
         break;
     case PartType:
-        menuEntry(named<Mullion>(window, names.jamb), "JAMB-2", "Change Part Type")->trigger();
+        named<Mullion>(window, names.jamb)->changePart("JAMB-2");
         break;
     case Units:
         window->setMetric(false);
         break;
     case TextSize:
-        window->increaseFontSize();
+        window->setTextSize(window->fontSize() + 10);
         break;
-    case LabelText: {
-        DialogAnswer answers({[](QDialog *dialog) {
-            static_cast<NewLabel *>(dialog)->newlabel()->setText("North elevation");
-            return int(QDialog::Accepted);
-        }});
-        menuEntry(named<Label>(window, names.label), "Change Text")->trigger();
+    case LabelText:
+        named<Label>(window, names.label)->setText("North elevation");
         break;
-    }
     case GridFlags: {
         auto *grid = named<HGridLine>(window, names.grid);
-        for (const char *flag : {"set Lock", "set Cut", "set Anchor"})
-            menuEntry(grid, flag)->trigger();
+        grid->setLock();
+        grid->setCut();
+        grid->setAnchor();
         break;
     }
     }
@@ -140,39 +134,6 @@ void checkChange(Window *window, Later later, const Names &names)
     }
 }
 
-int answerSingleDoor(QDialog *dialog)
-{
-    dialog->findChild<QRadioButton *>("singledoor")->click();
-    return QDialog::Accepted;
-}
-
-// The window as the text holds it, in a view of its own.
-std::unique_ptr<ElevationView> rebuilt(const QString &xml)
-{
-    auto view = std::make_unique<ElevationView>();
-    view->window()->setJobID(7);
-    view->window()->setWindowID("W1");
-    view->window()->rebuildFrom(xml);
-    return view;
-}
-
-// The text without the lanes the measurements stand in: which lane a measurement takes follows
-// the order in which the measurements came, not what they measure.
-QString withoutLanes(const QString &xml)
-{
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return QString();
-    for (QDomElement item = document.documentElement().firstChildElement("ITEM"); !item.isNull();
-         item = item.nextSiblingElement("ITEM")) {
-        QDomElement measurement = item.firstChildElement();
-        const QString tag = measurement.tagName();
-        if (tag == "MItem" || tag == "VMItem")
-            measurement.firstChildElement("Position").removeAttribute(tag == "MItem" ? "Y" : "X");
-    }
-    return document.toString(1);
-}
-
 } // namespace
 
 class EditUndoTest : public QObject
@@ -183,14 +144,12 @@ private Q_SLOTS:
     void init()
     {
         QString error;
-        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
-        for (const char *sql : extraCatalogue)
-            QVERIFY2(FramorTest::execMaterial(sql, &error), qPrintable(error));
+        QVERIFY2(loadEditCatalogue(&error), qPrintable(error));
     }
 
-    // Undo and redo of a window-wide edit change what the edit changed and keep every later
-    // change that was no step of its own: undone, the window is the one from before the edit
-    // with the later change made on it; redone, it is the one the later change left.
+    // Undo and redo of an edit (window-wide or of one item) change what the edit changed and keep
+    // every later change that was no step of its own: undone, the window is the one from before
+    // the edit with the later change made on it; redone, it is the one the later change left.
     void laterChangesStay_data()
     {
         QTest::addColumn<int>("edit");
@@ -212,15 +171,41 @@ private Q_SLOTS:
             {GlassOfInitialHeight, "glass of initial height"},
             {AddDoor, "door"},
             {AddRow, "add row"},
+            {JambSize, "jamb sized"},
+            {JambDrag, "jamb dragged"},
+            {JambArrowKey, "jamb moved by a key"},
+            {JambPartType, "jamb's part type changed"},
+            {JambLocked, "jamb locked"},
+            {GridLabel, "grid line labelled"},
+            {GridGap, "grid line gap"},
+            {GridArrowKey, "grid line moved by a key"},
+            {GridLock, "grid line locked"},
+            {LabelFont, "label font"},
+            {LabelColor, "label colour"},
+            {LabelBorder, "label border"},
+            {LabelDrag, "label dragged"},
+            {LabelTextStep, "label text changed"},
+        };
+        // A later change of the very field the edit changed leaves nothing to undo; a label's
+        // size follows its text and its font, and the later size stands; a lock set since keeps
+        // an item where it is.
+        const QList<std::pair<Edit, Later>> sameField{
+            {JambPartType, PartType},   {JambLocked, Lock},        {GridLock, GridFlags},
+            {LabelTextStep, LabelText}, {LabelFont, TextSize},     {LabelFont, LabelText},
+            {LabelTextStep, TextSize},  {GridArrowKey, GridFlags}, {JambDrag, Lock},
+            {JambArrowKey, Lock},
         };
         const QList<std::pair<Later, const char *>> laters{
             {Lock, "jamb locked"},   {PartType, "jamb part type"}, {Units, "inches"},
             {TextSize, "text size"}, {LabelText, "label text"},    {GridFlags, "grid line flags"},
         };
         for (const auto &edit : edits) {
-            for (const auto &later : laters)
+            for (const auto &later : laters) {
+                if (sameField.contains({edit.first, later.first}))
+                    continue;
                 QTest::addRow("%s, %s", edit.second, later.second)
                     << int(edit.first) << int(later.first);
+            }
         }
     }
     void laterChangesStay()
@@ -342,6 +327,58 @@ private Q_SLOTS:
         case AddRow:
             menuEntry(f.transom, "Add Row")->trigger();
             break;
+        case JambSize:
+            answers.queue(answerLength(1800));
+            menuEntry(f.jambR, "Adjust Size")->trigger();
+            break;
+        case JambDrag:
+            dragBy(f.jambR, QPointF(30, 0));
+            break;
+        case JambArrowKey:
+            pressKey(f.jambR, Qt::Key_Right);
+            break;
+        case JambPartType:
+            menuEntry(f.jambR, "JAMB-2", "Change Part Type")->trigger();
+            break;
+        case JambLocked:
+            menuEntry(f.jambR, "Locked")->trigger();
+            break;
+        case GridLabel:
+            GridLine::setCaptionAsker([](QPoint, QString *text) {
+                *text = QStringLiteral("G1");
+                return true;
+            });
+            menuEntry(named<HGridLine>(w, names.grid), "set Label")->trigger();
+            GridLine::setCaptionAsker({});
+            break;
+        case GridGap:
+            answers.queue(answerGap(4));
+            menuEntry(named<HGridLine>(w, names.grid), "set Gap")->trigger();
+            break;
+        case GridArrowKey:
+            pressKey(named<HGridLine>(w, names.grid), Qt::Key_Up);
+            break;
+        case GridLock:
+            menuEntry(named<HGridLine>(w, names.grid), "set Lock")->trigger();
+            break;
+        case LabelFont:
+            answers.queue(answerFont);
+            menuEntry(named<Label>(w, names.label), "Select Font")->trigger();
+            break;
+        case LabelColor:
+            answers.queue(answerColor);
+            menuEntry(named<Label>(w, names.label), "Select Color")->trigger();
+            break;
+        case LabelBorder:
+            menuEntry(named<Label>(w, names.label), "Draw Border")->trigger();
+            break;
+        case LabelDrag:
+            dragBy(named<Label>(w, names.label), QPointF(-40, 25));
+            break;
+        case LabelTextStep:
+            answers.queue(answerLabelText);
+            menuEntry(named<Label>(w, names.label), "Change Text")->trigger();
+            break;
         }
         settle();
         QCOMPARE(stack->count(), steps + 1);
@@ -363,14 +400,16 @@ private Q_SLOTS:
             return;
         std::unique_ptr<ElevationView> expected = rebuilt(before);
         change(expected->window(), Later(later), names);
-        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(expected->window()->toXml()));
+        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
+                 withoutLanes(expected->window()->toXml()).split(u'\n'));
 
         stack->redo();
         settle();
         checkChange(w, Later(later), names);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(withoutLanes(w->toXml()), withoutLanes(rebuilt(changed)->window()->toXml()));
+        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
+                 withoutLanes(rebuilt(changed)->window()->toXml()).split(u'\n'));
     }
 };
 

@@ -314,7 +314,11 @@ private Q_SLOTS:
         QCOMPARE(member->length(), 250.0);
         QCOMPARE(edge(), fixed);
         QCOMPARE(w.undoStack()->count(), 1);
+        const QString name = member->objectName();
         w.undoStack()->undo();
+        // The step is the window's (what ends on the member follows it): the undo rebuilds it.
+        member = qobject_cast<Mullion *>(w.findItem(name));
+        QVERIFY(member);
         QCOMPARE(member->length(), 400.0);
         QCOMPARE(memberXml(member), before);
     }

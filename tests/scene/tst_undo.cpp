@@ -105,6 +105,61 @@ private Q_SLOTS:
         QCOMPARE(window.toXml(), s1);
     }
 
+    // An item's step takes back only the fields it changed: what changed on the item since
+    // without a step of its own stays, on undo and on redo.
+    void alterTakesBackItsOwnChangeOnly_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("later");
+        for (const char *edit : {"move", "note", "size"}) {
+            for (const char *later : {"move", "note", "size", "neighbour"}) {
+                if (qstrcmp(edit, later) != 0)
+                    QTest::addRow("%s, then %s", edit, later) << edit << later;
+            }
+        }
+    }
+    void alterTakesBackItsOwnChangeOnly()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, later);
+        // The edit's value, or the later one.
+        const auto change = [](Window *window, const QString &what, bool again) {
+            auto *item = static_cast<TestItem *>(findItemByName("I", window->items()));
+            if (what == "move")
+                item->setPos(again ? QPointF(30, 40) : QPointF(12.5, -3));
+            else if (what == "note")
+                item->setNote(again ? "third" : "second");
+            else if (what == "size")
+                item->setSize(again ? 80 : 120, 90);
+            else
+                item->setNeighbour(findItemByName("Other", window->items()));
+        };
+        const auto made = [&](Window *window) {
+            addItem(window, QRectF(0, 0, 100, 100), "I")->setNote("first");
+            addItem(window, QRectF(500, 0, 10, 10), "Other");
+        };
+        // The window the later change alone, or the edit and then it, would have made.
+        const auto expected = [&](bool edited) {
+            Window window;
+            made(&window);
+            if (edited)
+                change(&window, edit, false);
+            change(&window, later, true);
+            return window.toXml();
+        };
+        Window window;
+        made(&window);
+        FrameItem *item = findItemByName("I", window.items());
+        QVERIFY(AlterItem_Command::record(&window, item, [&] { change(&window, edit, false); }));
+        change(&window, later, true); // no step of its own
+        QUndoStack *stack = window.undoStack();
+        QCOMPARE(stack->count(), 1);
+        stack->undo();
+        QCOMPARE(window.toXml(), expected(false));
+        stack->redo();
+        QCOMPARE(window.toXml(), expected(true));
+    }
+
     void alterUndoRedoUndo()
     {
         Window window;
