@@ -207,15 +207,32 @@ private Q_SLOTS:
         QCOMPARE(daylight->text(), before);
         checkFigures(w, "sized, clicked");
 
+        // The size is the window's step (what ends on the jamb follows it): its undo and redo
+        // rebuild the window, so the items are found again by name.
+        const QString jambName = n.jambL->objectName();
+        const QString headName = n.head->objectName();
+        const QString sillName = n.sill->objectName();
+        const auto findDaylight = [&] {
+            auto *head = w->findItem(headName);
+            auto *sill = w->findItem(sillName);
+            return head && sill ? w->findVMeasurement(head, "Bottom", sill, "Top") : nullptr;
+        };
         w->undoStack()->undo();
-        QCOMPARE(n.jambL->length(), 2500.0);
+        auto *jamb = qobject_cast<VMullion *>(w->findItem(jambName));
+        QVERIFY(jamb);
+        QCOMPARE(jamb->length(), 2500.0);
         checkFigures(w, "undone");
         clickEmptyCanvas(w);
+        daylight = findDaylight();
+        QVERIFY(daylight);
         QCOMPARE(daylight->text(), before);
         checkFigures(w, "undone, clicked");
         w->undoStack()->redo();
         clickEmptyCanvas(w);
         checkFigures(w, "redone, clicked");
+        daylight = findDaylight();
+        QVERIFY(daylight);
+        QCOMPARE(daylight->text(), before);
     }
 
     // Each edit, then a click on empty canvas; the window read back from its XML too.
