@@ -60,10 +60,10 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     m_session = new JobSession(this);
     // A statement on the catalogue that runs long: the window repaints meanwhile, and a close
     // stops it.
-    Material::setStatementCheck([this] {
+    Material::setStatementCheck([self = QPointer<Framor>(this)] {
         const HeldInput held;
         QCoreApplication::processEvents();
-        return !m_session->isClosing() && !m_closeDeferred;
+        return self && !self->m_session->isClosing() && !self->m_closeDeferred;
     });
     m_session->setJobWriter([this](const JobSession::TextPieces &take) {
         if (const Job *job = currentJob())

@@ -10,9 +10,9 @@ QByteArray gzipCompress(const QByteArray &data);
 
 enum class Gunzip { Whole, Damaged, PastLimit };
 
-// The most a stream is unpacked to: 256 MB. The largest jobs and catalogues we know unpack to
-// about 20 MB (a job of 1,000 windows is 8 MB, the gzip benchmark's job 20 MB, a catalogue of
-// 100,000 lines 9 MB), while a download of 1 MB can unpack to 1 GB of nothing.
+// The most a stream is unpacked to: 256 MB, a dozen times the largest job or catalogue we know
+// (a job of 1,000 windows is 12 MB of XML, the gzip benchmark's job 21 MB, a catalogue of
+// 100,000 lines 11 MB); a download of 1 MB can unpack to 1 GB of nothing.
 qsizetype gzipUnpackLimit();
 // Tests shorten it; a value below 1 restores the standard limit.
 void setGzipUnpackLimitForTests(qsizetype bytes);

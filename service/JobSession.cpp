@@ -487,9 +487,9 @@ void JobSession::readSQL(int, bool error)
     }
     const QByteArray body = m_catalogueClient->readAll();
     QByteArray sql;
-    QString unpackError;
-    if (!CatalogueCache::unpackDownload(m_catalogue.name, body, &sql, &unpackError)) {
-        Messages::warning(nullptr, QStringLiteral("Yikes"), unpackError);
+    QString gzipError;
+    if (!CatalogueCache::unpackDownload(m_catalogue.name, body, &sql, &gzipError)) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"), gzipError);
         runOlderCopy();
         return;
     }
@@ -695,11 +695,11 @@ JobSession::Result JobSession::fetchJob(QByteArray *text)
     m_fetchedHash = gzip.isEmpty() ? QByteArray() : jobHash(gzip);
     if (gzip.isEmpty())
         return {false, {}};
-    QString unpackError;
-    if (JobReader::unpack(gzip, text, &unpackError))
+    QString gzipError;
+    if (JobReader::unpack(gzip, text, &gzipError))
         return {};
     text->clear();
-    return failed(box(Messages::Kind::Information, importTitle, unpackError));
+    return failed(box(Messages::Kind::Information, importTitle, gzipError));
 }
 
 void JobSession::jobLoaded(const QByteArray &text, bool counts)
