@@ -84,14 +84,20 @@ int StatementWatch::onTrace(unsigned int type, void *watch, void *statement, voi
     return 0;
 }
 
+qsizetype StatementWatch::indexOf(const sqlite3_stmt *statement) const
+{
+    for (qsizetype i = m_running.size() - 1; i >= 0; --i) {
+        if (m_running.at(i).statement == statement)
+            return i;
+    }
+    return -1;
+}
+
 void StatementWatch::started(sqlite3_stmt *statement)
 {
-    for (qsizetype i = 0; i < m_running.size(); ++i) {
-        if (m_running.at(i).statement == statement) {
-            m_running.removeAt(i);
-            break;
-        }
-    }
+    const qsizetype again = indexOf(statement);
+    if (again >= 0)
+        m_running.removeAt(again);
     Running running;
     running.statement = statement;
     // The set is nearly always empty: most statements cost no look-up.
@@ -106,24 +112,16 @@ void StatementWatch::yieldedRow(sqlite3_stmt *statement)
     m_rowGiven = true;
     m_rowNs = nowNs();
     // The statement that gave a row is the one its caller steps next, as a rule.
-    if (m_running.isEmpty() || m_running.last().statement != statement) {
-        for (qsizetype i = 0; i < m_running.size(); ++i) {
-            if (m_running.at(i).statement == statement) {
-                m_running.move(i, m_running.size() - 1);
-                break;
-            }
-        }
-    }
+    const qsizetype at = indexOf(statement);
+    if (at >= 0 && at != m_running.size() - 1)
+        m_running.move(at, m_running.size() - 1);
 }
 
 void StatementWatch::ended(sqlite3_stmt *statement)
 {
-    for (qsizetype i = m_running.size() - 1; i >= 0; --i) {
-        if (m_running.at(i).statement == statement) {
-            m_running.removeAt(i);
-            break;
-        }
-    }
+    const qsizetype at = indexOf(statement);
+    if (at >= 0)
+        m_running.removeAt(at);
     m_handedBack = true;
 }
 

@@ -57,6 +57,7 @@ private:
         bool doomed = false;
     };
 
+    qsizetype indexOf(const sqlite3_stmt *statement) const;
     static int onProgress(void *watch);
     static int onTrace(unsigned int type, void *watch, void *statement, void *detail);
     int progress();

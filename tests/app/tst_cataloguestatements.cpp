@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using FramorTest::MessageRecorder;
@@ -48,6 +49,29 @@ protected:
             ++paintsWhileRunning;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Closes the window once, from a timer, as soon as `when` holds: as a user would while a
+// statement runs.
+class CloseWhen
+{
+public:
+    CloseWhen(const std::unique_ptr<Framor> &framor, const std::function<bool()> &when)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &framor, when] {
+            if (!framor || m_closed || !when())
+                return;
+            m_closed = true;
+            framor->close();
+        });
+        m_timer.start(100);
+    }
+    bool closed() const { return m_closed; }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    bool m_closed = false;
 };
 
 } // namespace
@@ -139,19 +163,10 @@ private Q_SLOTS:
         seed(readFixture(QStringLiteral("members.sql")) + runaway + "\ncreate table after (x)\n");
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor;
-        bool closedWhileRunning = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!framor || !Material::isRunningScript() || closedWhileRunning)
-                return;
-            closedWhileRunning = true;
-            framor->close();
-        });
-        closer.start(100);
+        CloseWhen closer(framor, [] { return Material::isRunningScript(); });
         framor = start();
         QVERIFY(framor);
-        QVERIFY(
-            waitFor([&] { return closedWhileRunning && !Material::isRunningScript(); }, 20000));
+        QVERIFY(waitFor([&] { return closer.closed() && !Material::isRunningScript(); }, 20000));
         closer.stop();
         QVERIFY(!framor->isVisible());
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
@@ -206,19 +221,11 @@ private Q_SLOTS:
         MessageRecorder recorder;
         recorder.queueAnswers({QMessageBox::No});
         std::unique_ptr<Framor> framor;
-        bool closedWhileRunning = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!framor || !framor->isBusy() || !Material::isCheckingStatement() ||
-                closedWhileRunning)
-                return;
-            closedWhileRunning = true;
-            framor->close();
-        });
-        closer.start(100);
+        CloseWhen closer(framor,
+                         [&] { return framor->isBusy() && Material::isCheckingStatement(); });
         framor = start();
         QVERIFY(framor);
-        QVERIFY(waitFor([&] { return closedWhileRunning && !framor->isVisible(); }, 20000));
+        QVERIFY(waitFor([&] { return closer.closed() && !framor->isVisible(); }, 20000));
         closer.stop();
         // The load's stopped queries are no failure to tell of: the user closed.
         QCOMPARE(recorder.summary(),
