@@ -58,7 +58,7 @@ void Brushes::applyBrush()
         const QString error = m_model->lastError().text();
         // The table shows what the database holds, never a change it refused.
         m_model->revertAll();
-        Messages::warning(this, QStringLiteral("Database Error:"), error);
+        Messages::warning(this, QStringLiteral("Database Error:"), Messages::excerpt(error));
     }
     // Writing reads the table again, which loses the view's current row; the list then shows
     // what the row holds now.

@@ -13,12 +13,14 @@
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
 #include "service/Session.h"
+#include "core/HeldInput.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
 #include "infills/Glass.h"
 #include "scene/ElevationView.h"
+#include "scene/Material.h"
 #include "scene/PartsView.h"
 #include "scene/Window.h"
 
@@ -26,6 +28,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,6 +59,13 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
     , m_ui(std::make_unique<Ui::FramorClass>())
 {
     m_session = new JobSession(this);
+    // A statement on the catalogue that runs long: the window repaints meanwhile, and a close
+    // stops it.
+    Material::setStatementCheck([self = QPointer<Framor>(this)] {
+        const HeldInput held;
+        QCoreApplication::processEvents();
+        return self && !self->m_session->isClosing() && !self->m_closeDeferred;
+    });
     m_session->setJobWriter([this](const JobSession::TextPieces &take) {
         if (const Job *job = currentJob())
             JobWriter::write(*job, windowList(), take);
@@ -85,6 +95,7 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
 
 Framor::~Framor()
 {
+    Material::setStatementCheck({});
     // The tabs go with the children below; their removal must not reach this half-gone window.
     disconnect(m_ui->Windows, nullptr, this, nullptr);
     m_session->disconnect(this);
@@ -164,9 +175,9 @@ void Framor::loadFile(const QString &path)
     // Before the server is asked for anything: a second copy must not touch the job's lock
     // there, nor the first copy's recovery file.
     if (!m_session->takeJobFileLock()) {
-        Messages::critical(
-            nullptr, cannotGetAccess,
-            QStringLiteral("Job %1 is already open in Framor on this computer.").arg(jobID()));
+        Messages::critical(nullptr, cannotGetAccess,
+                           QStringLiteral("Job %1 is already open in Framor on this computer.")
+                               .arg(Messages::excerpt(jobID())));
         QGuiApplication::restoreOverrideCursor();
         exitProgram(0);
         return;

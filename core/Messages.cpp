@@ -202,4 +202,15 @@ QString kindName(Kind kind)
     return QString();
 }
 
+QString excerpt(const QString &value)
+{
+    if (value.size() <= ExcerptLength)
+        return value;
+    qsizetype cut = ExcerptLength;
+    // Never half of a surrogate pair.
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut;
+    return value.left(cut) + QChar(0x2026);
+}
+
 } // namespace Messages

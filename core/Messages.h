@@ -70,4 +70,10 @@ QMessageBox::StandardButton defaultAnswer(const Box &box);
 
 QString kindName(Kind kind);
 
+// What a box quotes of a value from a server, a file or the catalogue: the value, or its first
+// ExcerptLength characters and an ellipsis. Such a value can be megabytes long, and a box lays
+// out its whole text before it shows.
+constexpr qsizetype ExcerptLength = 200;
+QString excerpt(const QString &value);
+
 } // namespace Messages

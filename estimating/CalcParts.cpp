@@ -377,7 +377,8 @@ void CalcParts::downloadInventory()
     case MaterialStock::Result::InsertFailed:
     case MaterialStock::Result::Failed:
         Messages::plainWarning(nullptr, QStringLiteral("Failed"),
-                               stock.statement() + QLatin1Char('\n') + stock.error());
+                               stock.statement() + QLatin1Char('\n') +
+                                   Messages::excerpt(stock.error()));
         return;
     }
 }
@@ -746,8 +747,9 @@ QStringList CalcParts::oversizedParts(bool metric) const
             metric ? formatFixed(std::round(length), 0) + "mm" : mmToImperialText(length, 32);
         texts.append(QStringLiteral("You have %3 oversized part(s) Left Unoptimized %1\n "
                                     "Length: %2\n Description: %4")
-                         .arg(query.value(0).toString(), lengthText, query.value(2).toString(),
-                              query.value(3).toString()));
+                         .arg(Messages::excerpt(query.value(0).toString()), lengthText,
+                              query.value(2).toString(),
+                              Messages::excerpt(query.value(3).toString())));
     }
     return texts;
 }

@@ -129,7 +129,7 @@ void CostSheet::loadTabs()
     QSqlQuery q(estimate());
     if (!q.exec(QStringLiteral("select distinct category, itemlabel, tax1exempt, tax2exempt "
                                "from costtemplate order by category, itemlabel;"))) {
-        Messages::warning(nullptr, QString(), q.lastError().text());
+        Messages::warning(nullptr, QString(), Messages::excerpt(q.lastError().text()));
         return;
     }
 
@@ -226,7 +226,7 @@ void CostSheet::loadCosts()
     q.addBindValue(m_jobId.toLongLong());
     if (!prepared || !q.exec()) {
         // Storing from here would replace the job's amounts with the zeros shown.
-        Messages::warning(nullptr, QString(), q.lastError().text());
+        Messages::warning(nullptr, QString(), Messages::excerpt(q.lastError().text()));
         for (const Category &category : std::as_const(m_categories))
             for (const Item &item : category.items)
                 item.amount->setReadOnly(true);
@@ -292,7 +292,7 @@ void CostSheet::warnSaveFailed(const QString &text)
     if (m_saveWarned)
         return;
     m_saveWarned = true;
-    Messages::warning(nullptr, QString(), text);
+    Messages::warning(nullptr, QString(), Messages::excerpt(text));
 }
 
 void CostSheet::saveCosts()

@@ -1,6 +1,7 @@
 #include "estimating/CutListOptimiser.h"
 
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "estimating/BestFitSearch.h"
 #include "estimating/PartPieces.h"
@@ -452,8 +453,9 @@ void CutListOptimiser::fail(const QString &error)
         return;
     m_failed = true;
     m_failures.add(tr("Database Error"),
-                   error + tr("\n\nThe optimization has stopped; the pieces not cut are "
-                              "listed as oversized stock."));
+                   Messages::excerpt(error) +
+                       tr("\n\nThe optimization has stopped; the pieces not cut are "
+                          "listed as oversized stock."));
 }
 
 Failures CutListOptimiser::takeFailures()

@@ -27,7 +27,8 @@ QSqlDatabase inventoryDatabase()
 void warnUnchanged(const QString &driverText)
 {
     Messages::warning(nullptr, QStringLiteral("InventoryAdmin"),
-                      QStringLiteral("The stock list was not changed:\n") + driverText);
+                      QStringLiteral("The stock list was not changed:\n") +
+                          Messages::excerpt(driverText));
 }
 
 // Whether the entry shows the two lengths alike: the same millimetre text, or the same

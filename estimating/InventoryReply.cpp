@@ -1,5 +1,6 @@
 #include "estimating/InventoryReply.h"
 
+#include "core/Messages.h"
 #include "core/XmlLimits.h"
 
 #include <QByteArray>
@@ -11,7 +12,10 @@ namespace {
 
 QString fault(int number, const QString &partnum, const QString &field, const QString &value)
 {
-    return QStringLiteral("piece %1 (%2): %3 \"%4\"").arg(number).arg(partnum, field, value);
+    // The values come from the server and may be megabytes long: the box names their start.
+    return QStringLiteral("piece %1 (%2): %3 \"%4\"")
+        .arg(number)
+        .arg(Messages::excerpt(partnum), field, Messages::excerpt(value));
 }
 
 } // namespace
@@ -34,7 +38,7 @@ InventoryReply InventoryReply::parse(const QByteArray &body)
     if (!document.setContent(body, &message, &line, &column)) {
         reply.m_reason =
             QStringLiteral("the reply is not well-formed XML: %1 (line %2, column %3)")
-                .arg(message)
+                .arg(Messages::excerpt(message))
                 .arg(line)
                 .arg(column);
         return reply;

@@ -1,5 +1,6 @@
 #include "estimating/MaterialStock.h"
 
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "estimating/InventoryReply.h"
 #include "scene/Material.h"
@@ -21,9 +22,10 @@ QString errorText(const QSqlQuery &query)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// The statement is shown in a box: each value as far as a box quotes one.
 QString quoted(const QString &text)
 {
-    QString doubled = text;
+    QString doubled = Messages::excerpt(text);
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "estimating/PageHeadings.h"
 #include "estimating/TableFit.h"
@@ -343,7 +344,7 @@ QTextDocument *ReportBuilder::overSizeReport(Failures &failures) const
     if (!query.exec("select partnum as 'Part Number', length as 'Length', sum(count) as 'Count', "
                     "supplier as 'Supplier', description as 'Part Description' from TempParts "
                     "where category = 'Aluminum' and length > 1 group by partnum, length;")) {
-        failures.add(QString(), query.lastError().text());
+        failures.add(QString(), Messages::excerpt(query.lastError().text()));
         return new QTextDocument;
     }
     return partTableReport(QStringLiteral("OverSized Stock for: %1"), query, false);

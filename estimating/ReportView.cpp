@@ -345,7 +345,7 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
     const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder) &&
                              emptyOwnerFolder(reportsFolder) && emptyOwnerFolder(drawingsFolder);
     const auto cannotWrite = [](const QString &name) {
-        Messages::warning(nullptr, tr("Creating Pdf Files"), tr("Cannot write %1").arg(name));
+        Messages::warning(nullptr, tr("Creating Pdf Files"), tr("Cannot write %1").arg(Messages::excerpt(name)));
         return Made::Failed;
     };
 

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/PreparedQuery.h"
 #include "members/GridLine.h"
@@ -472,7 +473,7 @@ void Glass::insertCountParts(const QString &direction, FrameItem *neighbour, Fai
                 {w->series(), joiningComponent(neighbour), direction, m_detail, joiningDetail}))
             return true;
         qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
         return false;
     };
     if (!lookup(neighbour->detail()))

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/PreparedQuery.h"
 #include "members/GridLine.h"
@@ -292,7 +293,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other, Failu
         if (q.exec())
             return true;
         qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
         return false;
     };
     if (!run(other->detail()))

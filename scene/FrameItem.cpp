@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
@@ -557,7 +558,7 @@ bool FrameItem::takeFigure(const QString &field, const QString &text, double val
     if (FigureCheck::isSound(value))
         return true;
     if (m_readFault.isEmpty())
-        m_readFault = field + QStringLiteral(" \"") + text + QLatin1Char('"');
+        m_readFault = field + QStringLiteral(" \"") + Messages::excerpt(text) + QLatin1Char('"');
     return false;
 }
 

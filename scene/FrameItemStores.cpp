@@ -150,7 +150,7 @@ bool FrameItem::checkAttributeRules(int attreference, const QString &role)
         ok = q.exec();
     }
     if (!ok) {
-        Messages::warning(nullptr, QString(), q.lastError().text());
+        Messages::warning(nullptr, QString(), Messages::excerpt(q.lastError().text()));
         return false;
     }
     while (q.next()) {
@@ -257,7 +257,7 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
     }
     if (!ok) {
         qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), q.lastError().text());
+        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
         return;
     }
     while (q.next()) {

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/PreparedQuery.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
@@ -51,7 +52,7 @@ double spanFor(FrameItem *item, const QString &direction)
 void reportSelectFailure(const PreparedQuery &q, const QString &sql, Failures &failures)
 {
     qCDebug(lcParts) << sql;
-    failures.add(QStringLiteral("Database Error:"), q.lastError().text());
+    failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
 }
 
 } // namespace

@@ -1,19 +1,23 @@
 #include "scene/Material.h"
 
+#include "core/Messages.h"
 #include "core/NamedConnection.h"
 #include "core/PreparedQuery.h"
+#include "scene/StatementWatch.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -105,9 +109,6 @@ bool answersHold(sqlite3 *handle)
 }
 
 constexpr int standardStatementLimitMs = 30000;
-// SQLite calls the watch every this many virtual machine steps: a few hundred microseconds.
-constexpr int watchInstructions = 10000;
-constexpr qint64 askEveryMs = 50;
 
 int &statementLimit()
 {
@@ -121,45 +122,48 @@ bool &scriptRunning()
     return running;
 }
 
-// What the progress handler knows of the statement in hand. Its clock starts at the
-// statement's first call, so that the many statements too short to reach one cost nothing.
-struct StatementWatch
+StatementWatch &watch()
 {
-    qint64 limitMs = 0;
-    const std::function<bool()> *keepGoing = nullptr;
-    QElapsedTimer clock;
-    qint64 askedAt = 0;
-    bool timedOut = false;
-    bool abandoned = false;
+    static StatementWatch kept;
+    return kept;
+}
 
-    void startStatement()
-    {
-        clock.invalidate();
-        timedOut = false;
-    }
-};
-
-int watchStatement(void *data)
+QString stoppedText(qint64 limitMs)
 {
-    auto *watch = static_cast<StatementWatch *>(data);
-    if (!watch->clock.isValid()) {
-        watch->clock.start();
-        watch->askedAt = 0;
-        return 0;
+    return QStringLiteral("The statement was stopped: it ran for more than %1 s.")
+        .arg(limitMs / 1000.0);
+}
+
+// The statements stopped at the limit outside a catalogue script, for their boxes.
+QStringList &stoppedStatements()
+{
+    static QStringList statements;
+    return statements;
+}
+
+// The boxes of stopped statements come from the event loop: not from within the database,
+// nor while a statement's check runs, which would let a box's own loop reach the database.
+void showStoppedStatements()
+{
+    if (watch().isChecking()) {
+        QTimer::singleShot(StatementWatch::askEveryMs, showStoppedStatements);
+        return;
     }
-    const qint64 elapsed = watch->clock.elapsed();
-    if (elapsed > watch->limitMs) {
-        watch->timedOut = true;
-        return 1;
+    const QStringList statements = std::exchange(stoppedStatements(), {});
+    for (const QString &statement : statements) {
+        Messages::warning(nullptr, QStringLiteral("ERROR"), stoppedText(watch().limitMs()));
+        Messages::warning(nullptr, QStringLiteral("SQL"), Messages::excerpt(statement));
     }
-    if (*watch->keepGoing && elapsed - watch->askedAt >= askEveryMs) {
-        watch->askedAt = elapsed;
-        if (!(*watch->keepGoing)()) {
-            watch->abandoned = true;
-            return 1;
-        }
-    }
-    return 0;
+}
+
+void statementTimedOut(const QString &statement)
+{
+    // A script's lines are reported by the script's caller.
+    if (scriptRunning() || !QCoreApplication::instance())
+        return;
+    if (stoppedStatements().isEmpty())
+        QTimer::singleShot(0, showStoppedStatements);
+    stoppedStatements().append(statement);
 }
 
 bool runSelect(const QSqlDatabase &db, const QString &sql, const QVariantList &bindings,
@@ -211,6 +215,11 @@ bool Material::open(QString *error)
             *error = QStringLiteral("Cannot install the database authorizer.");
         return false;
     }
+    // Every statement, the catalogue's and every query on it, is held to the limit.
+    watch().setLimitMs(statementLimitMs());
+    watch().setTimedOut(statementTimedOut);
+    watch().forgetStopped();
+    watch().install(handle);
     return true;
 }
 
@@ -218,6 +227,8 @@ void Material::close()
 {
     ++connectionCount();
     answers().rows.clear();
+    if (sqlite3 *handle = isOpen() ? sqliteHandle(connection.database()) : nullptr)
+        watch().uninstall(handle);
     connection.close();
 }
 
@@ -234,6 +245,17 @@ int Material::statementLimitMs()
 void Material::setStatementLimitForTests(int ms)
 {
     statementLimit() = ms;
+    watch().setLimitMs(statementLimitMs());
+}
+
+void Material::setStatementCheck(std::function<bool()> check)
+{
+    watch().setCheck(std::move(check));
+}
+
+bool Material::isCheckingStatement()
+{
+    return watch().isChecking();
 }
 
 bool Material::isRunningScript()
@@ -250,14 +272,14 @@ QList<Material::LineError> Material::runScript(const QString &sql,
         return errors;
     }
     QSqlDatabase db = materialDatabase();
-    // The script may drop and make tables again: no statement prepared before it is kept.
+    // The script may drop and make tables again: no statement prepared before it is kept, and
+    // one stopped before may end now.
     PreparedQuery::dropConnection(db.connectionName());
-    sqlite3 *handle = db.isOpen() ? sqliteHandle(db) : nullptr;
-    StatementWatch watch;
-    watch.limitMs = statementLimitMs();
-    watch.keepGoing = &keepGoing;
-    if (handle)
-        sqlite3_progress_handler(handle, watchInstructions, watchStatement, &watch);
+    watch().forgetStopped();
+    // The script's own check while it runs, if it has one.
+    const std::function<bool()> general = watch().check();
+    if (keepGoing)
+        watch().setCheck(keepGoing);
     scriptRunning() = true;
     QSqlQuery query(db);
     int lineNumber = 0;
@@ -268,24 +290,21 @@ QList<Material::LineError> Material::runScript(const QString &sql,
         if (line.trimmed().isEmpty())
             continue;
         const QString statement = line.toString();
-        watch.startStatement();
+        watch().takeStop();
         if (query.exec(statement))
             continue;
-        if (watch.abandoned)
+        const StatementWatch::Stop stop = watch().lastStop();
+        if (stop == StatementWatch::Stop::Abandoned)
             break;
-        if (watch.timedOut) {
-            errors.append({lineNumber, statement,
-                           QStringLiteral("The statement was stopped: it ran for more than %1 s.")
-                               .arg(watch.limitMs / 1000.0),
-                           true});
-        } else {
+        if (stop == StatementWatch::Stop::None)
             errors.append({lineNumber, statement, query.lastError().text()});
-        }
+        else
+            errors.append({lineNumber, statement, stoppedText(watch().limitMs()), true});
     }
     query.finish();
     scriptRunning() = false;
-    if (handle)
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    watch().takeStop();
+    watch().setCheck(general);
     return errors;
 }
 
@@ -294,7 +313,7 @@ bool Material::select(const QString &sql, const QVariantList &bindings, QList<QV
 {
     rows->clear();
     // Called back from a running statement: the connection must not be used meanwhile.
-    if (scriptRunning()) {
+    if (scriptRunning() || watch().isChecking()) {
         if (error)
             *error = QStringLiteral("The catalogue database is busy running a catalogue.");
         return false;

@@ -20,12 +20,23 @@ public:
         bool timedOut = false; // stopped after running past statementLimitMs()
     };
 
-    // A script statement that runs longer than this is stopped: 30 s. A catalogue statement
-    // makes one table or index or inserts rows; the slowest of a real catalogue takes a second
-    // or two even on a slow, loaded machine, so only one that would never end meets it.
+    // A statement that runs longer than this is stopped: 30 s. It holds for every statement on
+    // the database, the catalogue's own and every query the program makes on it, counting the
+    // statement's own time and not its rows' time with their caller. A catalogue statement
+    // makes one table or index or inserts rows, and the slowest of a real catalogue or of a
+    // query on it takes a second or two even on a slow, loaded machine, so only one that would
+    // never end meets it (a catalogue view that recurses without end). A query stopped so fails
+    // as a failed query does, and two boxes follow from the event loop: "ERROR" with the stop,
+    // "SQL" with the query's start; run again on the same tables it is stopped at once.
     static int statementLimitMs();
     // Tests shorten it; a value below 1 restores the standard limit.
     static void setStatementLimitForTests(int ms);
+    // Called while a statement runs long (past 50 ms, then every 50 ms or so): it may repaint,
+    // but nothing it runs may use this database (selects are refused meanwhile); false stops
+    // the statement (a close). A catalogue script may bring its own.
+    static void setStatementCheck(std::function<bool()> check);
+    // True while that check runs.
+    static bool isCheckingStatement();
 
     // Opens the connection (once; later calls keep the open one). Downloaded SQL may fill the
     // database but not reach files: ATTACH, DETACH (and VACUUM INTO, which attaches) are refused
@@ -36,9 +47,8 @@ public:
 
     // Runs catalogue SQL, one statement per line; blank lines are skipped. Returns the lines that
     // failed with the database's error text; the others have run. While a statement runs,
-    // `keepGoing` is called every 50 ms or so (it may let the event loop run, but nothing
-    // it runs may use this database: selects are refused meanwhile); when it answers false
-    // the statement is stopped and the rest of the script is not run.
+    // `keepGoing` (else the statement check) is called every 50 ms or so, as the statement check
+    // is; when it answers false the statement is stopped and the rest of the script is not run.
     static QList<LineError> runScript(const QString &sql,
                                       const std::function<bool()> &keepGoing = {});
     // True while runScript runs.

@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/PreparedQuery.h"
 #include "scene/FrameItem.h"
@@ -50,7 +51,7 @@ bool insertPartRowOrWarn(const PartRow &row, int times, const QString &title, Fa
     if (insertPartRow(row, times, &statement, &error))
         return true;
     qCDebug(lcParts) << statement;
-    failures.add(title, text.isEmpty() ? error : text);
+    failures.add(title, text.isEmpty() ? Messages::excerpt(error) : text);
     return false;
 }
 

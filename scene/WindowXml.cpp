@@ -2,6 +2,7 @@
 #include "scene/Window.h"
 
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
@@ -136,8 +137,9 @@ void Window::processElement(const QDomElement &element)
             continue;
         const QString name = elementText(child.firstChildElement(QStringLiteral("objectName")));
         m_leftOut << QStringLiteral("item %1 (%2): %3")
-                         .arg(name.isEmpty() ? QStringLiteral("without a name") : name,
-                              child.tagName(), fault);
+                         .arg(name.isEmpty() ? QStringLiteral("without a name")
+                                             : Messages::excerpt(name),
+                              Messages::excerpt(child.tagName()), fault);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "service/CatalogueList.h"
 #include "service/Gzip.h"
 #include "core/CheckedFile.h"
+#include "core/Messages.h"
 #include "core/PrivateFiles.h"
 
 #include <QDir>
@@ -70,6 +71,20 @@ CatalogueCache::Copy CatalogueCache::read(const QString &name, QByteArray *sql)
     if (gzip.isEmpty() || !gzipDecompress(gzip, sql, &gzipError))
         return Copy::Broken;
     return Copy::Whole;
+}
+
+bool CatalogueCache::unpackDownload(const QString &name, const QByteArray &gzip, QByteArray *sql,
+                                    QString *why)
+{
+    QString gzipError;
+    const Gunzip unpacked = gzip.isEmpty() ? Gunzip::Damaged : gunzip(gzip, sql, &gzipError);
+    if (unpacked == Gunzip::Whole)
+        return true;
+    *why = QStringLiteral("Catalogue %1: the download %2")
+               .arg(Messages::excerpt(name), unpacked == Gunzip::PastLimit
+                                                 ? gzipError
+                                                 : QStringLiteral("is not valid gzip data"));
+    return false;
 }
 
 QString CatalogueCache::sqlText(const QByteArray &sql)

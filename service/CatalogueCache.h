@@ -26,6 +26,11 @@ public:
     // decompress: such a copy is not to be trusted.
     static Copy read(const QString &name, QByteArray *sql);
 
+    // The SQL of a downloaded catalogue; false, with the text of the box that says why, when it
+    // is empty, damaged or too large.
+    static bool unpackDownload(const QString &name, const QByteArray &gzip, QByteArray *sql,
+                               QString *why);
+
     // The SQL text of a decompressed catalogue (UTF-8 when valid, else Latin-1), each line
     // ending at a NUL it holds.
     static QString sqlText(const QByteArray &sql);

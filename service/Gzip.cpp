@@ -8,8 +8,26 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+constexpr qsizetype standardUnpackLimit = qsizetype(256) * 1024 * 1024;
+
+// Set from a test's thread, read on the in-process server's as well.
+std::atomic<qsizetype> &unpackLimitForTests()
+{
+    static std::atomic<qsizetype> bytes{0};
+    return bytes;
+}
+
+QString pastLimit(qsizetype limit)
+{
+    constexpr qsizetype mb = 1024 * 1024;
+    const QString size = limit % mb == 0 ? QStringLiteral("%1 MB").arg(limit / mb)
+                                         : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("unpacks to more than %1").arg(size);
+}
 
 // The gzip trailer ends with the data's length modulo 2^32: a good first guess for the
 // output size. Capped, so that a damaged trailer cannot make us reserve gigabytes.
@@ -33,7 +51,18 @@ QByteArray gzipCompress(const QByteArray &data)
     return writer.write(data) ? writer.finish() : QByteArray();
 }
 
-bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *error)
+qsizetype gzipUnpackLimit()
+{
+    const qsizetype forTests = unpackLimitForTests();
+    return forTests > 0 ? forTests : standardUnpackLimit;
+}
+
+void setGzipUnpackLimitForTests(qsizetype bytes)
+{
+    unpackLimitForTests() = bytes;
+}
+
+Gunzip gunzip(const QByteArray &compressed, QByteArray *out, QString *error)
 {
     out->clear();
     QByteArray input = compressed;
@@ -43,21 +72,30 @@ bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *erro
     if (!compressor.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = compressor.errorString();
-        return false;
+        return Gunzip::Damaged;
     }
 
-    // Decompress straight into the result, growing it when it is full.
+    // Decompress straight into the result, growing it when it is full, up to one byte past
+    // the limit: that byte tells a stream that goes on.
+    const qsizetype limit = gzipUnpackLimit();
     QByteArray result;
-    result.resize(std::max<qsizetype>(expectedSize(compressed) + 1, GzipWriter::bufferSize));
+    result.resize(std::min(
+        std::max<qsizetype>(expectedSize(compressed) + 1, GzipWriter::bufferSize), limit + 1));
     qsizetype length = 0;
     for (;;) {
-        if (length == result.size())
-            result.resize(result.size() * 2);
+        if (length == result.size()) {
+            if (length > limit) {
+                if (error)
+                    *error = pastLimit(limit);
+                return Gunzip::PastLimit;
+            }
+            result.resize(std::min(result.size() * 2, limit + 1));
+        }
         const qint64 got = compressor.read(result.data() + length, result.size() - length);
         if (got < 0) {
             if (error)
                 *error = compressor.errorString();
-            return false;
+            return Gunzip::Damaged;
         }
         if (got == 0)
             break;
@@ -65,5 +103,10 @@ bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *erro
     }
     result.truncate(length);
     *out = result;
-    return true;
+    return Gunzip::Whole;
+}
+
+bool gzipDecompress(const QByteArray &compressed, QByteArray *out, QString *error)
+{
+    return gunzip(compressed, out, error) == Gunzip::Whole;
 }

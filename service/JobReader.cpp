@@ -1,6 +1,8 @@
 #include "service/JobReader.h"
 
+#include "service/Gzip.h"
 #include "service/Job.h"
+#include "core/Messages.h"
 #include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
@@ -32,6 +34,46 @@ QByteArray declaredEncoding(const QByteArray &bytes)
         QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
     const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(bytes.left(end)));
     return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
+}
+
+// Whether the bytes can be XML at all: after a byte order mark and blanks comes a '<'. Told from
+// the first bytes, before any of them are decoded: a job that unpacked to hundreds of megabytes
+// of something else is turned away at once. Where it is not, *line and *column say where the
+// first other character stands; text that is blank to its end passes, for the parser to name.
+bool beginsLikeXml(const QByteArray &bytes, qint64 *line, qint64 *column)
+{
+    qsizetype at = 0;
+    int unit = 1; // bytes per character
+    int low = 0;  // where in a UTF-16 unit its value stands
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        at = 3;
+    } else if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE")) {
+        at = 2;
+        unit = 2;
+        low = bytes.at(0) == '\xFE' ? 1 : 0;
+    }
+    *line = 1;
+    *column = 1;
+    for (; at + unit <= bytes.size(); at += unit) {
+        if (unit == 2 && bytes.at(at + 1 - low) != '\0')
+            return false;
+        switch (bytes.at(at + low)) {
+        case '<':
+            return true;
+        case '\n':
+            ++*line;
+            *column = 1;
+            break;
+        case ' ':
+        case '\t':
+        case '\r':
+            ++*column;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }
 
 QDate readClosingDate(const QString &text)
@@ -66,9 +108,14 @@ bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *
         *error = QStringLiteral("Parse error at line %1, column %2:\n%3")
                      .arg(line)
                      .arg(column)
-                     .arg(message);
+                     .arg(Messages::excerpt(message));
         return false;
     };
+    qint64 firstLine = 0;
+    qint64 firstColumn = 0;
+    if (!beginsLikeXml(bytes, &firstLine, &firstColumn))
+        return parseError(firstLine, firstColumn,
+                          QStringLiteral("The text does not begin with an XML tag."));
     // The check sees the text the parser will: Latin-1 unless the file says otherwise.
     const bool latin1 = declaredEncoding(bytes).isEmpty();
     const QString text = latin1 ? QString::fromLatin1(bytes) : QString();
@@ -104,6 +151,24 @@ bool JobReader::check(const QByteArray &bytes, QString *error)
     if (error)
         *error = problem;
     return ok;
+}
+
+bool JobReader::unpack(const QByteArray &gzip, QByteArray *text, QString *error)
+{
+    QString gzipError;
+    switch (gunzip(gzip, text, &gzipError)) {
+    case Gunzip::Whole:
+        return true;
+    case Gunzip::Damaged:
+        *error =
+            QStringLiteral("The job from the server is not valid gzip data: %1").arg(gzipError);
+        break;
+    case Gunzip::PastLimit:
+        *error = QStringLiteral("The job from the server %1, more than any job: it was not read.")
+                     .arg(gzipError);
+        break;
+    }
+    return false;
 }
 
 bool JobReader::read(QIODevice *device, Job *job)
@@ -228,7 +293,8 @@ void JobReader::readWindow(const QDomElement &element)
     window->pushUndo(text);
     window->pullState();
     for (const QString &item : window->takeLeftOutItems())
-        m_leftOut << QStringLiteral("Window %1, %2").arg(window->windowID(), item);
+        m_leftOut
+            << QStringLiteral("Window %1, %2").arg(Messages::excerpt(window->windowID()), item);
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
     m_views.append(view);

@@ -39,6 +39,9 @@ public:
 
     // The checks of read() alone (well-formed, root element, version); nothing is read.
     static bool check(const QByteArray &bytes, QString *error);
+    // The job file in a job as the server keeps it (gzip); false, with the text of the
+    // "Framor Job Import" box that says why, when it is damaged or too large.
+    static bool unpack(const QByteArray &gzip, QByteArray *text, QString *error);
 
     void readJob(const QDomElement &element, Job *job);
     void readProperties(const QDomElement &element, Job *job);

@@ -121,15 +121,6 @@ QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QS
     return request;
 }
 
-// A statement that ran away may be a whole line of rows: the box shows how it begins.
-QString statementStart(const QString &statement)
-{
-    constexpr int shown = 200;
-    if (statement.size() <= shown)
-        return statement;
-    return statement.left(shown) + QStringLiteral("\u2026");
-}
-
 QString privateFilePath(const QString &jobId, const QString &suffix)
 {
     const QString dir = privateDirectory();
@@ -431,7 +422,8 @@ void JobSession::readCatalogs(bool error)
         Result result = releaseLock();
         result.ok = false;
         result.boxes << box(Messages::Kind::Warning, sessionHost(),
-                            QStringLiteral("Using Older Version\n") + list.versionLine +
+                            QStringLiteral("Using Older Version\n") +
+                                Messages::excerpt(list.versionLine) +
                                 QStringLiteral(" Available\nUsing ") + m_versionText +
                                 QStringLiteral("\n Please update your version to continue "
                                                "\n(re-install from login page)\n"));
@@ -496,10 +488,8 @@ void JobSession::readSQL(int, bool error)
     const QByteArray body = m_catalogueClient->readAll();
     QByteArray sql;
     QString gzipError;
-    if (body.isEmpty() || !gzipDecompress(body, &sql, &gzipError)) {
-        Messages::warning(nullptr, QStringLiteral("Yikes"),
-                          QStringLiteral("Catalogue %1: the download is not valid gzip data")
-                              .arg(m_catalogue.name));
+    if (!CatalogueCache::unpackDownload(m_catalogue.name, body, &sql, &gzipError)) {
+        Messages::warning(nullptr, QStringLiteral("Yikes"), gzipError);
         runOlderCopy();
         return;
     }
@@ -547,9 +537,8 @@ void JobSession::runCatalogue(const QByteArray &sql)
     if (m_closing)
         return;
     for (const Material::LineError &e : errors) {
-        Messages::warning(nullptr, errorTitle, e.error);
-        Messages::warning(nullptr, QStringLiteral("SQL"),
-                          e.timedOut ? statementStart(e.statement) : e.statement);
+        Messages::warning(nullptr, errorTitle, Messages::excerpt(e.error));
+        Messages::warning(nullptr, QStringLiteral("SQL"), Messages::excerpt(e.statement));
     }
 }
 
@@ -707,12 +696,10 @@ JobSession::Result JobSession::fetchJob(QByteArray *text)
     if (gzip.isEmpty())
         return {false, {}};
     QString gzipError;
-    if (gzipDecompress(gzip, text, &gzipError))
+    if (JobReader::unpack(gzip, text, &gzipError))
         return {};
     text->clear();
-    return failed(
-        box(Messages::Kind::Information, importTitle,
-            QStringLiteral("The job from the server is not valid gzip data: %1").arg(gzipError)));
+    return failed(box(Messages::Kind::Information, importTitle, gzipError));
 }
 
 void JobSession::jobLoaded(const QByteArray &text, bool counts)

@@ -1,5 +1,6 @@
 #include "service/LockReply.h"
 
+#include "core/Messages.h"
 #include "core/XmlLimits.h"
 
 #include <QByteArray>
@@ -21,8 +22,9 @@ LockAnswer readLockReply(const QByteArray &body, QString *messageOut)
         else if (e.tagName() == QLatin1String("Message"))
             message = e.text();
     }
+    // Only ever shown in a box.
     if (messageOut)
-        *messageOut = message;
+        *messageOut = Messages::excerpt(message);
     if (value == QLatin1String("0") && message.contains(QLatin1Char('1')))
         return LockAnswer::SetRefused;
     if (value == QLatin1String("0") && message.contains(QLatin1Char('0')))

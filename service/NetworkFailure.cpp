@@ -1,6 +1,7 @@
 #include "service/NetworkFailure.h"
 
 #include "service/HttpReply.h"
+#include "core/Messages.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,7 +56,10 @@ QString notHttp()
 
 QString status(int code, const QString &reason)
 {
-    return QStringLiteral("The server answered %1 %2").arg(code).arg(reason).trimmed();
+    return QStringLiteral("The server answered %1 %2")
+        .arg(code)
+        .arg(Messages::excerpt(reason))
+        .trimmed();
 }
 
 QString ofReply(const QNetworkReply &reply)
@@ -69,7 +73,8 @@ QString ofReply(const QNetworkReply &reply)
     if (code.isValid() && code.toInt() >= 400)
         return status(code.toInt(),
                       reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    return reply.errorString();
+    // It names the request, and the server's words where it has them.
+    return Messages::excerpt(reply.errorString());
 }
 
 QString ofSent(bool ok, const HttpReply &reply)

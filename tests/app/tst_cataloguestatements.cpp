@@ -13,8 +13,10 @@
 #include "tests/support/WaitFor.h"
 
 #include <QProgressBar>
+#include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using FramorTest::MessageRecorder;
@@ -26,6 +28,13 @@ namespace {
 
 const QByteArray runaway = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
                            "SELECT count(*) FROM c;";
+
+// The catalogue's last line makes `products` a view that never ends and never gives a row: every
+// query of the job load on it would run forever.
+const QByteArray endlessProducts =
+    "alter table products rename to products_given\n"
+    "create view products as with recursive c(n) as (select 1 union all select n + 1 from c) "
+    "select p.* from products_given p join c on c.n < 0\n";
 
 // Counts the paint events a widget gets while a catalogue statement runs.
 class PaintCounter : public QObject
@@ -40,6 +49,29 @@ protected:
             ++paintsWhileRunning;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Closes the window once, from a timer, as soon as `when` holds: as a user would while a
+// statement runs.
+class CloseWhen
+{
+public:
+    CloseWhen(const std::unique_ptr<Framor> &framor, const std::function<bool()> &when)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &framor, when] {
+            if (!framor || m_closed || !when())
+                return;
+            m_closed = true;
+            framor->close();
+        });
+        m_timer.start(100);
+    }
+    bool closed() const { return m_closed; }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    bool m_closed = false;
 };
 
 } // namespace
@@ -131,24 +163,74 @@ private Q_SLOTS:
         seed(readFixture(QStringLiteral("members.sql")) + runaway + "\ncreate table after (x)\n");
         MessageRecorder recorder;
         std::unique_ptr<Framor> framor;
-        bool closedWhileRunning = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!framor || !Material::isRunningScript() || closedWhileRunning)
-                return;
-            closedWhileRunning = true;
-            framor->close();
-        });
-        closer.start(100);
+        CloseWhen closer(framor, [] { return Material::isRunningScript(); });
         framor = start();
         QVERIFY(framor);
-        QVERIFY(
-            waitFor([&] { return closedWhileRunning && !Material::isRunningScript(); }, 20000));
+        QVERIFY(waitFor([&] { return closer.closed() && !Material::isRunningScript(); }, 20000));
         closer.stop();
         QVERIFY(!framor->isVisible());
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));
         QVERIFY(!tableExists(QStringLiteral("after")));
         QCOMPARE(framor->windowSet()->count(), 0);
+        QVERIFY(server().lockHolder(reference).isEmpty());
+    }
+
+    // Every query on the catalogue is held to the limit, not only the catalogue's own lines:
+    // the job load's queries on the endless view are stopped with the catalogue's boxes, each
+    // naming its query, and the load goes on with what they could not give. The program is
+    // usable after it: a close asks and closes as always.
+    void queriesStoppedPastTheLimit()
+    {
+        Material::setStatementLimitForTests(300);
+        seed(readFixture(QStringLiteral("members.sql")) + endlessProducts);
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitFor(
+            [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 60000));
+        QVERIFY(waitFor([&] { return !recorder.isEmpty(); }, 5000));
+        const QStringList boxes = recorder.summary();
+        QVERIFY2(!boxes.isEmpty() && boxes.size() % 2 == 0, qPrintable(boxes.join(u'\n')));
+        QSet<QString> queries;
+        for (qsizetype i = 0; i < boxes.size(); i += 2) {
+            QCOMPARE(boxes.at(i), QStringLiteral("warning: ERROR / The statement was stopped: it "
+                                                 "ran for more than 0.3 s."));
+            QVERIFY2(boxes.at(i + 1).startsWith(QStringLiteral("warning: SQL / ")) &&
+                         boxes.at(i + 1).contains(QStringLiteral("products")),
+                     qPrintable(boxes.at(i + 1)));
+            // A query stopped once is stopped at once when it is run again: one pair each.
+            QVERIFY2(!queries.contains(boxes.at(i + 1)), qPrintable(boxes.at(i + 1)));
+            queries.insert(boxes.at(i + 1));
+        }
+        QVERIFY(framor->loadCounts());
+        recorder.clear();
+        recorder.queueAnswers({QMessageBox::No});
+        framor->close();
+        QVERIFY(!framor->isVisible());
+        QCOMPARE(recorder.summary(),
+                 QStringList{"question: Close and Save / Do you wish to save Job?\n(Cancel keeps "
+                             "job open)"});
+        QVERIFY(server().lockHolder(reference).isEmpty());
+    }
+
+    // A close while the job load waits in such a query stops it, at the standard limit too,
+    // and the program closes once the load is through.
+    void closeDuringAQuery()
+    {
+        seed(readFixture(QStringLiteral("members.sql")) + endlessProducts);
+        MessageRecorder recorder;
+        recorder.queueAnswers({QMessageBox::No});
+        std::unique_ptr<Framor> framor;
+        CloseWhen closer(framor,
+                         [&] { return framor->isBusy() && Material::isCheckingStatement(); });
+        framor = start();
+        QVERIFY(framor);
+        QVERIFY(waitFor([&] { return closer.closed() && !framor->isVisible(); }, 20000));
+        closer.stop();
+        // The load's stopped queries are no failure to tell of: the user closed.
+        QCOMPARE(recorder.summary(),
+                 QStringList{"question: Close and Save / Do you wish to save Job?\n(Cancel keeps "
+                             "job open)"});
         QVERIFY(server().lockHolder(reference).isEmpty());
     }
 };

@@ -150,6 +150,16 @@ private Q_SLOTS:
             << "Parse error at line 3, column 9:\nOpening and ending tag mismatch.";
         QTest::newRow("empty") << QByteArray()
                                << "Parse error at line 1, column 0:\nPremature end of document.";
+        // Told by the first bytes, before any of them is decoded.
+        QTest::newRow("not XML") << QByteArray("PK\x03\x04 a zip file")
+                                 << "Parse error at line 1, column 1:\nThe text does not begin "
+                                    "with an XML tag.";
+        QTest::newRow("blanks, then not XML")
+            << QByteArray("\xEF\xBB\xBF\n \t{\"job\": 1}")
+            << "Parse error at line 2, column 3:\nThe text does not begin with an XML tag.";
+        QTest::newRow("UTF-16, not XML") << QByteArray("\xFF\xFE \0x\0", 6)
+                                         << "Parse error at line 1, column 2:\nThe text does not "
+                                            "begin with an XML tag.";
         QTest::newRow("another root")
             << QByteArray("<Job version=\"3.0\"/>") << "The file is not an Framor Job file.";
         QTest::newRow("another version") << QByteArray("<Framor version=\"3.00\"><Job/></Framor>")
@@ -174,6 +184,31 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!JobReader::check(bytes, &error));
         QCOMPARE(error, message);
+    }
+
+    // A file's names and figures may be megabytes long: the box of the items left out quotes
+    // the start of each.
+    void leftOutQuotedShort()
+    {
+        const QString id(1024 * 1024, u'W');
+        const QString name(1024 * 1024, u'N');
+        const QString figure(1024 * 1024, u'9');
+        const QByteArray bytes =
+            ("<Framor><Job><Windows><Window WindowID=\"" + id + "\"><ITEM><VMullion><objectName>" +
+             name + "</objectName><Position X=\"" + figure +
+             "\" Y=\"0\" H=\"2000\" W=\"50\"/></VMullion></ITEM></Window></Windows></Job>"
+             "</Framor>")
+                .toLatin1();
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, bytes, &job));
+        const QChar ellipsis(0x2026);
+        QCOMPARE(reader.leftOutItems(),
+                 QStringList{"Window " + id.left(200) + ellipsis + ", item " + name.left(200) +
+                             ellipsis + " (VMullion): Position X \"" + figure.left(200) +
+                             ellipsis + "\""});
+        QVERIFY(reader.leftOutText().size() < 1000);
     }
 
     void readerAccepts_data()

@@ -1,6 +1,7 @@
 #include "app/Framor.h"
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "service/Gzip.h"
 #include "service/Job.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
@@ -8,6 +9,7 @@
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
+#include "server/JobServer.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
@@ -208,7 +210,56 @@ class JobInputTest : public QObject, protected FramorTest::JobServiceFixture
 private Q_SLOTS:
     void initTestCase() { startServer(); }
     void init() { beginTest(); }
-    void cleanup() { endTest(); }
+    void cleanup()
+    {
+        setGzipUnpackLimitForTests(0);
+        endTest();
+    }
+
+    // A job download of a few kilobytes that unpacks to far more than any job, as 1 MB can
+    // unpack to 1 GB: unpacking stops at its limit (a shorter one here) and the load tells
+    // why. Within the limit, what is plainly not XML is told by its first bytes, before the
+    // whole of it is decoded. Either way nothing of it is a job to save over the server's.
+    void jobsUnpackedOutOfBounds_data()
+    {
+        QTest::addColumn<QByteArray>("unpacked");
+        QTest::addColumn<QStringList>("boxes");
+        constexpr qsizetype mb = 1024 * 1024;
+        QTest::newRow("past the limit")
+            << QByteArray(64 * mb, '\0')
+            << QStringList{"information: Framor Job Import / The job from the server unpacks to "
+                           "more than 4 MB, more than any job: it was not read.",
+                           "information: Framor Job Import / Parse error at line 1, column 0:\n"
+                           "Premature end of document."};
+        QTest::newRow("within it, not XML")
+            << QByteArray(3 * mb, '\0')
+            << QStringList{"information: Framor Job Import / Parse error at line 1, column 1:\n"
+                           "The text does not begin with an XML tag."};
+        QTest::newRow("within it, blanks before not XML")
+            << QByteArray("\r\n\n  ") + QByteArray(3 * mb, 'x')
+            << QStringList{"information: Framor Job Import / Parse error at line 3, column 3:\n"
+                           "The text does not begin with an XML tag."};
+    }
+    void jobsUnpackedOutOfBounds()
+    {
+        QFETCH(QByteArray, unpacked);
+        QFETCH(QStringList, boxes);
+        setGzipUnpackLimitForTests(4 * 1024 * 1024);
+        QVERIFY(server().storeJob(reference, gzipCompress(unpacked)));
+        MessageRecorder recorder;
+        int code = -99;
+        std::unique_ptr<Framor> framor =
+            Program::start({QStringLiteral("framor"), bootstrap()}, &code);
+        QVERIFY(framor);
+        QVERIFY(waitFor([&] { return !framor->progressBar(); }, 20000));
+        QCOMPARE(recorder.summary(), boxes);
+        QCOMPARE(framor->windowSet()->count(), 0);
+        QVERIFY(!framor->loadCounts());
+        recorder.clear();
+        framor->close();
+        QVERIFY(recorder.isEmpty());
+        QVERIFY(server().lockHolder(reference).isEmpty());
+    }
 
 private:
     void loadCatalogue()

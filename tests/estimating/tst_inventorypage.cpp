@@ -157,6 +157,7 @@ private Q_SLOTS:
     void storedReplies();
     void partlyUsableReplies_data();
     void partlyUsableReplies();
+    void hugeValuesQuotedShort();
     void nestedReplies_data();
     void nestedReplies();
     void failingInsert();
@@ -503,6 +504,34 @@ void TestInventoryPage::partlyUsableReplies()
     QCOMPARE(wizard.steps()->currentIndex(), 1);
     // One row per piece of the run's part numbers.
     QCOMPARE(wizard.inventoryModel()->rowCount(), 3);
+}
+
+// Bad records whose values are megabytes long: the box quotes the start of each value and names
+// every record at fault, so it comes up at once.
+void TestInventoryPage::hugeValuesQuotedShort()
+{
+    const QString huge = QString(2 * 1024 * 1024, u'7');
+    const QString part = QString(2 * 1024 * 1024, u'P');
+    QVERIFY(server().storeInventory(PieceFixture::inventoryXml({"SUP|AL-200|4|Clear|3000"})));
+    PieceWindow w1("W1", {{"AL-100", 1500}});
+    MessageRecorder boxes;
+    CalcParts wizard;
+    toInventoryPage(wizard, {&w1});
+
+    QVERIFY(server().storeInventory(PieceFixture::inventoryXml(
+        {"SUP|AL-100|1|Clear|2000", "SUP|" + part + "|1|Clear|" + huge,
+         "SUP|AL-300|" + huge + "|Clear|2000", "SUP|" + part + "|" + huge + "|" + huge + "|1"})));
+    wizard.backButton()->click();
+    wizard.nextButton()->click();
+    QCOMPARE(boxes.count(), 1);
+    const QString text = boxes.last().text;
+    QVERIFY2(text.size() < 2000, qPrintable(QString::number(text.size())));
+    const QString start = QString(200, u'P') + QChar(0x2026);
+    const QString digits = QString(200, u'7') + QChar(0x2026);
+    QCOMPARE(text, "Left out 3 of the 4 inventory records from the server:\npiece 2 (" + start +
+                       "): length \"" + digits + "\"\npiece 3 (AL-300): count \"" + digits +
+                       "\"\npiece 4 (" + start + "): count \"" + digits + "\"");
+    QCOMPARE(stockRows(), QStringList{"SUP|AL-100|1|2000|Clear"});
 }
 
 void TestInventoryPage::nestedReplies_data()

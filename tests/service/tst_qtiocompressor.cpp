@@ -251,6 +251,61 @@ private Q_SLOTS:
                      qPrintable(message));
     }
 
+    // Unpacking stops one byte past its limit, whatever the stream says of its size and
+    // however it goes on: the bombs here are cut short or damaged after the limit, which an
+    // unpacking to the end would report instead.
+    void unpackLimit_data()
+    {
+        QTest::addColumn<QByteArray>("compressed");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("unpacked");
+
+        constexpr int limit = 1024 * 1024;
+        const QByteArray atLimit = someText(limit, 9);
+        QTest::newRow("at the limit") << gzipCompress(atLimit) << int(Gunzip::Whole) << atLimit;
+        QTest::newRow("one byte past")
+            << gzipCompress(atLimit + 'x') << int(Gunzip::PastLimit) << QByteArray();
+        const QByteArray bomb = gzipCompress(QByteArray(64 * limit, '\0'));
+        QTest::newRow("bomb cut short")
+            << bomb.left(bomb.size() / 2) << int(Gunzip::PastLimit) << QByteArray();
+        QByteArray badCrc = bomb;
+        badCrc[bomb.size() - 8] = char(badCrc.at(bomb.size() - 8) ^ 0x01);
+        QTest::newRow("bomb with a bad checksum")
+            << badCrc << int(Gunzip::PastLimit) << QByteArray();
+        // Its trailer says 100 bytes: a guess for the buffer, never a promise.
+        QByteArray smallClaim = bomb;
+        for (int i = 0; i < 4; ++i)
+            smallClaim[smallClaim.size() - 4 + i] = char(i == 0 ? 100 : 0);
+        QTest::newRow("bomb claiming to be small")
+            << smallClaim << int(Gunzip::PastLimit) << QByteArray();
+        const QByteArray cut = gzipCompress(someText(limit / 2, 10));
+        QTest::newRow("cut short before the limit")
+            << cut.left(cut.size() / 2) << int(Gunzip::Damaged) << QByteArray();
+    }
+    void unpackLimit()
+    {
+        QFETCH(QByteArray, compressed);
+        QFETCH(int, result);
+        QFETCH(QByteArray, unpacked);
+        setGzipUnpackLimitForTests(1024 * 1024);
+        QByteArray out = "stale";
+        QString error;
+        const Gunzip got = gunzip(compressed, &out, &error);
+        QByteArray again;
+        QString againError;
+        const bool decompressed = gzipDecompress(compressed, &again, &againError);
+        setGzipUnpackLimitForTests(0);
+        QCOMPARE(gzipUnpackLimit(), qsizetype(256) * 1024 * 1024);
+        QCOMPARE(int(got), result);
+        QVERIFY(out == unpacked);
+        if (got == Gunzip::PastLimit)
+            QCOMPARE(error, QStringLiteral("unpacks to more than 1 MB"));
+        else if (got == Gunzip::Damaged)
+            QCOMPARE(error, QString(Truncated));
+        QCOMPARE(decompressed, got == Gunzip::Whole);
+        QCOMPARE(againError, error);
+    }
+
     // Bytes decoded before the cut are handed out; the read after them reports the cut.
     void cutStreamFailsAfterItsBytes()
     {
