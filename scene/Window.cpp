@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "core/PreparedQuery.h"
 #include "scene/ElevationView.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
@@ -212,6 +213,9 @@ void Window::takeIn(const QGraphicsItem *item)
 
 void Window::increaseFontSize()
 {
+    // Not past the size a window reads back.
+    if (FigureCheck::isAboveTextSizeBound(m_fontSize + 10))
+        return;
     m_fontSize += 10;
     qCDebug(lcScene) << m_fontSize;
     Q_EMIT setFontSize(m_fontSize);
