@@ -563,9 +563,23 @@ private Q_SLOTS:
         QCOMPARE(pane->rect().width(), 751.0);
     }
 
-    // The import as the user makes it: the box, and the job read without the item.
+    // The import as the user makes it: the box, and the job read without the item; a text size
+    // refused in another window is named in the same box.
+    void importNamesTheItemLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("an item left out") << QByteArray("75") << QString();
+        QTest::newRow("and a text size refused")
+            << QByteArray("1e6")
+            << QStringLiteral("\n\nValues no window can have (a text size above 1000 points) "
+                              "were not taken; each window keeps its own:\nWindow W2, fontSize "
+                              "\"1e6\"");
+    }
     void importNamesTheItemLeftOut()
     {
+        QFETCH(QByteArray, size);
+        QFETCH(QString, refused);
         MessageRecorder recorder;
         int code = -99;
         std::unique_ptr<Framor> framor =
@@ -578,6 +592,10 @@ private Q_SLOTS:
         const QByteArray place = "<Position X=\"0\" Y=\"0\" H=\"2000\" W=\"50\"/>";
         QVERIFY(job.contains(place));
         job.replace(place, "<Position X=\"nan\" Y=\"0\" H=\"2000\" W=\"50\"/>");
+        const qsizetype second = job.indexOf("WindowID=\"W2\"");
+        const qsizetype at = job.indexOf("fontSize=\"75\"", second);
+        QVERIFY(second > 0 && at > second);
+        job.replace(at, 13, "fontSize=\"" + size + "\"");
         const QString path = m_dir->filePath(QStringLiteral("import.xml"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(job) == job.size());
@@ -587,49 +605,13 @@ private Q_SLOTS:
                  QStringList{"warning: Framor Job Import / Items with a figure no window can have "
                              "(not a number, or beyond 10 km) were left out; the rest of the job "
                              "was read:\nWindow W1, item VMullion212657 (VMullion): Position X "
-                             "\"nan\""});
+                             "\"nan\"" +
+                             refused});
         QCOMPARE(recorder.last().textFormat, Qt::PlainText);
         QCOMPARE(framor->windowSet()->count(), 2);
         Window *w1 = framor->windowList().first();
         QVERIFY(!w1->findItem(QStringLiteral("VMullion212657")));
         QVERIFY(w1->findItem(QStringLiteral("VMullion583516")));
-        recorder.clear();
-        recorder.queueAnswers({QMessageBox::No});
-        framor->close();
-    }
-
-    // One box names both: the item left out of one window and the text size refused in another.
-    void importNamesTheTextSizeRefused()
-    {
-        MessageRecorder recorder;
-        int code = -99;
-        std::unique_ptr<Framor> framor =
-            Program::start({QStringLiteral("framor"), bootstrap()}, &code);
-        QVERIFY(framor);
-        QVERIFY(waitFor(
-            [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 20000));
-        QVERIFY(recorder.isEmpty());
-        QByteArray job = readFixture(QStringLiteral("job.xml"));
-        const QByteArray place = "<Position X=\"0\" Y=\"0\" H=\"2000\" W=\"50\"/>";
-        const QByteArray second = "WindowID=\"W2\"";
-        QVERIFY(job.contains(place) && job.contains(second));
-        job.replace(place, "<Position X=\"nan\" Y=\"0\" H=\"2000\" W=\"50\"/>");
-        const qsizetype size = job.indexOf("fontSize=\"75\"", job.indexOf(second));
-        QVERIFY(size > 0);
-        job.replace(size, 13, "fontSize=\"1e6\"");
-        const QString path = m_dir->filePath(QStringLiteral("import.xml"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(job) == job.size());
-        file.close();
-        framor->importJob(path);
-        QCOMPARE(recorder.summary(),
-                 QStringList{"warning: Framor Job Import / Items with a figure no window can have "
-                             "(not a number, or beyond 10 km) were left out; the rest of the job "
-                             "was read:\nWindow W1, item VMullion212657 (VMullion): Position X "
-                             "\"nan\"\n\nValues no window can have (a text size above 1000 "
-                             "points) were not taken; each window keeps its own:\nWindow W2, "
-                             "fontSize \"1e6\""});
-        QCOMPARE(framor->windowSet()->count(), 2);
         QCOMPARE(framor->windowList().last()->fontSize(), 75.0);
         recorder.clear();
         recorder.queueAnswers({QMessageBox::No});
