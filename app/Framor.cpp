@@ -436,7 +436,7 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
     const bool read = m_ui->Windows->readJob(reader, text, job);
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
-    else if (!reader.leftOutItems().isEmpty())
+    else if (!reader.leftOutText().isEmpty())
         Messages::plainWarning(nullptr, importTitle, reader.leftOutText());
 
     // The job reference names the job, whatever the file said.

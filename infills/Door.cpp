@@ -9,6 +9,7 @@
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
+#include "infills/CaptionFit.h"
 #include "infills/DoorSize.h"
 #include "infills/DoubleDoor.h"
 #include "infills/VMItem.h"
@@ -233,18 +234,8 @@ void Door::calcPos()
     setRect(QRectF(0, 0, w, h));
     setPos(m_leftItem->right(), m_topItem->bottom());
 
-    int size = int(m_fontSize);
-    QFont font(QStringLiteral("Helvetica"));
-    const auto apply = [&font](int points) { font.setPointSize(std::max(points, 1)); };
-    apply(size);
-    qreal advance = 0;
-    do {
-        advance = QFontMetricsF(font).horizontalAdvance(m_detail);
-        size -= 2;
-        apply(size);
-    } while (size >= 10 && advance > w);
-    m_labelFont = font;
-    const QFontMetricsF metrics(font);
+    m_labelFont = CaptionFit::font(m_fontSize, w, {m_detail});
+    const QFontMetricsF metrics(m_labelFont);
     m_labelHeight = metrics.ascent() + metrics.descent() + 1;
 }
 

@@ -4,6 +4,7 @@
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
+#include "infills/CaptionFit.h"
 #include "members/GridLine.h"
 #include "members/HMullion.h"
 #include "members/VMullion.h"
@@ -208,25 +209,8 @@ void Glass::fitLabelFont()
 
 void Glass::fitLabelFontTo(const QStringList &lines)
 {
-    const qreal available = rect().width();
-    int size = int(m_fontSize);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    // A window text size made very small must not give the font a size it refuses.
-    const auto apply = [&font](int points) { font.setPointSize(std::max(points, 1)); };
-    apply(size);
-    qreal advance = 0;
-    do {
-        const QFontMetricsF metrics(font);
-        advance = 0;
-        for (const QString &line : lines)
-            advance = std::max(advance, metrics.horizontalAdvance(line));
-        size -= 2;
-        apply(size);
-    } while (size >= 10 && available < advance);
-    m_labelFont = font;
-    const QFontMetricsF metrics(font);
+    m_labelFont = CaptionFit::font(m_fontSize, rect().width(), lines);
+    const QFontMetricsF metrics(m_labelFont);
     m_labelHeight = metrics.ascent() + metrics.descent() + 1;
 }
 

@@ -11,4 +11,11 @@ public:
     static constexpr double Bound = 1e7;
 
     static bool isSound(double value);
+
+    // Points: no window's text needs more, and a caption fitted to a pane from a larger one
+    // costs a font for every two points. A window's text size above it is refused as the
+    // window is read (the window keeps its own) and is not grown past it.
+    static constexpr double TextSizeBound = 1000;
+
+    static bool isAboveTextSizeBound(double points) { return points > TextSizeBound; }
 };

@@ -133,9 +133,17 @@ double FrameIndex::sortKey(const Entry *entry, int side)
 
 void FrameIndex::sortedAdd(quint64 key, const CellList &list, Entry *entry)
 {
-    if (list.size() <= crowded)
+    // A cell keeps its order from when it passes `crowded` entries until it falls to half of
+    // that: whatever comes or moves in between goes into it, or lookups there miss it.
+    auto it = m_sorted.find(key);
+    const bool added = it == m_sorted.end();
+    if (added) {
+        if (list.size() <= crowded)
+            return;
+        it = m_sorted.try_emplace(key).first;
+    } else if (!entry->member) {
         return;
-    const auto [it, added] = m_sorted.try_emplace(key);
+    }
     for (int side = 0; side < 4; ++side) {
         std::vector<Entry *> &order = it->second.order[side];
         const auto before = [side](const Entry *a, const Entry *b) {
@@ -147,7 +155,7 @@ void FrameIndex::sortedAdd(quint64 key, const CellList &list, Entry *entry)
                     order.push_back(e);
             }
             std::stable_sort(order.begin(), order.end(), before);
-        } else if (entry->member) {
+        } else {
             order.insert(std::upper_bound(order.begin(), order.end(), entry, before), entry);
         }
     }
@@ -408,9 +416,10 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
             const quint64 key = vertical ? cellKey(across, line) : cellKey(line, across);
             const auto sorted = m_sorted.find(key);
             if (sorted != m_sorted.end()) {
-                const double limit = side % 2 == 0 ? best : -best;
                 for (Entry *entry : sorted->second.order[side]) {
-                    if (choice && sortKey(entry, side) > limit)
+                    // Against the choice as it is now: one taken in this cell moves the limit,
+                    // and one that ties with it may still win.
+                    if (choice && sortKey(entry, side) > (side % 2 == 0 ? best : -best))
                         break;
                     consider(entry);
                 }

@@ -38,6 +38,10 @@ std::function<quint32()> &randomSource()
     return source;
 }
 
+// Draws of a generated name before it is counted instead: one that is still free is found in a
+// few unless nearly all of its class's numbers are taken.
+constexpr int nameDraws = 32;
+
 quint32 nextRandom()
 {
     if (randomSource())
@@ -378,11 +382,22 @@ void FrameItem::setNAME(const QString &name)
         return;
     }
     QString candidate;
-    do {
+    for (int draw = 0; draw < nameDraws; ++draw) {
         const quint64 r = nextRandom();
         const quint64 n = 1 + (640000ull * r) / 32768ull;
         candidate = m_className % QString::number(n);
-    } while (m_window && m_window->nameExists(candidate));
+        if (!m_window || !m_window->nameExists(candidate)) {
+            setObjectName(candidate);
+            return;
+        }
+    }
+    // The draws give 32,768 numbers of a class, which a window can hold all of: past them a
+    // longer number, counted, which no draw gives. Each one tried is new, so the window's own
+    // names end the search.
+    static quint64 counted = 1000000;
+    do
+        candidate = m_className % QString::number(counted++);
+    while (m_window->nameExists(candidate));
     setObjectName(candidate);
 }
 

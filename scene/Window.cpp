@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "core/PreparedQuery.h"
 #include "scene/ElevationView.h"
+#include "scene/FigureCheck.h"
 #include "scene/FrameIndex.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"
@@ -220,6 +221,9 @@ void Window::setTextSize(qreal size)
 
 void Window::increaseFontSize()
 {
+    // Not past the size a window reads back.
+    if (FigureCheck::isAboveTextSizeBound(m_fontSize + 10))
+        return;
     WindowEdit_Command::record(this, tr("Increase Font"),
                                [this] { setTextSize(m_fontSize + 10); });
     pushUndo(false);

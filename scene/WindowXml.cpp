@@ -254,10 +254,10 @@ void Window::rebuild(const QDomDocument &document)
     if (root.hasAttribute(QStringLiteral("fontSize"))) {
         const QString size = root.attribute(QStringLiteral("fontSize"));
         // Items make whole points of it: one no int holds reads as a text that is no number.
-        if (!size.isEmpty()) {
-            const double points = size.toDouble();
+        // One above the bound is refused (the job reader names it): the window keeps its own.
+        const double points = size.toDouble();
+        if (!size.isEmpty() && !FigureCheck::isAboveTextSizeBound(points))
             m_fontSize = FigureCheck::isSound(points) ? points : 0;
-        }
     }
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/XmlLimits.h"
 #include "scene/ElevationView.h"
+#include "scene/FigureCheck.h"
 #include "scene/Window.h"
 
 #include <QCoreApplication>
@@ -183,22 +184,32 @@ bool JobReader::read(QIODevice *device, Job *job)
 
 QString JobReader::leftOutText() const
 {
-    if (m_leftOut.isEmpty())
-        return QString();
-    // A long list of them says no more than its start.
-    constexpr int named = 10;
-    QStringList lines = m_leftOut.mid(0, named);
-    if (m_leftOut.size() > named)
-        lines << QStringLiteral("and %1 more").arg(m_leftOut.size() - named);
-    return QStringLiteral("Items with a figure no window can have (not a number, or beyond "
-                          "10 km) were left out; the rest of the job was read:\n") +
-           lines.join(QLatin1Char('\n'));
+    // A long list says no more than its start.
+    const auto listed = [](const QStringList &all) {
+        constexpr int named = 10;
+        QStringList lines = all.mid(0, named);
+        if (all.size() > named)
+            lines << QStringLiteral("and %1 more").arg(all.size() - named);
+        return lines.join(QLatin1Char('\n'));
+    };
+    QStringList parts;
+    if (!m_leftOut.isEmpty())
+        parts << QStringLiteral("Items with a figure no window can have (not a number, or beyond "
+                                "10 km) were left out; the rest of the job was read:\n") +
+                     listed(m_leftOut);
+    if (!m_refused.isEmpty())
+        parts << QStringLiteral("Values no window can have (a text size above %1 points) were "
+                                "not taken; each window keeps its own:\n")
+                         .arg(FigureCheck::TextSizeBound) +
+                     listed(m_refused);
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 bool JobReader::read(const QByteArray &bytes, Job *job)
 {
     m_error.clear();
     m_leftOut.clear();
+    m_refused.clear();
     m_document = QDomDocument();
     if (!parse(bytes, &m_document, &m_error))
         return false;
@@ -295,6 +306,11 @@ void JobReader::readWindow(const QDomElement &element)
     for (const QString &item : window->takeLeftOutItems())
         m_leftOut
             << QStringLiteral("Window %1, %2").arg(Messages::excerpt(window->windowID()), item);
+    // The window did not take it (Window::rebuild).
+    const QString size = element.attribute(QStringLiteral("fontSize"));
+    if (!size.isEmpty() && FigureCheck::isAboveTextSizeBound(size.toDouble()))
+        m_refused << QStringLiteral("Window %1, fontSize \"%2\"")
+                         .arg(Messages::excerpt(window->windowID()), Messages::excerpt(size));
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
     m_views.append(view);

@@ -34,7 +34,12 @@ public:
     // The items left out of the windows read because a figure of theirs no window can hold, a
     // line each naming the window, the item and the figure; the rest of the job is read.
     QStringList leftOutItems() const { return m_leftOut; }
-    // The text for the "Framor Job Import" box that names them; empty when none was left out.
+    // The values of the windows read that were not taken because no window can have them (a
+    // text size above its bound), a line each naming the window and the field; the window keeps
+    // its own.
+    QStringList refusedValues() const { return m_refused; }
+    // The text for the "Framor Job Import" box that names them all; empty when nothing was left
+    // out or refused.
     QString leftOutText() const;
 
     // The checks of read() alone (well-formed, root element, version); nothing is read.
@@ -64,4 +69,5 @@ private:
     int m_jobId = 0;
     QString m_error;
     QStringList m_leftOut;
+    QStringList m_refused;
 };

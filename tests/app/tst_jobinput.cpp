@@ -1,6 +1,7 @@
 #include "app/Framor.h"
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "infills/Glass.h"
 #include "service/Gzip.h"
 #include "service/Job.h"
 #include "service/JobReader.h"
@@ -14,11 +15,17 @@
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/ViewDrag.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAction>
 #include <QFile>
 #include <QGraphicsItem>
 #include <QHash>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -389,14 +396,15 @@ private Q_SLOTS:
     }
 
     // A text size that no int holds reads as one that is no number (the window's is then 0,
-    // the label keeps its own): the items make whole points of it.
+    // the label keeps its own): the items make whole points of it. (One above the bound of text
+    // sizes is refused: textSizesAboveTheBound.)
     void textSizesBeyondAnInt_data()
     {
         QTest::addColumn<QByteArray>("size");
         QTest::newRow("nan") << QByteArray("nan");
-        QTest::newRow("1e308") << QByteArray("1e308");
+        QTest::newRow("-1e308") << QByteArray("-1e308");
         QTest::newRow("-inf") << QByteArray("-inf");
-        QTest::newRow("3e9") << QByteArray("3e9");
+        QTest::newRow("-3e9") << QByteArray("-3e9");
     }
 
     void textSizesBeyondAnInt()
@@ -416,9 +424,213 @@ private Q_SLOTS:
         QVERIFY(!written.contains(QLatin1String(size)));
     }
 
-    // The import as the user makes it: the box, and the job read without the item.
+    // A window's text size above the bound of text sizes is not taken: the window keeps its
+    // own, the box names the window and the field, and the rest of the job is read (at once:
+    // panes fit their captions from the window's size).
+    void textSizesAboveTheBound_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("1000") << QByteArray("1000") << true;
+        QTest::newRow("1000.5") << QByteArray("1000.5") << false;
+        QTest::newRow("10000") << QByteArray("10000") << false;
+        QTest::newRow("47500") << QByteArray("47500") << false;
+        QTest::newRow("1e6") << QByteArray("1e6") << false;
+        QTest::newRow("3e9") << QByteArray("3e9") << false;
+        QTest::newRow("1e308") << QByteArray("1e308") << false;
+        QTest::newRow("inf") << QByteArray("inf") << false;
+    }
+
+    void textSizesAboveTheBound()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(bool, taken);
+        loadCatalogue();
+        QByteArray window = secondWindow();
+        window.replace("WindowID=\"W2\" Metric=\"Yes\" fontSize=\"75\"",
+                       "WindowID=\"W2\" Metric=\"Yes\" fontSize=\"" + size + "\"");
+        QVERIFY(window.contains(size));
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, jobWith(windowWith() + window), &job));
+        QVERIFY(reader.leftOutItems().isEmpty());
+        const QList<Window *> windows = windowsOf(tabs);
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows.first()->fontSize(), 40.0);
+        QVERIFY(itemNames(windows.last()).contains(QStringLiteral("VMullion JAMBL")));
+        if (taken) {
+            QCOMPARE(windows.last()->fontSize(), size.toDouble());
+            QVERIFY(reader.refusedValues().isEmpty());
+            QCOMPARE(reader.leftOutText(), QString());
+            return;
+        }
+        QCOMPARE(windows.last()->fontSize(), 75.0);
+        const QString line = QStringLiteral("Window W2, fontSize \"%1\"").arg(QLatin1String(size));
+        QCOMPARE(reader.refusedValues(), QStringList{line});
+        QCOMPARE(reader.leftOutText(),
+                 "Values no window can have (a text size above 1000 points) were not taken; "
+                 "each window keeps its own:\n" +
+                     line);
+        const QString written = JobWriter::toXml(job, windows);
+        QCOMPARE(written.count(QLatin1String("fontSize=\"75\"")), 1);
+        QVERIFY(!written.contains(QLatin1String("fontSize=\"") + QLatin1String(size)));
+    }
+
+    // A window of more grid lines than generated names have numbers (1 to 639,981 in 32,768
+    // steps; each item draws one as it is made, before it reads its own): every item has a name
+    // of its own, those read keep theirs, and the read ends. A name maker that drew for ever
+    // would hang the test: the draws are bounded, far above what the read needs, and the test
+    // fails there.
+    void moreItemsOfAClassThanNumbers_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("every number taken by a name read") << true;
+        QTest::newRow("none named") << false;
+    }
+
+    void moreItemsOfAClassThanNumbers()
+    {
+        QFETCH(bool, named);
+        loadCatalogue();
+        constexpr int numbers = 32768;
+        QStringList names;
+        QByteArray items;
+        for (int i = 0; i <= numbers; ++i) {
+            QByteArray name;
+            if (named && i < numbers) {
+                name = "VGridLine" + QByteArray::number(1 + 640000ull * i / 32768);
+                names << QString::fromLatin1(name);
+                name = "<objectName>" + name + "</objectName>";
+            }
+            items += "<ITEM><VGridLine><label>G</label>" + name + "<Position X=\"" +
+                     QByteArray::number(i * 50) +
+                     "\" Y=\"-200\" H=\"400\" W=\"1\"/></VGridLine></ITEM>\n";
+        }
+        const QByteArray window =
+            "<Window SeriesName=\"S100\" WindowID=\"W1\" Metric=\"Yes\" fontSize=\"75\" "
+            "count=\"1\">" +
+            items + "</Window>";
+        quint64 draws = 0;
+        QRandomGenerator random(2024);
+        FrameItem::setRandomSource([&] {
+            if (++draws > 20000000)
+                qFatal("20,000,000 numbers drawn for the names of %d grid lines", numbers + 1);
+            return random.generate();
+        });
+        const auto restore = qScopeGuard([] { FrameItem::setRandomSource({}); });
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, jobWith(window), &job));
+        QVERIFY(reader.leftOutText().isEmpty());
+        const QList<FrameItem *> lines = frameItems(windowsOf(tabs).first());
+        QCOMPARE(lines.size(), numbers + 1);
+        QSet<QString> distinct;
+        for (const FrameItem *line : lines) {
+            QVERIFY(!line->objectName().isEmpty());
+            distinct.insert(line->objectName());
+        }
+        QCOMPARE(distinct.size(), numbers + 1);
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(distinct.contains(name), qPrintable(name));
+    }
+
+    // A job's frame 2000 x 2000 with a mullion at 800 and, in the bay to its right, 33
+    // transoms over one another (as a damaged file has them). The user deletes two of them,
+    // nudges the mullion by 1 mm with the arrow key and drops a pane in the left bay: the pane
+    // fills the left bay, the mullion its right neighbour.
+    void paneBesideACrowdedBay()
+    {
+        loadCatalogue();
+        const auto member = [](const char *kind, const QByteArray &name, const QByteArray &ends,
+                               int x, int y, int w, int h, const char *type, const char *detail) {
+            return "<ITEM><" + QByteArray(kind) + ">" + ends + "<objectName>" + name +
+                   "</objectName><detail>" + detail + "</detail><Position X=\"" +
+                   QByteArray::number(x) + "\" Y=\"" + QByteArray::number(y) + "\" H=\"" +
+                   QByteArray::number(h) + "\" W=\"" + QByteArray::number(w) +
+                   "\"/><componentType>" + type + "</componentType></" + kind + "></ITEM>\n";
+        };
+        const QByteArray jambs = "<UpperEnd>JAMBR</UpperEnd><LowerEnd>JAMBL</LowerEnd>";
+        QByteArray xml = "<Window SeriesName=\"S100\" WindowID=\"W1\" Metric=\"Yes\" "
+                         "fontSize=\"75\" count=\"1\">\n";
+        xml += member("HMullion", "HEAD", jambs, 50, 0, 1900, 50, "Head", "HEAD-1");
+        xml += member("HMullion", "SILL", jambs, 50, 1950, 1900, 50, "Sill", "SILL-1");
+        xml += member("VMullion", "JAMBL", {}, 0, 0, 50, 2000, "Jamb", "JAMB-1");
+        xml += member("VMullion", "JAMBR", {}, 1950, 0, 50, 2000, "Jamb", "JAMB-1");
+        xml += member("VMullion", "VM", "<UpperEnd>SILL</UpperEnd><LowerEnd>HEAD</LowerEnd>", 800,
+                      50, 50, 1900, "VMullion", "VM-1");
+        for (int i = 0; i < 33; ++i)
+            xml += member("HMullion", "TR" + QByteArray::number(i),
+                          "<UpperEnd>JAMBR</UpperEnd><LowerEnd>VM</LowerEnd>", 850, 600 + 5 * i,
+                          1100, 50, "HMullion", "HM-1");
+        xml += "</Window>";
+        WindowSet tabs;
+        Job job;
+        JobReader reader;
+        QVERIFY(tabs.readJob(reader, jobWith(xml), &job));
+        QVERIFY(reader.leftOutText().isEmpty());
+        ElevationView *view = tabs.view(0);
+        Window *window = view->window();
+        tabs.resize(1000, 800);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        view->centerOn(QPointF(400, 900));
+        FrameItem *mullion = window->findItem(QStringLiteral("VM"));
+        QVERIFY(mullion);
+        QCOMPARE(window->findItem(QStringLiteral("TR7"))->lowerEnd(), mullion);
+
+        for (const char *name : {"TR5", "TR20"}) {
+            FrameItem *transom = window->findItem(QString::fromLatin1(name));
+            QVERIFY(transom);
+            const QList<QAction *> entries = transom->buildContextMenu()->actions();
+            const auto remove = std::find_if(entries.cbegin(), entries.cend(), [](QAction *a) {
+                return a->text() == QLatin1String("Delete");
+            });
+            QVERIFY(remove != entries.cend());
+            (*remove)->trigger();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window->findItem(QStringLiteral("TR5")));
+        // Ten steps of 0.1 mm.
+        mullion->setSelected(true);
+        QCOMPARE(window->focusItem(), mullion);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(view->viewport(), Qt::Key_Right);
+        QCOMPARE(mullion->left(), 801.0);
+
+        QVERIFY(FramorTest::sendDrag(view, QStringLiteral("Glass,G"),
+                                     view->mapFromScene(QPointF(400, 900)), true));
+        Glass *pane = nullptr;
+        for (QGraphicsItem *item : window->items()) {
+            if (auto *glass = dynamic_cast<Glass *>(item))
+                pane = glass;
+        }
+        QVERIFY(pane);
+        QCOMPARE(pane->leftItem(), window->findItem(QStringLiteral("JAMBL")));
+        QCOMPARE(pane->rightItem(), mullion);
+        QCOMPARE(pane->topItem(), window->findItem(QStringLiteral("HEAD")));
+        QCOMPARE(pane->bottomItem(), window->findItem(QStringLiteral("SILL")));
+        QCOMPARE(pane->rect().width(), 751.0);
+    }
+
+    // The import as the user makes it: the box, and the job read without the item; a text size
+    // refused in another window is named in the same box.
+    void importNamesTheItemLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("an item left out") << QByteArray("75") << QString();
+        QTest::newRow("and a text size refused")
+            << QByteArray("1e6")
+            << QStringLiteral("\n\nValues no window can have (a text size above 1000 points) "
+                              "were not taken; each window keeps its own:\nWindow W2, fontSize "
+                              "\"1e6\"");
+    }
     void importNamesTheItemLeftOut()
     {
+        QFETCH(QByteArray, size);
+        QFETCH(QString, refused);
         MessageRecorder recorder;
         int code = -99;
         std::unique_ptr<Framor> framor =
@@ -431,6 +643,10 @@ private Q_SLOTS:
         const QByteArray place = "<Position X=\"0\" Y=\"0\" H=\"2000\" W=\"50\"/>";
         QVERIFY(job.contains(place));
         job.replace(place, "<Position X=\"nan\" Y=\"0\" H=\"2000\" W=\"50\"/>");
+        const qsizetype second = job.indexOf("WindowID=\"W2\"");
+        const qsizetype at = job.indexOf("fontSize=\"75\"", second);
+        QVERIFY(second > 0 && at > second);
+        job.replace(at, 13, "fontSize=\"" + size + "\"");
         const QString path = m_dir->filePath(QStringLiteral("import.xml"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(job) == job.size());
@@ -440,12 +656,14 @@ private Q_SLOTS:
                  QStringList{"warning: Framor Job Import / Items with a figure no window can have "
                              "(not a number, or beyond 10 km) were left out; the rest of the job "
                              "was read:\nWindow W1, item VMullion212657 (VMullion): Position X "
-                             "\"nan\""});
+                             "\"nan\"" +
+                             refused});
         QCOMPARE(recorder.last().textFormat, Qt::PlainText);
         QCOMPARE(framor->windowSet()->count(), 2);
         Window *w1 = framor->windowList().first();
         QVERIFY(!w1->findItem(QStringLiteral("VMullion212657")));
         QVERIFY(w1->findItem(QStringLiteral("VMullion583516")));
+        QCOMPARE(framor->windowList().last()->fontSize(), 75.0);
         recorder.clear();
         recorder.queueAnswers({QMessageBox::No});
         framor->close();

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -421,6 +422,49 @@ private Q_SLOTS:
         QCOMPARE(pane->labelFont().pointSize(), pointSize);
         QCOMPARE(pane->labelFont().family(), QString("Helvetica"));
         QVERIFY(pane->labelHeight() > 0);
+    }
+
+    // The caption's size as two points at a time from the window's size finds it, for captions
+    // that fit somewhere between: the same size, however large the window's.
+    void fitLabelFontAsStepped_data()
+    {
+        QTest::addColumn<qreal>("fontSize");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<qreal>("width");
+        const QString longer = QStringLiteral("Clear tempered 6 mm, low-e coating #2");
+        for (qreal size : {12.0, 13.0, 40.0, 75.0, 75.9, 331.0, 1000.0}) {
+            for (qreal width : {1.0, 30.0, 90.0, 250.0, 600.0, 1900.0, 7000.0}) {
+                for (const QString &caption : {QStringLiteral("GL1"), longer})
+                    QTest::addRow("%g points, %g mm, %d characters", size, width,
+                                  int(caption.size()))
+                        << size << caption << width;
+            }
+        }
+    }
+    void fitLabelFontAsStepped()
+    {
+        QFETCH(qreal, fontSize);
+        QFETCH(QString, caption);
+        QFETCH(qreal, width);
+        int size = int(fontSize);
+        QFont stepped(QStringLiteral("Helvetica"));
+        stepped.setPointSize(size);
+        qreal advance = 0;
+        do {
+            advance = QFontMetricsF(stepped).horizontalAdvance(caption);
+            size -= 2;
+            stepped.setPointSize(std::max(size, 1));
+        } while (size >= 10 && width < advance);
+
+        Window window;
+        auto *pane = new Glass(nullptr, &window);
+        pane->setDetail(caption);
+        pane->setWidth(width);
+        pane->setFontSize(fontSize);
+        pane->fitLabelFont();
+        QCOMPARE(pane->labelFont().pointSize(), stepped.pointSize());
+        QCOMPARE(pane->labelHeight(),
+                 QFontMetricsF(stepped).ascent() + QFontMetricsF(stepped).descent() + 1);
     }
 
     void textSizeFollowsTheWindow()

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -568,6 +569,114 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // One corner of the frame crowded: more than 32 items in one square well inside one of the
+    // index's cells, then fewer, down through 32 and 16, and more again; between the rounds
+    // the crowd's items move within it (by a hair or across it), leave it and come back, are
+    // resized, restacked, added and deleted, and the mullion through it is nudged.
+    void crowdedCells_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {3u, 11u, 29u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void crowdedCells()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList classes{QStringLiteral("VMullion"), QStringLiteral("HMullion"),
+                                  QStringLiteral("Glass"), QStringLiteral("Other")};
+        Elevation e(3);
+        // The mullion at 1000 runs through the square.
+        const QRectF square(1060, 560, 400, 400);
+        Shape *mullion = nullptr;
+        for (Shape *s : e.live()) {
+            if (s->className() == QLatin1String("VMullion") && s->left() == 1000)
+                mullion = s;
+        }
+        QVERIFY(mullion);
+        const auto coarse = [&](qreal from, qreal span) {
+            return from + random.bounded(int(span / 8)) * 8.0;
+        };
+        const auto placeInSquare = [&](Shape *s) {
+            s->setPos(coarse(square.left(), square.width() - 40),
+                      coarse(square.top(), square.height() - 40));
+        };
+        const auto resizeSmall = [&](Shape *s) {
+            s->resize(random.bounded(6) * 8.0, random.bounded(6) * 8.0);
+        };
+        const auto addToSquare = [&] {
+            Shape *s = e.add(classes.at(random.bounded(4)), QRectF(0, 0, 1, 1));
+            resizeSmall(s);
+            placeInSquare(s);
+            s->setZValue(random.bounded(3));
+            return s;
+        };
+        QList<QPointer<Shape>> crowd;
+        const auto liveCrowd = [&] {
+            crowd.removeIf(
+                [](const QPointer<Shape> &s) { return !s || s->isScheduledForDeletion(); });
+            return crowd.size();
+        };
+        for (int i = 0; i < 40; ++i)
+            crowd.append(addToSquare());
+
+        // The crowd's size round by round: down through 32 and 16, up again, and down while
+        // the cell still keeps its order.
+        const int sizes[] = {40, 36, 31, 25, 20, 17, 24, 30, 35, 28, 22, 15, 10, 18, 26, 34, 38};
+        bool above = false;
+        bool between = false;
+        bool below = false;
+        QString failure;
+        for (int round = 0; round < int(std::size(sizes)); ++round) {
+            const int size = sizes[round];
+            while (liveCrowd() > size) {
+                Shape *s = crowd.at(random.bounded(int(crowd.size())));
+                if (random.bounded(2))
+                    delete s;
+                else
+                    s->deleteIt();
+            }
+            while (liveCrowd() < size)
+                crowd.append(addToSquare());
+            for (int move = 0; move < 8; ++move) {
+                Shape *s = crowd.at(random.bounded(int(crowd.size())));
+                switch (random.bounded(5)) {
+                case 0:
+                    s->moveBy(random.bounded(2) ? 0.5 : -0.5, 0);
+                    break;
+                case 1:
+                    placeInSquare(s);
+                    break;
+                case 2:
+                    resizeSmall(s);
+                    break;
+                case 3:
+                    s->setZValue(random.bounded(3));
+                    break;
+                default: {
+                    // Out of the square and back in, between two lookups.
+                    const QPointF was = s->pos();
+                    s->setPos(coarse(100, 2800), coarse(100, 2800));
+                    QVERIFY2(sameAnswers(e.window, &failure),
+                             qPrintable(QStringLiteral("round %1, out: ").arg(round) + failure));
+                    s->setPos(was);
+                    break;
+                }
+                }
+            }
+            mullion->moveBy(round % 2 ? -1 : 1, 0);
+            const int now = liveCrowd();
+            above = above || now > 32;
+            between = between || (above && now > 16 && now <= 32);
+            below = below || (above && now <= 16);
+            QVERIFY2(
+                sameAnswers(e.window, &failure),
+                qPrintable(QStringLiteral("round %1, %2 in the square: ").arg(round).arg(now) +
+                           failure));
+        }
+        QVERIFY(above && between && below);
     }
 };
 
