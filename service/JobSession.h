@@ -23,8 +23,8 @@ class RequestWait;
 struct HttpReply;
 
 // The session with the job server behind the main window: the start-up file, the job lock and
-// its renewal every 150 s, the catalogue chain, the job download, the save with its
-// verification and the crash-recovery file. It shows no window: what the user must be told at
+// its renewal every 150 s, the catalogue chain, the job download, the save (run by JobSave)
+// and the crash-recovery files (RecoveryFiles). It shows no window: what the user must be told at
 // the end of a step comes back in a Result, and the window shows it. Boxes that fall in the
 // middle of an exchange that goes on (a catalogue that fails, a verification download that
 // fails) go through Messages here, in their place.
@@ -168,7 +168,19 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent *event) override;
 
+public:
+    // A box for a Result.
+    static Messages::Box makeBox(Messages::Kind kind, const QString &title, const QString &text,
+                                 Qt::TextFormat format = Qt::AutoText);
+    static Result failed(const Messages::Box &box) { return {false, {box}}; }
+
 private:
+    friend class JobSave;
+
+    static inline const QString errorTitle = QStringLiteral("ERROR");
+    static inline const QString noCrashProtection =
+        QStringLiteral("Could not create a temp file for crash protection");
+
     struct LockReplyOutcome
     {
         bool busy = false;          // another lock request was waiting: none was made
@@ -177,17 +189,6 @@ private:
         LockAnswer answer = LockAnswer::Refused;
         QString message; // the server's Message
     };
-    // The checks a save makes before it sends, as far as they have come.
-    struct SaveCheck
-    {
-        bool lockSent = false;
-        bool lockRead = false;
-        LockReplyOutcome lock;
-        bool copyRequested = false; // the download of the server's copy is on its way
-    };
-    enum class Sending { Send, KeepServerCopy, Refused };
-    enum class SaveFailure { Upload, Verification };
-
     static QByteArray jobHash(const QByteArray &text);
     // The job file's bytes, whole.
     QByteArray jobBytes() const;
@@ -212,17 +213,6 @@ private:
     bool startJobDownload();
     QByteArray finishJobDownload(const QString &step, QString *failure, bool report);
     bool writeCrashFile(const QByteArray &text);
-    // While the save writes the text: reads the lock's answer once it has come and, when the
-    // lock is granted, sends the request for the server's copy.
-    void advanceSaveCheck(SaveCheck *check);
-    // Whether the save may send `sent`, once its checks are through; when it is refused,
-    // `refusal` says why.
-    Sending checkBeforeSending(SaveCheck *check, const QByteArray &sent, QString *refusal);
-    bool uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt);
-    Result verifySaved(const QByteArray &sent, const QByteArray &gzip,
-                       const HttpReply &uploadReply, bool recoveryWritten);
-    static Messages::Box saveFailedBox(SaveFailure failure, const QString &reason,
-                                       bool recoveryWritten);
 
     QString m_jobId;
     QString m_versionText;
