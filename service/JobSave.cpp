@@ -4,6 +4,7 @@
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
 #include "service/JobEncoder.h"
+#include "service/JobReader.h"
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/RecoveryFiles.h"
@@ -16,6 +17,22 @@
 namespace {
 
 constexpr int uploadAttempts = 2;
+
+const QString notChecked =
+    QStringLiteral("The job on the server could not be read to check it, so nothing was sent.");
+const QString keepOrReplace =
+    QStringLiteral("\n\nKeep the server's copy: nothing is sent; your changes stay in this window "
+                   "and in the recovery file.\nReplace it with yours: ");
+
+// Asks before a copy on the server that may hold work of its own is replaced; keeping it is
+// the default.
+bool replaceAsked(const QString &title, const QString &text)
+{
+    return Messages::choose(
+               Messages::Kind::Question, nullptr, title, text,
+               {QStringLiteral("Keep the Server's Copy"), QStringLiteral("Replace It with Mine")},
+               0) == 1;
+}
 
 } // namespace
 
@@ -53,17 +70,17 @@ JobSession::Result JobSave::run()
     const QByteArray sent = encoder.text();
     // A server copy that is this text holds no one else's work, even after a restore.
     const QByteArray sentHash = encoder.textHash();
-    s.m_ownCopies.insert(sentHash);
+    s.m_copies.own.insert(sentHash);
     // The recovery file holds what is being sent until the server is known to have it. It is
     // written, and the compression finished, while the lock and the server's copy are checked.
-    std::future<bool> crashFileWritten =
+    std::future<RecoveryFiles::Written> crashFileWritten =
         std::async(std::launch::async, RecoveryFiles::write, s.crashFilePath(), sent,
                    s.baseFilePath(), s.ownCopiesText());
-    const auto recoveryWritten = [&crashFileWritten] {
-        const bool written = crashFileWritten.get();
-        if (!written)
-            Messages::warning(nullptr, QStringLiteral("Warning"), JobSession::noCrashProtection);
-        return written;
+    const auto recoveryWritten = [this, &crashFileWritten] {
+        const RecoveryFiles::Written written = crashFileWritten.get();
+        for (const Messages::Box &box : m_session.recoveryWarnings(written).boxes)
+            Messages::show(box);
+        return written.text;
     };
 
     QString refusal;
@@ -78,21 +95,25 @@ JobSession::Result JobSave::run()
         const bool written = recoveryWritten();
         result = JobSession::failed(failedBox(SaveFailure::Upload, refusal, written));
     } else {
-        s.m_ownCopies.insert(gzipHash);
-        HttpReply uploadReply;
-        bool uploaded = false;
-        for (int attempt = 1; attempt <= uploadAttempts && !uploaded; ++attempt)
-            uploaded = upload(gzip, &uploadReply, attempt);
-        const bool written = recoveryWritten();
-        if (!uploaded) {
-            result =
-                JobSession::failed(failedBox(SaveFailure::Upload, uploadReply.failure, written));
-        } else {
-            Q_EMIT s.saveStep(QStringLiteral("Please Wait Verifing Job...."));
-            result = verify(sent, gzip, uploadReply, written);
-            if (result.ok)
-                s.m_ownCopies = {sentHash, gzipHash};
+        s.m_copies.own.insert(gzipHash);
+        result = send(sent, gzip, recoveryWritten);
+        if (result.ok) {
+            // What the server holds now is this text, and this session's own.
+            s.m_copies.own = {sentHash, gzipHash};
+            s.m_copies.damaged.clear();
+            s.m_copies.baseKnown = true;
+        } else if (!m_storedInstead.isEmpty()) {
+            s.m_copies.damaged.insert(JobSession::jobHash(m_storedInstead));
+            // Kept beside the recovery file at once: after a crash the next save knows it too.
+            QString error;
+            RecoveryFiles::writeBase(s.baseFilePath(), s.ownCopiesText(), &error);
         }
+    }
+    if (m_replacedDamaged) {
+        result.boxes.prepend(JobSession::makeBox(
+            Messages::Kind::Information, QStringLiteral("Saving"),
+            QStringLiteral("The job on the server was a damaged copy of the job this window "
+                           "sent before, so this save sent the job again without asking.")));
     }
     s.m_saving = false;
     return result;
@@ -114,60 +135,147 @@ JobSave::Sending JobSave::checkBeforeSending(const QByteArray &sent, QString *re
     JobSession &s = m_session;
     // The lock first: while it is ours no other session can store the job, so the copy read
     // next stays the server's until ours replaces it.
-    if (!m_lockSent) {
-        m_lock.busy = true;
-    } else if (!m_lockRead) {
-        m_lock = s.lockReply(true, s.m_jobId);
-        m_lockRead = true;
-    }
-    const JobSession::LockReplyOutcome &lock = m_lock;
-    if (lock.busy) {
-        *refusal = QStringLiteral("Another request for the job's lock was still waiting, so "
-                                  "nothing was sent.");
+    if (!lockGranted(refusal))
         return Sending::Refused;
-    }
-    if (lock.networkFailed) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("Experienced network problems issue lock, so nothing was sent."),
-            lock.failure);
-        return Sending::Refused;
-    }
-    if (lock.answer != LockAnswer::Granted) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("Another session holds the job, so nothing was sent."),
-            lock.message.isEmpty() ? QString()
-                                   : QStringLiteral("The server says: ") + lock.message);
-        return Sending::Refused;
-    }
-    s.m_lockGranted = true;
     QString why;
     const QString step = QStringLiteral("Checking job %1 on %2\u2026");
     const QByteArray stored = m_copyRequested ? s.finishJobDownload(step, &why, false)
                                               : s.downloadJob(step, &why, false);
     if (stored.isEmpty()) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("The job on the server could not be read to check it, so nothing was "
-                           "sent."),
-            why);
+        *refusal = NetworkFailure::withReason(notChecked, why);
         return Sending::Refused;
     }
     // Ours, or what we are about to send: no other session's work is lost. The bytes as
     // stored tell it at once as a rule; their text, unpacked, when another program packed them.
-    if (s.m_ownCopies.contains(JobSession::jobHash(stored)))
+    const QByteArray storedHash = JobSession::jobHash(stored);
+    if (s.m_copies.isOwn(storedHash))
         return Sending::Send;
+    // Our own upload, which the server did not keep whole: nobody else's work either.
+    if (s.m_copies.isDamagedOwn(storedHash)) {
+        m_replacedDamaged = true;
+        return Sending::Send;
+    }
     QByteArray storedText;
     QString gzipError;
-    if (gzipDecompress(stored, &storedText, &gzipError) &&
-        (storedText == sent || s.m_ownCopies.contains(JobSession::jobHash(storedText))))
+    if (!gzipDecompress(stored, &storedText, &gzipError)) {
+        *refusal = NetworkFailure::withReason(
+            notChecked,
+            QStringLiteral("The job on the server is not valid gzip data: %1").arg(gzipError));
+        return Sending::Refused;
+    }
+    if (storedText == sent || s.m_copies.isOwn(JobSession::jobHash(storedText)))
         return Sending::Send;
-    const int answer = Messages::choose(
-        Messages::Kind::Question, nullptr, QStringLiteral("Job Changed on the Server"),
-        QStringLiteral("The job on the server was changed by another session since it was "
-                       "opened here.\n\nKeep the server's copy: nothing is sent; your changes "
-                       "stay in this window and in the recovery file.\nReplace it with yours: "
-                       "the other session's changes on the server are lost."),
-        {QStringLiteral("Keep the Server's Copy"), QStringLiteral("Replace It with Mine")}, 0);
-    return answer == 1 ? Sending::Send : Sending::KeepServerCopy;
+    return checkOtherCopy(storedText, refusal);
+}
+
+bool JobSave::lockGranted(QString *refusal)
+{
+    if (!m_lockSent) {
+        m_lock.busy = true;
+    } else if (!m_lockRead) {
+        m_lock = m_session.lockReply(true, m_session.m_jobId);
+        m_lockRead = true;
+    }
+    if (m_lock.busy) {
+        *refusal = QStringLiteral("Another request for the job's lock was still waiting, so "
+                                  "nothing was sent.");
+        return false;
+    }
+    if (m_lock.networkFailed) {
+        *refusal = NetworkFailure::withReason(
+            QStringLiteral("Experienced network problems issue lock, so nothing was sent."),
+            m_lock.failure);
+        return false;
+    }
+    if (m_lock.answer != LockAnswer::Granted) {
+        *refusal = NetworkFailure::withReason(
+            QStringLiteral("Another session holds the job, so nothing was sent."),
+            m_lock.message.isEmpty() ? QString()
+                                     : QStringLiteral("The server says: ") + m_lock.message);
+        return false;
+    }
+    m_session.m_lockGranted = true;
+    return true;
+}
+
+JobSave::Sending JobSave::checkOtherCopy(const QByteArray &storedText, QString *refusal)
+{
+    // Only a job can be another session's work; anything else is a fault on the way.
+    QString readError;
+    if (!JobReader::check(storedText, &readError)) {
+        *refusal = NetworkFailure::withReason(
+            notChecked,
+            QStringLiteral("The job on the server is not a job file: %1").arg(readError));
+        return Sending::Refused;
+    }
+    bool replace = false;
+    if (!m_session.m_copies.baseKnown) {
+        replace = replaceAsked(
+            QStringLiteral("Server Copy Not Confirmed"),
+            QStringLiteral("Framor could not confirm which copy of the job on the server the "
+                           "recovered changes started from: the file that names it beside the "
+                           "recovery file was missing or could not be read.") +
+                keepOrReplace +
+                QStringLiteral("whatever the server's copy holds that your changes do not is "
+                               "lost."));
+    } else {
+        replace = replaceAsked(
+            QStringLiteral("Job Changed on the Server"),
+            QStringLiteral("The job on the server was changed by another session since it was "
+                           "opened here.") +
+                keepOrReplace +
+                QStringLiteral("the other session's changes on the server are lost."));
+    }
+    return replace ? Sending::Send : Sending::KeepServerCopy;
+}
+
+JobSession::Result JobSave::send(const QByteArray &sent, const QByteArray &gzip,
+                                 const std::function<bool()> &recoveryWritten)
+{
+    HttpReply uploadReply;
+    bool uploaded = false;
+    Stored stored = Stored::Unread;
+    QString why;
+    for (int attempt = 1; attempt <= uploadAttempts && !uploaded; ++attempt) {
+        uploaded = upload(gzip, &uploadReply, attempt);
+        // All of it left and no reply came: the server may well have stored it all the same,
+        // and only its copy can say.
+        if (!uploaded && uploadReply.requestSent) {
+            Q_EMIT m_session.saveStep(QStringLiteral("Please Wait Verifing Job...."));
+            stored = verify(sent, gzip, &why, false);
+            if (stored == Stored::Sent)
+                break;
+        }
+    }
+    const bool written = recoveryWritten();
+    if (!uploaded) {
+        if (stored != Stored::Sent) {
+            m_storedInstead.clear(); // not known to be our upload
+            return JobSession::failed(
+                failedBox(SaveFailure::Upload, uploadReply.failure, written));
+        }
+        m_session.removeCrashFile();
+        return {true,
+                {JobSession::makeBox(
+                    Messages::Kind::Information, QStringLiteral("Saving"),
+                    NetworkFailure::withReason(
+                        QStringLiteral("The job was saved: the job on the server is the job "
+                                       "sent, though the server did not reply to the upload."),
+                        uploadReply.failure),
+                    Qt::PlainText)}};
+    }
+    Q_EMIT m_session.saveStep(QStringLiteral("Please Wait Verifing Job...."));
+    stored = verify(sent, gzip, &why, true);
+    if (stored == Stored::Sent) {
+        m_session.removeCrashFile();
+        return {};
+    }
+    // The upload's status is not what decides it, but an error status is the likely cause.
+    if (uploadReply.status != 200) {
+        why = NetworkFailure::ofSent(true, uploadReply);
+        m_storedInstead.clear(); // the server did not say it took our upload
+    }
+    return JobSession::failed(failedBox(SaveFailure::Verification, why, written));
 }
 
 bool JobSave::upload(const QByteArray &gzip, HttpReply *reply, int attempt)
@@ -203,29 +311,27 @@ bool JobSave::upload(const QByteArray &gzip, HttpReply *reply, int attempt)
     return ok;
 }
 
-JobSession::Result JobSave::verify(const QByteArray &sent, const QByteArray &gzip,
-                                   const HttpReply &uploadReply, bool recoveryWritten)
+JobSave::Stored JobSave::verify(const QByteArray &sent, const QByteArray &gzip, QString *why,
+                                bool report)
 {
-    QString why;
+    why->clear();
     const QByteArray stored =
-        m_session.downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), &why);
+        m_session.downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), why, report);
+    m_storedInstead.clear();
+    if (stored.isEmpty())
+        return Stored::Unread;
     // The very bytes sent unpack to the text sent: only other bytes need unpacking to compare.
+    if (stored == gzip)
+        return Stored::Sent;
     QByteArray storedText;
     QString gzipError;
-    const bool same = !stored.isEmpty() && stored == gzip;
-    const bool whole =
-        same || (!stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError));
-    if (same || (whole && storedText == sent)) {
-        m_session.removeCrashFile();
-        return {};
-    }
-    // The upload's status is not what decides it, but an error status is the likely cause.
-    if (uploadReply.status != 200)
-        why = NetworkFailure::ofSent(true, uploadReply);
-    else if (why.isEmpty())
-        why = whole ? QStringLiteral("The job on the server differs from the job sent")
-                    : QStringLiteral("The job on the server is not valid gzip data");
-    return JobSession::failed(failedBox(SaveFailure::Verification, why, recoveryWritten));
+    const bool whole = gzipDecompress(stored, &storedText, &gzipError);
+    if (whole && storedText == sent)
+        return Stored::Sent;
+    m_storedInstead = stored;
+    *why = whole ? QStringLiteral("The job on the server differs from the job sent")
+                 : QStringLiteral("The job on the server is not valid gzip data");
+    return Stored::Other;
 }
 
 Messages::Box JobSave::failedBox(SaveFailure failure, const QString &reason, bool recoveryWritten)

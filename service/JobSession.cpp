@@ -547,13 +547,34 @@ bool JobSession::readRecoveryFile(QByteArray *text)
     if (!RecoveryFiles::readText(m_jobId, text))
         return false;
     // Without the copies its edits started from, the first save asks before it replaces any.
-    m_ownCopies = RecoveryFiles::readBase(m_jobId);
+    m_copies = RecoveryFiles::readBase(m_jobId);
     return true;
 }
 
-bool JobSession::writeCrashFile(const QByteArray &text)
+RecoveryFiles::Written JobSession::writeCrashFile(const QByteArray &text)
 {
     return RecoveryFiles::write(crashFilePath(), text, baseFilePath(), ownCopiesText());
+}
+
+JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &written,
+                                                bool textToo)
+{
+    Result result;
+    const QString title = QStringLiteral("Warning");
+    if (!written.text && textToo) {
+        result.ok = false;
+        result.boxes << makeBox(Messages::Kind::Warning, title, noCrashProtection);
+    }
+    // Without it the next restore cannot confirm where its edits started: said once, not at
+    // every tick, and not beside the recovery file's own warning, which says it all.
+    if (!written.baseError.isEmpty() && written.text && !m_baseWarned) {
+        m_baseWarned = true;
+        result.ok = false;
+        result.boxes << makeBox(Messages::Kind::Warning, title,
+                                noCrashProtection + QLatin1Char('\n') + written.baseError,
+                                Qt::PlainText);
+    }
+    return result;
 }
 
 void JobSession::removeCrashFile()
@@ -581,7 +602,7 @@ void JobSession::setJobText(const std::function<QString()> &jobText)
 
 QByteArray JobSession::ownCopiesText() const
 {
-    return RecoveryFiles::baseText(m_ownCopies);
+    return RecoveryFiles::baseText(m_copies);
 }
 
 QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
@@ -642,19 +663,21 @@ JobSession::Result JobSession::fetchJob(QByteArray *text)
         QStringLiteral("The job from the server is not valid gzip data: %1").arg(gzipError)));
 }
 
-void JobSession::jobLoaded(const QByteArray &text, bool counts)
+JobSession::Result JobSession::jobLoaded(const QByteArray &text, bool counts)
 {
     // Only a job that came whole may be saved over the server's or kept as the recovery file.
     m_loadCounts = counts;
-    m_ownCopies.clear();
-    if (m_loadCounts) {
-        m_ownCopies.insert(jobHash(text));
-        // The server keeps the bytes as they were sent: the same ones tell it without unpacking.
-        if (!m_fetchedHash.isEmpty())
-            m_ownCopies.insert(m_fetchedHash);
-    }
-    if (m_loadCounts && !writeCrashFile(text))
+    m_copies = KnownCopies();
+    if (!m_loadCounts)
+        return {};
+    m_copies.own.insert(jobHash(text));
+    // The server keeps the bytes as they were sent: the same ones tell it without unpacking.
+    if (!m_fetchedHash.isEmpty())
+        m_copies.own.insert(m_fetchedHash);
+    const RecoveryFiles::Written written = writeCrashFile(text);
+    if (!written.text)
         qCDebug(lcShell) << "cannot write the crash-recovery file";
+    return recoveryWarnings(written, false);
 }
 
 JobSession::Result JobSession::readImportFile(const QString &path, QByteArray *text)
@@ -712,16 +735,19 @@ JobSession::Result JobSession::tick()
                                                    "connectivity"));
         }
     }
+    const Result written = writeRecoveryNow();
+    result.ok = result.ok && written.ok;
+    result.boxes << written.boxes;
+    return result;
+}
+
+JobSession::Result JobSession::writeRecoveryNow()
+{
     // Until a job counts, the recovery file may be the only copy of the work: left alone. A
     // save in progress writes it itself.
     if (!m_loadCounts || m_loading || m_saving || m_closing)
-        return result;
-    if (!writeCrashFile(jobBytes())) {
-        result.ok = false;
-        result.boxes << makeBox(Messages::Kind::Warning, QStringLiteral("Warning"),
-                                noCrashProtection);
-    }
-    return result;
+        return {};
+    return recoveryWarnings(writeCrashFile(jobBytes()));
 }
 
 JobSession::Result JobSession::finishClose(bool saveFailed)

@@ -51,6 +51,8 @@ struct ThrottlingProxy::Link
     QTcpSocket *server = nullptr;
     qint64 forwarded = 0;
     double allowance = 0;
+    bool buffering = false;
+    bool clientGone = false; // buffering: the server side closes once all is passed on
 };
 
 ThrottlingProxy::ThrottlingProxy(quint16 target)
@@ -67,9 +69,10 @@ ThrottlingProxy::~ThrottlingProxy()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // The sockets first: closing, they still call on their links.
+            qDeleteAll(children());
             qDeleteAll(m_links);
             m_links.clear();
-            qDeleteAll(children());
         },
         Qt::BlockingQueuedConnection);
     m_thread.quit();
@@ -104,20 +107,28 @@ void ThrottlingProxy::accept()
 {
     while (QTcpSocket *client = m_listener->nextPendingConnection()) {
         client->setParent(this);
-        // Qt would otherwise read all the system holds into memory at once.
-        client->setReadBufferSize(proxyBufferBytes);
+        const bool buffering = m_buffering;
+        // Qt would otherwise read all the system holds into memory at once, which is what a
+        // buffer on the way does.
+        client->setReadBufferSize(buffering ? 0 : proxyBufferBytes);
         const int number = ++m_connections;
         if (number >= m_holdFirst && number < m_holdFirst + m_holdCount)
             continue; // held open, never answered
         auto *link = new Link;
         link->client = client;
         link->server = new QTcpSocket(this);
+        link->buffering = buffering;
         m_links << link;
         QTcpSocket *server = link->server;
         connect(server, &QTcpSocket::readyRead, client,
                 [client, server] { client->write(server->readAll()); });
         connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(client, &QTcpSocket::disconnected, server, [link] {
+            if (link->buffering)
+                link->clientGone = true;
+            else
+                link->server->disconnectFromHost();
+        });
         server->connectToHost(QHostAddress::LocalHost, m_target);
     }
 }
@@ -127,6 +138,10 @@ void ThrottlingProxy::pump()
     const double seconds = m_clock.isValid() ? m_clock.restart() / 1000.0 : pumpMs / 1000.0;
     if (!m_clock.isValid())
         m_clock.start();
+    if (m_buffering) {
+        pumpBuffered(seconds);
+        return;
+    }
     const int rate = m_rate;
     const qint64 stallAfter = m_stallAfter;
     for (Link *link : std::as_const(m_links)) {
@@ -142,13 +157,40 @@ void ThrottlingProxy::pump()
             take = qMin(take, qMax(qint64(0), stallAfter - link->forwarded));
         if (take <= 0)
             continue;
-        const QByteArray bytes = link->client->read(take);
-        link->server->write(bytes);
-        link->forwarded += bytes.size();
-        link->allowance -= bytes.size();
-        if (link->forwarded > m_mostForwarded)
-            m_mostForwarded = link->forwarded;
+        forward(link, take);
+        link->allowance -= take;
     }
+}
+
+void ThrottlingProxy::pumpBuffered(double seconds)
+{
+    const int rate = m_rate;
+    m_lineAllowance = rate > 0 ? qMin(m_lineAllowance + rate * seconds, rate * 0.05) : 0;
+    for (Link *link : std::as_const(m_links)) {
+        if (link->server->state() != QAbstractSocket::ConnectedState)
+            continue;
+        qint64 take = link->client->bytesAvailable();
+        if (rate > 0)
+            take = qMin(take, qint64(m_lineAllowance));
+        if (take > 0) {
+            forward(link, take);
+            m_lineAllowance -= take;
+        }
+        if (link->clientGone && link->client->bytesAvailable() == 0)
+            link->server->disconnectFromHost();
+        // The line is busy with this connection until its bytes are through.
+        if (rate > 0 && link->client->bytesAvailable() > 0)
+            return;
+    }
+}
+
+void ThrottlingProxy::forward(Link *link, qint64 bytes)
+{
+    const QByteArray data = link->client->read(bytes);
+    link->server->write(data);
+    link->forwarded += data.size();
+    if (link->forwarded > m_mostForwarded)
+        m_mostForwarded = link->forwarded;
 }
 
 } // namespace FramorTest
