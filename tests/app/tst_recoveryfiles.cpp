@@ -113,21 +113,6 @@ private:
         return QDir(privateDirectory()).filePath(QStringLiteral("frm-6001.tmp"));
     }
 
-    // Edits the loaded job and ends as a crash would, once the tick has kept the edits.
-    void editAndCrash()
-    {
-        MessageRecorder recorder;
-        std::unique_ptr<Framor> framor = startLoaded();
-        QVERIFY(framor);
-        currentJob()->jobname = QStringLiteral("Recovered work");
-        tick(framor.get());
-        QVERIFY(recorder.isEmpty());
-        QVERIFY(readFile(textPath()).contains("Recovered work"));
-        QVERIFY(QFile::exists(basePath()));
-        // Killed: no close, no release.
-        Material::close();
-    }
-
 private Q_SLOTS:
     void initTestCase() { startServer(); }
     void init() { beginTest(); }
@@ -154,7 +139,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, base);
         QFETCH(bool, confirmed);
-        editAndCrash();
+        QVERIFY(editAndCrash(QStringLiteral("Recovered work")));
+        QVERIFY(QFile::exists(basePath()));
         const QByteArray kept = readFile(basePath());
         const QByteArray junk = QByteArray(64, 'z') + '\n';
         std::unique_ptr<PipeWatch> watch;
@@ -176,10 +162,9 @@ private Q_SLOTS:
         const QByteArray before = server().storedJob(reference);
 
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(0)});
-        std::unique_ptr<Framor> framor = startLoaded();
+        std::unique_ptr<Framor> framor = startRecovered(
+            &recorder, QStringLiteral("Recovered work"), {Messages::namedButton(0)});
         QVERIFY(framor);
-        QCOMPARE(currentJob()->jobname, QStringLiteral("Recovered work"));
         QCOMPARE(framor->saveJob(), confirmed);
         QStringList expected{foundTempFile};
         if (!confirmed)

@@ -406,16 +406,7 @@ private Q_SLOTS:
         QFETCH(bool, otherSaved);
         QFETCH(bool, copiesKept);
         QFETCH(bool, asked);
-        {
-            MessageRecorder recorder;
-            std::unique_ptr<Framor> framor = startLoaded();
-            QVERIFY(framor);
-            currentJob()->jobname = QStringLiteral("Recovered work");
-            tick(framor.get());
-            QVERIFY(recorder.isEmpty());
-            // Killed: no close, no release.
-            Material::close();
-        }
+        QVERIFY(editAndCrash(QStringLiteral("Recovered work")));
         QVERIFY(suspendPastTheLock());
         if (otherSaved)
             QVERIFY(otherSaves(colleaguesWork()));
@@ -425,10 +416,9 @@ private Q_SLOTS:
         const QByteArray before = server().storedJob(reference);
 
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(0)});
-        std::unique_ptr<Framor> framor = startLoaded();
+        std::unique_ptr<Framor> framor = startRecovered(
+            &recorder, QStringLiteral("Recovered work"), {Messages::namedButton(0)});
         QVERIFY(framor);
-        QCOMPARE(currentJob()->jobname, QStringLiteral("Recovered work"));
         QCOMPARE(framor->saveJob(), !asked);
         QStringList expected{foundTempFile};
         if (asked)

@@ -145,6 +145,29 @@ private:
                        {QStringLiteral("-platform"), QStringLiteral("offscreen"), bootstrap});
     }
 
+    // The catalogue list, catalogue S100 and `job` as `ref` on the server, so that a run of the
+    // program loads the job and keeps its recovery file.
+    bool serveJob(const QString &ref, const QByteArray &job)
+    {
+        JobServer &server = m_server->server();
+        return server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n") &&
+               server.storeCatalogue(
+                   QStringLiteral("S100"),
+                   gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))) &&
+               server.storeJob(ref, gzipCompress(job));
+    }
+    // The other tests' server has no catalogues.
+    void withdrawCatalogues()
+    {
+        QFile::remove(QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt")));
+    }
+    QByteArray bootstrapFor(const QString &ref) const
+    {
+        return "<bootstrap><host>" + m_server->server().hostText().toUtf8() +
+               "</host><encryptionCode>" + secretCode.toUtf8() + "</encryptionCode><reference>" +
+               ref.toUtf8() + "</reference></bootstrap>";
+    }
+
     // Shown top-level main windows (there must be none after a refused start).
     static int shownMainWindows()
     {
@@ -598,20 +621,12 @@ private Q_SLOTS:
         // This run's server has the catalogue and the job, so that a copy loads the job and
         // keeps its recovery file.
         JobServer &server = m_server->server();
-        const QString list =
-            QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt"));
-        const auto withoutCatalogues = qScopeGuard([&] { QFile::remove(list); });
+        const auto withoutCatalogues = qScopeGuard([&] { withdrawCatalogues(); });
         const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
-        QVERIFY(server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
-        QVERIFY(server.storeCatalogue(
-            QStringLiteral("S100"),
-            gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))));
-        QVERIFY(server.storeJob(QStringLiteral("6001"), gzipCompress(job)));
+        QVERIFY(serveJob(QStringLiteral("6001"), job));
         QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
         QVERIFY(tmp.isValid());
-        const QByteArray bootstrap = "<bootstrap><host>" + server.hostText().toUtf8() +
-                                     "</host><encryptionCode>" + secretCode.toUtf8() +
-                                     "</encryptionCode><reference>6001</reference></bootstrap>";
+        const QByteArray bootstrap = bootstrapFor(QStringLiteral("6001"));
         const QString files = tmp.filePath(QStringLiteral("data/framor/"));
         const QString recoveryFile = files + QStringLiteral("frm-6001.tmp");
         const QString lockFile = files + QStringLiteral("frm-6001.lock");
@@ -691,20 +706,12 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         JobServer &server = m_server->server();
-        const QString list =
-            QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt"));
-        const auto withoutCatalogues = qScopeGuard([&] { QFile::remove(list); });
+        const auto withoutCatalogues = qScopeGuard([&] { withdrawCatalogues(); });
         const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
-        QVERIFY(server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
-        QVERIFY(server.storeCatalogue(
-            QStringLiteral("S100"),
-            gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))));
-        QVERIFY(server.storeJob(QStringLiteral("6002"), gzipCompress(job)));
+        QVERIFY(serveJob(QStringLiteral("6002"), job));
         QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
         QVERIFY(tmp.isValid());
-        const QByteArray bootstrap = "<bootstrap><host>" + server.hostText().toUtf8() +
-                                     "</host><encryptionCode>" + secretCode.toUtf8() +
-                                     "</encryptionCode><reference>6002</reference></bootstrap>";
+        const QByteArray bootstrap = bootstrapFor(QStringLiteral("6002"));
         const QString recoveryFile = tmp.filePath(QStringLiteral("data/framor/frm-6002.tmp"));
 
         QProcess program;
