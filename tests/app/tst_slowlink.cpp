@@ -218,16 +218,16 @@ private Q_SLOTS:
 
         ThrottlingProxy proxy(server().port());
         proxy.setBuffering(true);
-        // Four seconds on the line for the job, one more than the reply is waited for; what
+        // Five seconds on the line for the job, one more than the reply is waited for; what
         // follows it on the line waits for it.
-        proxy.setUploadRate(int(gzip.size() / 4));
+        proxy.setUploadRate(int(gzip.size() / 5));
         QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);
         SendLimits limits;
-        limits.idleMs = 3000;
+        limits.idleMs = 4000;
         SendLimits::setStandard(limits);
         QVERIFY(framor->saveJob());
         QCOMPARE(recorder.summary(),
-                 QStringList{savedWithoutReply + "\nNo reply from the server within 3 s"});
+                 QStringList{savedWithoutReply + "\nNo reply from the server within 4 s"});
         QString error;
         QByteArray stored;
         QVERIFY(gzipDecompress(server().storedJob(reference), &stored, &error));

@@ -52,8 +52,21 @@ struct ThrottlingProxy::Link
     qint64 forwarded = 0;
     double allowance = 0;
     bool buffering = false;
-    bool clientGone = false; // buffering: the server side closes once all is passed on
+    // Buffering: what the client sent so far, where its latest burst after a pause began, and
+    // how much is passed on at most (-1: all).
+    qint64 received = 0;
+    qint64 burstStart = 0;
+    QElapsedTimer lastArrival;
+    qint64 passOn = -1;
 };
+
+namespace {
+
+// Bytes a client sends alone, long after its request, as it closes: its TLS closing alert.
+constexpr qint64 closingBytes = 64;
+constexpr int closingPauseMs = 500;
+
+} // namespace
 
 ThrottlingProxy::ThrottlingProxy(quint16 target)
     : m_target(target)
@@ -123,11 +136,23 @@ void ThrottlingProxy::accept()
         connect(server, &QTcpSocket::readyRead, client,
                 [client, server] { client->write(server->readAll()); });
         connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(client, &QTcpSocket::readyRead, server, [link] {
+            const qint64 total = link->forwarded + link->client->bytesAvailable();
+            if (total <= link->received)
+                return;
+            if (link->lastArrival.isValid() && link->lastArrival.elapsed() > closingPauseMs)
+                link->burstStart = link->received;
+            link->received = total;
+            link->lastArrival.restart();
+        });
+        // What a buffer holds still goes on, and the server closes once it has answered. The
+        // client's closing alert is not passed on: the in-process server's TLS socket fails on
+        // one that comes in while it writes its reply.
         connect(client, &QTcpSocket::disconnected, server, [link] {
-            if (link->buffering)
-                link->clientGone = true;
-            else
+            if (!link->buffering)
                 link->server->disconnectFromHost();
+            else if (link->burstStart > 0 && link->received - link->burstStart <= closingBytes)
+                link->passOn = link->burstStart;
         });
         server->connectToHost(QHostAddress::LocalHost, m_target);
     }
@@ -165,21 +190,23 @@ void ThrottlingProxy::pump()
 void ThrottlingProxy::pumpBuffered(double seconds)
 {
     const int rate = m_rate;
-    m_lineAllowance = rate > 0 ? qMin(m_lineAllowance + rate * seconds, rate * 0.05) : 0;
+    // A loaded machine that pumps late still keeps the rate.
+    m_lineAllowance = rate > 0 ? qMin(m_lineAllowance + rate * seconds, rate * 0.25) : 0;
     for (Link *link : std::as_const(m_links)) {
         if (link->server->state() != QAbstractSocket::ConnectedState)
             continue;
         qint64 take = link->client->bytesAvailable();
+        if (link->passOn >= 0)
+            take = qMin(take, link->passOn - link->forwarded);
         if (rate > 0)
             take = qMin(take, qint64(m_lineAllowance));
         if (take > 0) {
             forward(link, take);
             m_lineAllowance -= take;
         }
-        if (link->clientGone && link->client->bytesAvailable() == 0)
-            link->server->disconnectFromHost();
         // The line is busy with this connection until its bytes are through.
-        if (rate > 0 && link->client->bytesAvailable() > 0)
+        const bool through = link->passOn >= 0 && link->forwarded >= link->passOn;
+        if (rate > 0 && !through && link->client->bytesAvailable() > 0)
             return;
     }
 }

@@ -35,7 +35,7 @@ public:
     // A buffer on the way, as a router's in front of a slow line: everything the client sends is
     // taken at once, so that it has all left the client's computer, and passed on at the upload
     // rate, the connections in turn on the one line. What a connection sent before its client
-    // closed it is still passed on whole.
+    // closed it is still passed on whole, and the server's side stays until the server closes.
     void setBuffering(bool buffering) { m_buffering = buffering; }
     // After this many bytes of one connection nothing more is taken from the client: the link
     // stalls. Negative: never.
