@@ -484,7 +484,7 @@ void Framor::loadAtStartup()
     QByteArray text;
     const bool whole = showResult(m_session->fetchJob(&text));
     const bool read = readJobInto(text, true);
-    m_session->jobLoaded(text, whole && read);
+    showResult(m_session->jobLoaded(text, whole && read));
 }
 
 void Framor::loadJob()
@@ -564,6 +564,15 @@ void Framor::timerEvent(QTimerEvent *event)
 void Framor::tick()
 {
     showResult(m_session->tick());
+}
+
+void Framor::keepEditsOnDisk()
+{
+    // A close has written or removed the recovery file itself.
+    if (m_session->isClosing())
+        return;
+    for (const Messages::Box &box : m_session->writeRecoveryNow().boxes)
+        qCWarning(lcShell).noquote() << box.title << box.text;
 }
 
 void Framor::sessionIdle()

@@ -95,6 +95,10 @@ public:
     QNetworkAccessManager *lockManager() const { return m_session->lockManager(); }
     QNetworkAccessManager *jobManager() const { return m_session->jobManager(); }
     JobSession *session() const { return m_session; }
+    // Writes the recovery file with the job as it stands, as the tick does, when the program is
+    // about to end without a close; nothing goes to the server. Any box is only logged: no one
+    // may be there to answer it.
+    void keepEditsOnDisk();
 
 public Q_SLOTS:
     void loadWindows();

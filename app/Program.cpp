@@ -2,6 +2,7 @@
 
 #include "app/Framor.h"
 #include "app/ItemKinds.h"
+#include "app/SessionEnd.h"
 #include "service/Session.h"
 #include "service/TrustedCertificates.h"
 #include "core/Messages.h"
@@ -65,6 +66,8 @@ int run(const QStringList &arguments)
     const std::unique_ptr<Framor> framor = start(arguments, &exitCode);
     if (!framor)
         return exitCode;
+    // A logout, a shutdown or kill keeps the edits in the recovery file before the end.
+    const SessionEnd sessionEnd(framor.get());
     return QApplication::exec();
 }
 

@@ -385,6 +385,14 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
             response.body = givenAnswer;
             if (request.path == QLatin1String("/getReportID.php"))
                 m_service->registerReportId(givenAnswer);
+        } else if (modes.contains(Failure::CorruptGzip) &&
+                   request.path == QLatin1String("/putgzJob.php")) {
+            HttpRequest damaged = request;
+            for (FormPart &part : damaged.parts) {
+                if (part.isFile)
+                    part.data = corruptGzip(part.data);
+            }
+            response = m_service->handle(damaged);
         } else {
             response = m_service->handle(request);
         }

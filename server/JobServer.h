@@ -29,7 +29,8 @@ public:
         ServerError,      // HTTP 500, nothing done
         DropMidReply,     // the request is served, but the connection drops half way through
         SlowReply,        // the reply comes after slowReplyDelay()
-        CorruptGzip,      // a catalogue or job is served as damaged gzip
+        CorruptGzip,      // a catalogue or job is served as damaged gzip; an uploaded job is
+                          // stored so, and the upload answered as if it were whole
         WrongVerifyBytes, // a job is served with one byte of its content changed
         NoReportId,       // the report id is "-1"
         DropUnserved,     // nothing is done and the connection drops half way through a reply

@@ -30,6 +30,9 @@ struct HttpReply
     // Set by the sender when neither connection attempt succeeded: the caller warns with
     // failure alone before its own box.
     bool notConnected = false;
+    // Set by the sender when every byte of the request left this computer: the server may have
+    // acted on it even when no reply came.
+    bool requestSent = false;
 
     // The value of the first header line with that key, without regard to case.
     QByteArray header(const QByteArray &key) const;

@@ -127,6 +127,11 @@ HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const 
 {
     HttpReply parts;
     *stall = Stall::None;
+    // Counted as it goes, since a connection that has closed tells no more.
+    const auto taken = [&](HttpReply reply, qint64 unsentNow) {
+        reply.requestSent = unsentNow <= 0;
+        return reply;
+    };
     qint64 unsent = unsentBytes(socket);
     qint64 receivedBytes = 0;
     QElapsedTimer sinceProgress;
@@ -135,10 +140,11 @@ HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const 
     for (;;) {
         *received += socket.readAll();
         parts = splitReply(*received);
+        // A reply is under way: the server has read the request.
         if (parts.headerFound && (!parts.valid || parts.complete))
-            return parts;
+            return taken(parts, 0);
         if (!connected(socket))
-            return parts;
+            return taken(parts, parts.headerFound ? 0 : unsent);
         const qint64 nowUnsent = unsentBytes(socket);
         if (nowUnsent < unsent || received->size() > receivedBytes)
             sinceProgress.restart();
@@ -154,7 +160,7 @@ HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const 
         if (leftMs <= 0) {
             *stall = unsent > 0 ? Stall::Sending : Stall::Replying;
             *received += socket.readAll();
-            return splitReply(*received);
+            return taken(splitReply(*received), unsent);
         }
         // Bytes leaving the system's queue raise no event: the wait's slices look in on them.
         WaitProgress::runUntil(

@@ -7,12 +7,14 @@
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
 #include "service/JobEncoder.h"
+#include "service/JobSave.h"
 #include "service/JobFileLock.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
 #include "service/LockReply.h"
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
+#include "service/RecoveryFiles.h"
 #include "service/RequestWait.h"
 #include "service/Session.h"
 #include "core/CheckedFile.h"
@@ -35,17 +37,12 @@
 
 namespace {
 
-const QString errorTitle = QStringLiteral("ERROR");
 const QString cannotImport = QStringLiteral("Cannot Import Job");
 const QString importTitle = QStringLiteral("Framor Job Import");
 const QString networkError = QStringLiteral("Network Error");
 const QString lockPath = QStringLiteral("/addon/setLockStatus.php");
-const QString noCrashProtection =
-    QStringLiteral("Could not create a temp file for crash protection");
 
 constexpr int tickMs = 150000;
-constexpr int uploadAttempts = 2;
-constexpr int hashBytes = 32;
 
 // The request wait's own replies are ours to delete, whatever way we leave.
 struct ReplyDeleter
@@ -57,46 +54,6 @@ struct ReplyDeleter
     }
 };
 using ReplyHolder = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-Messages::Box box(Messages::Kind kind, const QString &title, const QString &text,
-                  Qt::TextFormat format = Qt::AutoText)
-{
-    Messages::Box b;
-    b.kind = kind;
-    b.title = title;
-    b.text = text;
-    b.textFormat = format;
-    return b;
-}
-
-JobSession::Result failed(const Messages::Box &b)
-{
-    return {false, {b}};
-}
-
-// Whole or not at all, and for the user alone: the recovery file is their work, and a failed
-// write must leave the last good copy. Any thread.
-bool writePrivateFile(const QString &path, const QByteArray &text)
-{
-    if (path.isEmpty() || text.isEmpty())
-        return false;
-    QString error;
-    if (writeFileChecked(path, text, &error, FileAccess::OwnerOnly))
-        return true;
-    qCDebug(lcShell).noquote() << error;
-    return false;
-}
-
-// The recovery file and, beside it, the server copies its edits may replace; true when the
-// recovery file was written. Any thread.
-bool writeRecoveryFiles(const QString &path, const QByteArray &text, const QString &basePath,
-                        const QByteArray &base)
-{
-    // Without it the recovery file is still worth having: its first save then asks.
-    if (!base.isEmpty() && !writePrivateFile(basePath, base))
-        qCDebug(lcShell) << "cannot write the recovery file's server copies";
-    return writePrivateFile(path, text);
-}
 
 // A GET of the catalogue chain, with the fixed request lines every request carries.
 PostHeader catalogueRequest(const QString &target, bool gzipBody)
@@ -119,14 +76,6 @@ QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QS
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     return request;
-}
-
-QString privateFilePath(const QString &jobId, const QString &suffix)
-{
-    const QString dir = privateDirectory();
-    if (dir.isEmpty())
-        return QString();
-    return QDir(dir).filePath(QStringLiteral("frm-") + encodedFileName(jobId) + suffix);
 }
 
 } // namespace
@@ -181,14 +130,15 @@ JobSession::Result JobSession::readStartFile(const QString &path)
     const BootstrapFile bootstrap = BootstrapFile::read(path);
     switch (bootstrap.status()) {
     case BootstrapFile::Status::CannotOpen:
-        return failed(box(Messages::Kind::Critical, errorTitle, cannotImport));
+        return failed(makeBox(Messages::Kind::Critical, errorTitle, cannotImport));
     case BootstrapFile::Status::NotXml:
         // Not ours, as far as we can tell: it stays where it is.
-        return failed(box(Messages::Kind::Critical, errorTitle,
-                          cannotImport + QStringLiteral("\n\nThe start-up file is not valid XML "
-                                                        "(line %1, column %2).")
-                                             .arg(bootstrap.line())
-                                             .arg(bootstrap.column())));
+        return failed(
+            makeBox(Messages::Kind::Critical, errorTitle,
+                    cannotImport + QStringLiteral("\n\nThe start-up file is not valid XML "
+                                                  "(line %1, column %2).")
+                                       .arg(bootstrap.line())
+                                       .arg(bootstrap.column())));
     case BootstrapFile::Status::Refused:
         // Too big or too deep to be ours: left alone, and start-up goes on without a session.
         qCWarning(lcShell) << "the start-up file is not read:" << bootstrap.errorString();
@@ -206,8 +156,8 @@ JobSession::Result JobSession::readStartFile(const QString &path)
             problem == SessionProblem::InvalidCookie
                 ? QStringLiteral("The start-up file holds an invalid session code.")
                 : QStringLiteral("The start-up file names an invalid server host.");
-        return failed(box(Messages::Kind::Critical, errorTitle,
-                          cannotImport + QStringLiteral("\n\n") + why));
+        return failed(makeBox(Messages::Kind::Critical, errorTitle,
+                              cannotImport + QStringLiteral("\n\n") + why));
     }
     setJobId(bootstrap.reference());
     return {};
@@ -215,17 +165,17 @@ JobSession::Result JobSession::readStartFile(const QString &path)
 
 QString JobSession::crashFilePath() const
 {
-    return privateFilePath(m_jobId, QStringLiteral(".tmp"));
+    return RecoveryFiles::textPath(m_jobId);
 }
 
 QString JobSession::baseFilePath() const
 {
-    return privateFilePath(m_jobId, QStringLiteral(".base"));
+    return RecoveryFiles::basePath(m_jobId);
 }
 
 QString JobSession::jobLockPath() const
 {
-    return privateFilePath(m_jobId, QStringLiteral(".lock"));
+    return RecoveryFiles::path(m_jobId, QStringLiteral(".lock"));
 }
 
 bool JobSession::takeJobFileLock()
@@ -299,21 +249,21 @@ JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
         return {false, {}};
     if (reply.networkFailed) {
         return failed(
-            box(Messages::Kind::Warning, networkError,
-                NetworkFailure::withReason(
-                    QStringLiteral("Experienced network problems issue lock"), reply.failure),
-                Qt::PlainText));
+            makeBox(Messages::Kind::Warning, networkError,
+                    NetworkFailure::withReason(
+                        QStringLiteral("Experienced network problems issue lock"), reply.failure),
+                    Qt::PlainText));
     }
     switch (reply.answer) {
     case LockAnswer::Granted:
         return {};
     case LockAnswer::SetRefused:
-        return failed(box(
+        return failed(makeBox(
             Messages::Kind::Warning, QString(),
             NetworkFailure::withReason(QStringLiteral("Could not Extend/Set Lock"), reply.message),
             Qt::PlainText));
     case LockAnswer::ReleaseRefused:
-        return failed(box(
+        return failed(makeBox(
             Messages::Kind::Warning, QString(),
             NetworkFailure::withReason(QStringLiteral("Could not Release Lock"), reply.message),
             Qt::PlainText));
@@ -349,8 +299,8 @@ JobSession::Result JobSession::openStores()
     QString error;
     if (!Material::open(&error)) {
         qCDebug(lcShell) << "Failed to open Materials database: " << error;
-        result.boxes << box(Messages::Kind::Warning, QStringLiteral("Material Memory"),
-                            QStringLiteral("THIS DIDNT CREATE A DB"));
+        result.boxes << makeBox(Messages::Kind::Warning, QStringLiteral("Material Memory"),
+                                QStringLiteral("THIS DIDNT CREATE A DB"));
     }
     openEstimate();
     return result;
@@ -406,11 +356,12 @@ void JobSession::readCatalogs(bool error)
     if (m_closing)
         return;
 
-    const Messages::Box noCatalogues = box(Messages::Kind::Warning, QStringLiteral("NO CATALOGS"),
-                                           QStringLiteral("NO CATALOGS REGISTERED TO YOU"));
+    const Messages::Box noCatalogues =
+        makeBox(Messages::Kind::Warning, QStringLiteral("NO CATALOGS"),
+                QStringLiteral("NO CATALOGS REGISTERED TO YOU"));
     // A failed list is never read as one: its body may be anything.
     if (error) {
-        stopChain({false, {box(Messages::Kind::Warning, QString(), errorText), noCatalogues}});
+        stopChain({false, {makeBox(Messages::Kind::Warning, QString(), errorText), noCatalogues}});
         return;
     }
     const CatalogueList list = parseCatalogueList(body);
@@ -421,12 +372,12 @@ void JobSession::readCatalogs(bool error)
         // The lock this run took goes first: no one else could open the job until it expired.
         Result result = releaseLock();
         result.ok = false;
-        result.boxes << box(Messages::Kind::Warning, sessionHost(),
-                            QStringLiteral("Using Older Version\n") +
-                                Messages::excerpt(list.versionLine) +
-                                QStringLiteral(" Available\nUsing ") + m_versionText +
-                                QStringLiteral("\n Please update your version to continue "
-                                               "\n(re-install from login page)\n"));
+        result.boxes << makeBox(Messages::Kind::Warning, sessionHost(),
+                                QStringLiteral("Using Older Version\n") +
+                                    Messages::excerpt(list.versionLine) +
+                                    QStringLiteral(" Available\nUsing ") + m_versionText +
+                                    QStringLiteral("\n Please update your version to continue "
+                                                   "\n(re-install from login page)\n"));
         return stopChain(result, true);
     }
     if (list.catalogues.isEmpty())
@@ -577,42 +528,47 @@ void JobSession::endLoad()
 
 bool JobSession::hasRecoveryFile() const
 {
-    const QString path = crashFilePath();
-    return !path.isEmpty() && QFile::exists(path);
+    return RecoveryFiles::exists(m_jobId);
 }
 
 bool JobSession::readRecoveryFile(QByteArray *text)
 {
-    QFile file(crashFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RecoveryFiles::readText(m_jobId, text))
         return false;
-    // The file stays as it is: it holds the only copy of that work.
-    *text = file.readAll();
     // Without the copies its edits started from, the first save asks before it replaces any.
-    m_ownCopies.clear();
-    QFile base(baseFilePath());
-    if (base.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = base.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            const QByteArray hash = QByteArray::fromHex(line.trimmed());
-            if (hash.size() == hashBytes)
-                m_ownCopies.insert(hash);
-        }
-    }
+    m_copies = RecoveryFiles::readBase(m_jobId);
     return true;
 }
 
-bool JobSession::writeCrashFile(const QByteArray &text)
+RecoveryFiles::Written JobSession::writeCrashFile(const QByteArray &text)
 {
-    return writeRecoveryFiles(crashFilePath(), text, baseFilePath(), ownCopiesText());
+    return RecoveryFiles::write(crashFilePath(), text, baseFilePath(), ownCopiesText());
+}
+
+JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &written,
+                                                bool textToo)
+{
+    Result result;
+    const QString title = QStringLiteral("Warning");
+    if (!written.text && textToo) {
+        result.ok = false;
+        result.boxes << makeBox(Messages::Kind::Warning, title, noCrashProtection);
+    }
+    // Without it the next restore cannot confirm where its edits started: said once, not at
+    // every tick, and not beside the recovery file's own warning, which says it all.
+    if (!written.baseError.isEmpty() && written.text && !m_baseWarned) {
+        m_baseWarned = true;
+        result.ok = false;
+        result.boxes << makeBox(Messages::Kind::Warning, title,
+                                noCrashProtection + QLatin1Char('\n') + written.baseError,
+                                Qt::PlainText);
+    }
+    return result;
 }
 
 void JobSession::removeCrashFile()
 {
-    for (const QString &path : {crashFilePath(), baseFilePath()}) {
-        if (!path.isEmpty() && QFile::exists(path))
-            QFile::remove(path);
-    }
+    RecoveryFiles::remove(m_jobId);
 }
 
 QByteArray JobSession::jobHash(const QByteArray &text)
@@ -635,15 +591,7 @@ void JobSession::setJobText(const std::function<QString()> &jobText)
 
 QByteArray JobSession::ownCopiesText() const
 {
-    QList<QByteArray> lines;
-    for (const QByteArray &hash : m_ownCopies)
-        lines << hash.toHex();
-    // The same copies give the same file.
-    std::sort(lines.begin(), lines.end());
-    QByteArray text;
-    for (const QByteArray &line : std::as_const(lines))
-        text += line + '\n';
-    return text;
+    return RecoveryFiles::baseText(m_copies);
 }
 
 QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
@@ -699,29 +647,31 @@ JobSession::Result JobSession::fetchJob(QByteArray *text)
     if (JobReader::unpack(gzip, text, &gzipError))
         return {};
     text->clear();
-    return failed(box(Messages::Kind::Information, importTitle, gzipError));
+    return failed(makeBox(Messages::Kind::Information, importTitle, gzipError));
 }
 
-void JobSession::jobLoaded(const QByteArray &text, bool counts)
+JobSession::Result JobSession::jobLoaded(const QByteArray &text, bool counts)
 {
     // Only a job that came whole may be saved over the server's or kept as the recovery file.
     m_loadCounts = counts;
-    m_ownCopies.clear();
-    if (m_loadCounts) {
-        m_ownCopies.insert(jobHash(text));
-        // The server keeps the bytes as they were sent: the same ones tell it without unpacking.
-        if (!m_fetchedHash.isEmpty())
-            m_ownCopies.insert(m_fetchedHash);
-    }
-    if (m_loadCounts && !writeCrashFile(text))
+    m_copies = KnownCopies();
+    if (!m_loadCounts)
+        return {};
+    m_copies.own.insert(jobHash(text));
+    // The server keeps the bytes as they were sent: the same ones tell it without unpacking.
+    if (!m_fetchedHash.isEmpty())
+        m_copies.own.insert(m_fetchedHash);
+    const RecoveryFiles::Written written = writeCrashFile(text);
+    if (!written.text)
         qCDebug(lcShell) << "cannot write the crash-recovery file";
+    return recoveryWarnings(written, false);
 }
 
 JobSession::Result JobSession::readImportFile(const QString &path, QByteArray *text)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failed(box(Messages::Kind::Critical, errorTitle, cannotImport));
+        return failed(makeBox(Messages::Kind::Critical, errorTitle, cannotImport));
     *text = file.readAll();
     return {};
 }
@@ -730,229 +680,26 @@ JobSession::Result JobSession::checkJobFile(const QByteArray &text)
 {
     QString error;
     if (!JobReader::check(text, &error))
-        return failed(box(Messages::Kind::Information, importTitle, error));
+        return failed(makeBox(Messages::Kind::Information, importTitle, error));
     return {};
 }
 
 // --- save ------------------------------------------------------------------------------------
 
-bool JobSession::uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt)
-{
-    PostHeader request(QStringLiteral("/putgzJob.php"));
-    request.addValue(QStringLiteral("Cookie"), sessionCookie());
-    request.addValue(QStringLiteral("Host"), sessionHost());
-    request.setBoundary(PostHeader::standardBoundary());
-    request.addField(QStringLiteral("jid"), m_jobId);
-    request.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    request.addFile(QStringLiteral("upload_file"), gzip, m_jobId + QStringLiteral(".xml"));
-    request.finish(true);
-    bool ok = false;
-    {
-        const WaitProgress progress(QStringLiteral("Saving job %1 to %2\u2026 (attempt %3 of %4)")
-                                        .arg(m_jobId, sessionHost())
-                                        .arg(attempt)
-                                        .arg(uploadAttempts));
-        sendHttpsRequest(request, &ok, reply);
-    }
-    // The sender's own warning, shown as the upload fails, before the save's boxes.
-    if (reply->notConnected) {
-        QString text = reply->failure;
-        if (attempt < uploadAttempts)
-            text = NetworkFailure::withReason(
-                text, QStringLiteral("Framor tries again once this box is closed (attempt %1 "
-                                     "of %2).")
-                          .arg(attempt + 1)
-                          .arg(uploadAttempts));
-        Messages::warning(nullptr, QString(), text);
-    }
-    return ok;
-}
-
-void JobSession::advanceSaveCheck(SaveCheck *check)
-{
-    if (!check->lockSent || check->lockRead || !m_lockWait->hasAnswer())
-        return;
-    check->lock = lockReply(true, m_jobId);
-    check->lockRead = true;
-    if (!check->lock.busy && !check->lock.networkFailed &&
-        check->lock.answer == LockAnswer::Granted)
-        check->copyRequested = startJobDownload();
-}
-
-JobSession::Sending JobSession::checkBeforeSending(SaveCheck *check, const QByteArray &sent,
-                                                   QString *refusal)
-{
-    // The lock first: while it is ours no other session can store the job, so the copy read
-    // next stays the server's until ours replaces it.
-    if (!check->lockSent) {
-        check->lock.busy = true;
-    } else if (!check->lockRead) {
-        check->lock = lockReply(true, m_jobId);
-        check->lockRead = true;
-    }
-    const LockReplyOutcome &lock = check->lock;
-    if (lock.busy) {
-        *refusal = QStringLiteral("Another request for the job's lock was still waiting, so "
-                                  "nothing was sent.");
-        return Sending::Refused;
-    }
-    if (lock.networkFailed) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("Experienced network problems issue lock, so nothing was sent."),
-            lock.failure);
-        return Sending::Refused;
-    }
-    if (lock.answer != LockAnswer::Granted) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("Another session holds the job, so nothing was sent."),
-            lock.message.isEmpty() ? QString()
-                                   : QStringLiteral("The server says: ") + lock.message);
-        return Sending::Refused;
-    }
-    m_lockGranted = true;
-    QString why;
-    const QString step = QStringLiteral("Checking job %1 on %2\u2026");
-    const QByteArray stored = check->copyRequested ? finishJobDownload(step, &why, false)
-                                                   : downloadJob(step, &why, false);
-    if (stored.isEmpty()) {
-        *refusal = NetworkFailure::withReason(
-            QStringLiteral("The job on the server could not be read to check it, so nothing was "
-                           "sent."),
-            why);
-        return Sending::Refused;
-    }
-    // Ours, or what we are about to send: no other session's work is lost. The bytes as
-    // stored tell it at once as a rule; their text, unpacked, when another program packed them.
-    if (m_ownCopies.contains(jobHash(stored)))
-        return Sending::Send;
-    QByteArray storedText;
-    QString gzipError;
-    if (gzipDecompress(stored, &storedText, &gzipError) &&
-        (storedText == sent || m_ownCopies.contains(jobHash(storedText))))
-        return Sending::Send;
-    const int answer = Messages::choose(
-        Messages::Kind::Question, nullptr, QStringLiteral("Job Changed on the Server"),
-        QStringLiteral("The job on the server was changed by another session since it was "
-                       "opened here.\n\nKeep the server's copy: nothing is sent; your changes "
-                       "stay in this window and in the recovery file.\nReplace it with yours: "
-                       "the other session's changes on the server are lost."),
-        {QStringLiteral("Keep the Server's Copy"), QStringLiteral("Replace It with Mine")}, 0);
-    return answer == 1 ? Sending::Send : Sending::KeepServerCopy;
-}
-
 JobSession::Result JobSession::saveJob()
 {
-    if (m_saving || m_loading)
-        return {false, {}};
-    if (!m_loadCounts) {
-        // Whatever the editor holds now is not the job; the server's copy must stay.
-        return failed(box(Messages::Kind::Warning, errorTitle,
-                          QStringLiteral("The job was not loaded, so it was not saved.\nThe job "
-                                         "on the server is unchanged.")));
-    }
-    m_saving = true;
-    const WaitScope scope(this);
-    // The lock request travels while the text is written; its answer is read between windows
-    // as soon as it is there, and a granted lock sends for the server's copy at once. The text
-    // is converted, hashed and compressed meanwhile, a window or two behind.
-    SaveCheck check;
-    check.lockSent = sendLockRequest(true, m_jobId);
-    JobEncoder encoder;
-    if (m_jobWriter) {
-        m_jobWriter([this, &encoder, &check](QString piece) {
-            encoder.add(std::move(piece));
-            advanceSaveCheck(&check);
-        });
-    }
-    Q_EMIT saveStep(QStringLiteral("Please Wait Saving Job...."));
-    const QByteArray sent = encoder.text();
-    // A server copy that is this text holds no one else's work, even after a restore.
-    const QByteArray sentHash = encoder.textHash();
-    m_ownCopies.insert(sentHash);
-    // The recovery file holds what is being sent until the server is known to have it. It is
-    // written, and the compression finished, while the lock and the server's copy are checked.
-    std::future<bool> crashFileWritten =
-        std::async(std::launch::async, writeRecoveryFiles, crashFilePath(), sent, baseFilePath(),
-                   ownCopiesText());
-    const auto recoveryWritten = [&crashFileWritten] {
-        const bool written = crashFileWritten.get();
-        if (!written)
-            Messages::warning(nullptr, QStringLiteral("Warning"), noCrashProtection);
-        return written;
-    };
-
-    QString refusal;
-    const Sending sending = checkBeforeSending(&check, sent, &refusal);
-    const QByteArray gzip = encoder.gzip();
-    const QByteArray gzipHash = encoder.gzipHash();
-    Result result;
-    if (sending == Sending::KeepServerCopy) {
-        recoveryWritten();
-        result = {false, {}};
-    } else if (sending == Sending::Refused) {
-        const bool written = recoveryWritten();
-        result = failed(saveFailedBox(SaveFailure::Upload, refusal, written));
-    } else {
-        m_ownCopies.insert(gzipHash);
-        HttpReply uploadReply;
-        bool uploaded = false;
-        for (int attempt = 1; attempt <= uploadAttempts && !uploaded; ++attempt)
-            uploaded = uploadJob(gzip, &uploadReply, attempt);
-        const bool written = recoveryWritten();
-        if (!uploaded) {
-            result = failed(saveFailedBox(SaveFailure::Upload, uploadReply.failure, written));
-        } else {
-            Q_EMIT saveStep(QStringLiteral("Please Wait Verifing Job...."));
-            result = verifySaved(sent, gzip, uploadReply, written);
-            if (result.ok)
-                m_ownCopies = {sentHash, gzipHash};
-        }
-    }
-    m_saving = false;
-    return result;
+    return JobSave(this).run();
 }
 
-JobSession::Result JobSession::verifySaved(const QByteArray &sent, const QByteArray &gzip,
-                                           const HttpReply &uploadReply, bool recoveryWritten)
+Messages::Box JobSession::makeBox(Messages::Kind kind, const QString &title, const QString &text,
+                                  Qt::TextFormat format)
 {
-    QString why;
-    const QByteArray stored = downloadJob(QStringLiteral("Verifying job %1 on %2\u2026"), &why);
-    // The very bytes sent unpack to the text sent: only other bytes need unpacking to compare.
-    QByteArray storedText;
-    QString gzipError;
-    const bool same = !stored.isEmpty() && stored == gzip;
-    const bool whole =
-        same || (!stored.isEmpty() && gzipDecompress(stored, &storedText, &gzipError));
-    if (same || (whole && storedText == sent)) {
-        removeCrashFile();
-        return {};
-    }
-    // The upload's status is not what decides it, but an error status is the likely cause.
-    if (uploadReply.status != 200)
-        why = NetworkFailure::ofSent(true, uploadReply);
-    else if (why.isEmpty())
-        why = whole ? QStringLiteral("The job on the server differs from the job sent")
-                    : QStringLiteral("The job on the server is not valid gzip data");
-    return failed(saveFailedBox(SaveFailure::Verification, why, recoveryWritten));
-}
-
-Messages::Box JobSession::saveFailedBox(SaveFailure failure, const QString &reason,
-                                        bool recoveryWritten)
-{
-    const bool upload = failure == SaveFailure::Upload;
-    // Only a recovery file this save wrote holds the latest changes.
-    const QString held =
-        !recoveryWritten ? QStringLiteral("The latest changes are only in the open window, not "
-                                          "on disk: free some disk space and save again to keep "
-                                          "them.")
-        : upload         ? QStringLiteral("Holding Temp file!!")
-                         : QStringLiteral("Holding Temp File!!!");
-    const QString first = upload ? QStringLiteral("An error occured Saving the job")
-                                 : QStringLiteral("Verification Failed");
-    return box(upload ? Messages::Kind::Warning : Messages::Kind::Information,
-               upload ? errorTitle : QStringLiteral("Saving"),
-               NetworkFailure::withReason(first + QLatin1Char('\n') + held, reason),
-               Qt::PlainText);
+    Messages::Box b;
+    b.kind = kind;
+    b.title = title;
+    b.text = text;
+    b.textFormat = format;
+    return b;
 }
 
 // --- tick and close --------------------------------------------------------------------------
@@ -969,21 +716,25 @@ JobSession::Result JobSession::tick()
         result.boxes << renewed.boxes;
         if (!renewed.ok) {
             result.ok = false;
-            result.boxes << box(Messages::Kind::Warning, QString(),
-                                QStringLiteral("Something has gone wrong we no longer have a "
-                                               "lock on this job.\n  Please check internet "
-                                               "connectivity"));
+            result.boxes << makeBox(Messages::Kind::Warning, QString(),
+                                    QStringLiteral("Something has gone wrong we no longer have a "
+                                                   "lock on this job.\n  Please check internet "
+                                                   "connectivity"));
         }
     }
+    const Result written = writeRecoveryNow();
+    result.ok = result.ok && written.ok;
+    result.boxes << written.boxes;
+    return result;
+}
+
+JobSession::Result JobSession::writeRecoveryNow()
+{
     // Until a job counts, the recovery file may be the only copy of the work: left alone. A
     // save in progress writes it itself.
     if (!m_loadCounts || m_loading || m_saving || m_closing)
-        return result;
-    if (!writeCrashFile(jobBytes())) {
-        result.ok = false;
-        result.boxes << box(Messages::Kind::Warning, QStringLiteral("Warning"), noCrashProtection);
-    }
-    return result;
+        return {};
+    return recoveryWarnings(writeCrashFile(jobBytes()));
 }
 
 JobSession::Result JobSession::finishClose(bool saveFailed)

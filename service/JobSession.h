@@ -1,7 +1,9 @@
 #pragma once
 
 #include "service/CatalogueList.h"
+#include "service/KnownCopies.h"
 #include "service/LockReply.h"
+#include "service/RecoveryFiles.h"
 #include "core/Messages.h"
 
 #include <QByteArray>
@@ -23,8 +25,8 @@ class RequestWait;
 struct HttpReply;
 
 // The session with the job server behind the main window: the start-up file, the job lock and
-// its renewal every 150 s, the catalogue chain, the job download, the save with its
-// verification and the crash-recovery file. It shows no window: what the user must be told at
+// its renewal every 150 s, the catalogue chain, the job download, the save (run by JobSave)
+// and the crash-recovery files (RecoveryFiles). It shows no window: what the user must be told at
 // the end of a step comes back in a Result, and the window shows it. Boxes that fall in the
 // middle of an exchange that goes on (a catalogue that fails, a verification download that
 // fails) go through Messages here, in their place.
@@ -130,12 +132,15 @@ public:
     bool hasRecoveryFile() const;
     // Reads the recovery file, and beside it the server copies its edits started from.
     bool readRecoveryFile(QByteArray *text);
+    // Whether the server copy that the edits started from is known (not after a restore from a
+    // recovery file without its base file).
+    bool baseKnown() const { return m_copies.baseKnown; }
     void removeCrashFile();
     // Downloads the job; ok when it came whole, and *text is the job file.
     Result fetchJob(QByteArray *text);
     // After the window read the job: `counts` says whether it may be saved, and such a job is
-    // kept as the recovery file.
-    void jobLoaded(const QByteArray &text, bool counts);
+    // kept as the recovery file (a base file that cannot be written is warned of).
+    Result jobLoaded(const QByteArray &text, bool counts);
     void setLoadCounts(bool counts) { m_loadCounts = counts; }
     // A local job file to read in place of the job, and its checks (well-formed, root
     // element, version).
@@ -148,6 +153,9 @@ public:
     Result saveJob();
     // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
     Result tick();
+    // The tick's rewrite of the crash-recovery file alone, when the program is about to end
+    // without a close (a signal, the desktop's session end).
+    Result writeRecoveryNow();
     // From now on no catalogue step, tick or load starts.
     void beginClose() { m_closing = true; }
     // The end of a close: releases the lock, removes the recovery file of a job known to be
@@ -168,7 +176,19 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent *event) override;
 
+public:
+    // A box for a Result.
+    static Messages::Box makeBox(Messages::Kind kind, const QString &title, const QString &text,
+                                 Qt::TextFormat format = Qt::AutoText);
+    static Result failed(const Messages::Box &box) { return {false, {box}}; }
+
 private:
+    friend class JobSave;
+
+    static inline const QString errorTitle = QStringLiteral("ERROR");
+    static inline const QString noCrashProtection =
+        QStringLiteral("Could not create a temp file for crash protection");
+
     struct LockReplyOutcome
     {
         bool busy = false;          // another lock request was waiting: none was made
@@ -177,17 +197,6 @@ private:
         LockAnswer answer = LockAnswer::Refused;
         QString message; // the server's Message
     };
-    // The checks a save makes before it sends, as far as they have come.
-    struct SaveCheck
-    {
-        bool lockSent = false;
-        bool lockRead = false;
-        LockReplyOutcome lock;
-        bool copyRequested = false; // the download of the server's copy is on its way
-    };
-    enum class Sending { Send, KeepServerCopy, Refused };
-    enum class SaveFailure { Upload, Verification };
-
     static QByteArray jobHash(const QByteArray &text);
     // The job file's bytes, whole.
     QByteArray jobBytes() const;
@@ -211,18 +220,10 @@ private:
     // finishJobDownload follows.
     bool startJobDownload();
     QByteArray finishJobDownload(const QString &step, QString *failure, bool report);
-    bool writeCrashFile(const QByteArray &text);
-    // While the save writes the text: reads the lock's answer once it has come and, when the
-    // lock is granted, sends the request for the server's copy.
-    void advanceSaveCheck(SaveCheck *check);
-    // Whether the save may send `sent`, once its checks are through; when it is refused,
-    // `refusal` says why.
-    Sending checkBeforeSending(SaveCheck *check, const QByteArray &sent, QString *refusal);
-    bool uploadJob(const QByteArray &gzip, HttpReply *reply, int attempt);
-    Result verifySaved(const QByteArray &sent, const QByteArray &gzip,
-                       const HttpReply &uploadReply, bool recoveryWritten);
-    static Messages::Box saveFailedBox(SaveFailure failure, const QString &reason,
-                                       bool recoveryWritten);
+    RecoveryFiles::Written writeCrashFile(const QByteArray &text);
+    // The boxes for a write of the recovery files: the recovery file's own warning (when
+    // `textToo`), and once a session the same for a base file that could not be written.
+    Result recoveryWarnings(const RecoveryFiles::Written &written, bool textToo = true);
 
     QString m_jobId;
     QString m_versionText;
@@ -241,10 +242,10 @@ private:
     QString m_catalogueFile;
     QStringList m_catalogueNames;
 
-    // Hashes of the server copies a save may replace without asking (see baseFilePath), of their
-    // text and of their bytes as the server keeps them.
-    QSet<QByteArray> m_ownCopies;
-    QByteArray m_fetchedHash; // of the job's bytes as the load downloaded them
+    // The server copies a save may replace without asking (see baseFilePath).
+    KnownCopies m_copies;
+    bool m_baseWarned = false; // a base file that could not be written was told of
+    QByteArray m_fetchedHash;  // of the job's bytes as the load downloaded them
     bool m_loadCounts = false;
     bool m_loading = false;
     bool m_saving = false;

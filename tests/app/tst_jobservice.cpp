@@ -73,6 +73,9 @@ const QString noCrashProtection =
 const QString onlyInWindow = QStringLiteral(
     "The latest changes are only in the open window, not on disk: free some disk space and save "
     "again to keep them.");
+const QString savedWithoutReply = QStringLiteral(
+    "information: Saving / The job was saved: the job on the server is the job sent, though the "
+    "server did not reply to the upload.");
 const QString closeAndSave =
     QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 
@@ -517,7 +520,7 @@ private Q_SLOTS:
             if (when == QLatin1String("tick")) {
                 tick(framor.get());
             } else if (when == QLatin1String("failed save")) {
-                server().setFailure(putJobPath, Failure::DropMidReply, 2);
+                server().setFailure(putJobPath, Failure::DropUnserved, 2);
                 QVERIFY(!framor->saveJob());
             } else {
                 QVERIFY(framor->saveJob());
@@ -1108,7 +1111,11 @@ private Q_SLOTS:
             << QStringList{lockNetworkError + answered500,
                            "warning:  / Something has gone wrong we no longer have a lock on "
                            "this job.\n  Please check internet connectivity"};
-        QTest::newRow("upload dropped once") << "drop-once" << QStringList();
+        // The reply cut short, the job stored: the copy on the server says so, and nothing is
+        // sent again.
+        QTest::newRow("upload dropped once")
+            << "drop-once" << QStringList{savedWithoutReply + cutOff};
+        // Nothing stored either time.
         QTest::newRow("upload dropped twice")
             << "drop-twice"
             << QStringList{"warning: ERROR / An error occured Saving the job\nHolding Temp "
@@ -1183,14 +1190,15 @@ private Q_SLOTS:
         } else if (scenario == QLatin1String("drop-once")) {
             server().setFailure(putJobPath, Failure::DropMidReply);
             QVERIFY(framor->saveJob());
-            QCOMPARE(server().requestCount(putJobPath), 2);
+            QCOMPARE(server().requestCount(putJobPath), 1);
             QCOMPARE(gunzip(server().storedJob(reference)), current);
             QVERIFY(!QFile::exists(framor->crashFilePath()));
         } else if (scenario == QLatin1String("drop-twice")) {
-            server().setFailure(putJobPath, Failure::DropMidReply, 2);
+            server().setFailure(putJobPath, Failure::DropUnserved, 2);
             QVERIFY(!framor->saveJob());
             QCOMPARE(server().requestCount(putJobPath), 2);
-            QCOMPARE(server().requestCount(getJobPath), 1); // the check before, no verification
+            // The check before, and after each upload the server's copy, which is not ours.
+            QCOMPARE(server().requestCount(getJobPath), 3);
             QCOMPARE(readFile(framor->crashFilePath()), current);
         } else if (scenario == QLatin1String("wrong-host-upload")) {
             QString basePath;

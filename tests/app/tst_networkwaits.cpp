@@ -253,8 +253,9 @@ private Q_SLOTS:
         // The recovery file holds the work: kept by the failed save, or written by the tick.
         QCOMPARE(readFile(window->crashFilePath()), current);
         QCOMPARE(server().requestCount(path), spare + held);
+        // The check, and after each upload that had no reply the server's copy, still not ours.
         if (path == putJobPath)
-            QCOMPARE(server().requestCount(getJobPath), 1); // the check, no verification
+            QCOMPARE(server().requestCount(getJobPath), 1 + held);
         if (spare == 0 && path == getJobPath)
             QCOMPARE(server().requestCount(putJobPath), 0);
         // We gave up on each; the server never answered.

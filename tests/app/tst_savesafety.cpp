@@ -37,6 +37,22 @@ const QString changedOnServer = QStringLiteral(
     "since it was opened here.\n\nKeep the server's copy: nothing is sent; your changes stay in "
     "this window and in the recovery file.\nReplace it with yours: the other session's changes "
     "on the server are lost.");
+const QString unconfirmed = QStringLiteral(
+    "question: Server Copy Not Confirmed / Framor could not confirm which copy of the job on the "
+    "server the recovered changes started from: the file that names it beside the recovery file "
+    "was missing or could not be read.\n\nKeep the server's copy: nothing is sent; your changes "
+    "stay in this window and in the recovery file.\nReplace it with yours: whatever the server's "
+    "copy holds that your changes do not is lost.");
+const QString replacedDamaged = QStringLiteral(
+    "information: Saving / The job on the server was a damaged copy of the job this window sent "
+    "before, so this save sent the job again without asking.");
+// The lines a refusal of the check goes on with.
+const QString notChecked =
+    QStringLiteral("\nThe job on the server could not be read to check it, so nothing was sent.");
+const QString answered500 = QStringLiteral("\nThe server answered 500 Internal Server Error");
+const QString cutOff =
+    QStringLiteral("\nThe server closed the connection before its reply was whole");
+const QString notGzip = QStringLiteral("\nThe job on the server is not valid gzip data: ");
 const QString closeAndSaveQuestion =
     QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
 const QString foundTempFile =
@@ -278,6 +294,100 @@ private Q_SLOTS:
         Material::close();
     }
 
+    void checkOfTheServersCopy_data()
+    {
+        QTest::addColumn<QString>("serverCopy");
+        // The boxes of the save after it; each as it begins, since the unpacker and the reader
+        // say the last line in their own words.
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("sent");
+        const QString notRead = saveFailed + notChecked;
+        QTest::newRow("500") << "500" << QStringList{notRead + answered500} << false;
+        QTest::newRow("no reply") << "no reply"
+                                  << QStringList{notRead +
+                                                 "\nNo reply from the server within 0.7 s"}
+                                  << false;
+        QTest::newRow("cut body") << "cut body" << QStringList{notRead + cutOff} << false;
+        QTest::newRow("HTML page with 200") << "html" << QStringList{notRead + notGzip} << false;
+        QTest::newRow("gzip that does not unpack")
+            << "corrupt gzip" << QStringList{notRead + notGzip} << false;
+        QTest::newRow("stored copy cut to half")
+            << "half the bytes" << QStringList{notRead + notGzip} << false;
+        QTest::newRow("half a job")
+            << "half the text"
+            << QStringList{notRead + "\nThe job on the server is not a job file: "} << false;
+        // The verification said so; the next save knows the copy for its own.
+        QTest::newRow("our own upload, stored damaged")
+            << "damaged upload" << QStringList{replacedDamaged} << true;
+        QTest::newRow("a colleague's job") << "colleague" << QStringList{changedOnServer} << false;
+    }
+
+    // The box a save shows for the copy it finds on the server: another session is named only
+    // for a job that is none of ours; a copy that is no job is a fault, and nothing is sent.
+    void checkOfTheServersCopy()
+    {
+        QFETCH(QString, serverCopy);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, sent);
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        const QByteArray stored = server().storedJob(reference);
+        if (serverCopy == QLatin1String("500")) {
+            server().setFailure(getJobPath, Failure::ServerError);
+        } else if (serverCopy == QLatin1String("no reply")) {
+            SendLimits limits;
+            limits.idleMs = 700;
+            SendLimits::setStandard(limits);
+            server().setFailure(getJobPath, Failure::NoReply);
+        } else if (serverCopy == QLatin1String("cut body")) {
+            server().setFailure(getJobPath, Failure::DropMidReply);
+        } else if (serverCopy == QLatin1String("html")) {
+            server().setAnswer(getJobPath,
+                               "<html><head><title>503</title></head><body>The service is "
+                               "down for maintenance.</body></html>\n");
+        } else if (serverCopy == QLatin1String("corrupt gzip")) {
+            server().setFailure(getJobPath, Failure::CorruptGzip);
+        } else if (serverCopy == QLatin1String("half the bytes")) {
+            QVERIFY(server().storeJob(reference, stored.left(stored.size() / 2)));
+        } else if (serverCopy == QLatin1String("half the text")) {
+            QVERIFY(
+                server().storeJob(reference, gzipCompress(m_loaded.left(m_loaded.size() / 2))));
+        } else if (serverCopy == QLatin1String("damaged upload")) {
+            currentJob()->jobname = QStringLiteral("Stored damaged");
+            server().setFailure(putJobPath, Failure::CorruptGzip);
+            QVERIFY(!framor->saveJob());
+            QCOMPARE(recorder.summary(),
+                     QStringList{"information: Saving / Verification Failed\nHolding Temp "
+                                 "File!!!\nThe job on the server is not valid gzip data"});
+            recorder.clear();
+        } else if (serverCopy == QLatin1String("colleague")) {
+            QVERIFY(server().storeJob(reference, gzipCompress(colleaguesWork())));
+        }
+        const QByteArray before = server().storedJob(reference);
+        const int uploadsBefore = ownUploads();
+        currentJob()->jobname = QStringLiteral("Our work");
+        const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
+
+        QCOMPARE(framor->saveJob(), sent);
+        const QStringList seen = recorder.summary();
+        QCOMPARE(seen.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i)
+            QVERIFY2(seen.at(i).startsWith(boxes.at(i)), qPrintable(seen.at(i)));
+        if (!boxes.isEmpty() && boxes.first().startsWith(QLatin1String("question:")))
+            QCOMPARE(recorder.boxes().first().defaultButton, Messages::namedButton(0));
+        if (sent) {
+            QCOMPARE(gunzip(server().storedJob(reference)), ours);
+            QVERIFY(!QFile::exists(framor->crashFilePath()));
+        } else {
+            QCOMPARE(ownUploads(), uploadsBefore);
+            QCOMPARE(server().storedJob(reference), before);
+            QCOMPARE(readFile(framor->crashFilePath()), ours);
+        }
+        SendLimits::setStandard(SendLimits());
+        closeWithoutSaving(framor.get());
+    }
+
     void restoredRecovery_data()
     {
         QTest::addColumn<bool>("otherSaved");
@@ -285,7 +395,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asked");
         QTest::newRow("nobody else") << false << true << false;
         QTest::newRow("another session's save in between") << true << true << true;
-        // Where its edits started from is not known, so it cannot be taken for granted.
+        // Where its edits started from is not known, so it cannot be taken for granted; nor is
+        // it said to be another session's doing.
         QTest::newRow("without the server copies beside it") << false << false << true;
     }
 
@@ -295,16 +406,7 @@ private Q_SLOTS:
         QFETCH(bool, otherSaved);
         QFETCH(bool, copiesKept);
         QFETCH(bool, asked);
-        {
-            MessageRecorder recorder;
-            std::unique_ptr<Framor> framor = startLoaded();
-            QVERIFY(framor);
-            currentJob()->jobname = QStringLiteral("Recovered work");
-            tick(framor.get());
-            QVERIFY(recorder.isEmpty());
-            // Killed: no close, no release.
-            Material::close();
-        }
+        QVERIFY(editAndCrash(QStringLiteral("Recovered work")));
         QVERIFY(suspendPastTheLock());
         if (otherSaved)
             QVERIFY(otherSaves(colleaguesWork()));
@@ -314,14 +416,13 @@ private Q_SLOTS:
         const QByteArray before = server().storedJob(reference);
 
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(0)});
-        std::unique_ptr<Framor> framor = startLoaded();
+        std::unique_ptr<Framor> framor = startRecovered(
+            &recorder, QStringLiteral("Recovered work"), {Messages::namedButton(0)});
         QVERIFY(framor);
-        QCOMPARE(currentJob()->jobname, QStringLiteral("Recovered work"));
         QCOMPARE(framor->saveJob(), !asked);
         QStringList expected{foundTempFile};
         if (asked)
-            expected << changedOnServer;
+            expected << (copiesKept ? changedOnServer : unconfirmed);
         QCOMPARE(recorder.summary(), expected);
         if (asked) {
             QCOMPARE(server().storedJob(reference), before);
@@ -338,9 +439,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("failure");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("spare");
-        QTest::newRow("upload replies lost") << putJobPath << int(Failure::DropMidReply) << 2 << 0;
+        QTest::addColumn<bool>("copyUnread"); // the downloads after the lost replies fail too
+        QTest::newRow("upload replies lost")
+            << putJobPath << int(Failure::DropMidReply) << 2 << 0 << true;
         QTest::newRow("verification garbled")
-            << getJobPath << int(Failure::WrongVerifyBytes) << 1 << 1;
+            << getJobPath << int(Failure::WrongVerifyBytes) << 1 << 1 << false;
     }
 
     // What this session sent and could not confirm is still its own: no question next time.
@@ -350,11 +453,14 @@ private Q_SLOTS:
         QFETCH(int, failure);
         QFETCH(int, count);
         QFETCH(int, spare);
+        QFETCH(bool, copyUnread);
         std::unique_ptr<Framor> framor = startLoaded();
         QVERIFY(framor);
         MessageRecorder recorder;
         currentJob()->jobname = QStringLiteral("Sent once");
         server().setFailure(path, Failure(failure), count, spare);
+        if (copyUnread)
+            server().setFailure(getJobPath, Failure::ServerError, 2, 1);
         QVERIFY(!framor->saveJob());
         QCOMPARE(recorder.count(), 1);
         QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Sent once</jobname>"));
@@ -375,7 +481,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("spare");
         QTest::addColumn<QString>("box");
         QTest::newRow("upload fails")
-            << putJobPath << int(Failure::DropMidReply) << 2 << 0
+            << putJobPath << int(Failure::DropUnserved) << 2 << 0
             << "warning: ERROR / An error occured Saving the job\n" + onlyInWindow +
                    "\nThe server closed the connection before its reply was whole";
         QTest::newRow("verification fails")

@@ -14,6 +14,7 @@
 #include "tests/support/ThrottlingProxy.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -30,6 +31,9 @@ constexpr int uploadRate = 64 * 1024; // bytes a second
 
 const QString saveFailed =
     QStringLiteral("warning: ERROR / An error occured Saving the job\nHolding Temp file!!");
+const QString savedWithoutReply = QStringLiteral(
+    "information: Saving / The job was saved: the job on the server is the job sent, though the "
+    "server did not reply to the upload.");
 
 // Bytes that gzip cannot shrink, so that what goes over the link is as large as asked.
 QByteArray noise(int bytes)
@@ -197,6 +201,41 @@ private Q_SLOTS:
         QVERIFY2(watch.firstLines().contains(saving), qPrintable(watch.firstLines().join(u'|')));
         QVERIFY(!watch.labels.filter(QRegularExpression(QStringLiteral(" of \\S+ kB sent$")))
                      .isEmpty());
+        closeDirectly(framor.get());
+    }
+
+    // A buffer on the way (a router's, a proxy's) takes the whole upload at once and passes it on
+    // slowly: the reply is not there within its limit, yet the server stores the job a little
+    // later. The save asks for the server's copy before it tells anything, and that is ours.
+    void bufferedLinkSaveIsConfirmed()
+    {
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        framor->windowList().first()->setNotes(noisyText(24 * 1024));
+        const QByteArray sent = JobWriter::toBytes(framor->jobToXml());
+        const QByteArray gzip = gzipCompress(sent);
+
+        ThrottlingProxy proxy(server().port());
+        proxy.setBuffering(true);
+        // Five seconds on the line for the job, one more than the reply is waited for; what
+        // follows it on the line waits for it.
+        proxy.setUploadRate(int(gzip.size() / 5));
+        QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);
+        SendLimits limits;
+        limits.idleMs = 4000;
+        SendLimits::setStandard(limits);
+        QVERIFY(framor->saveJob());
+        QCOMPARE(recorder.summary(),
+                 QStringList{savedWithoutReply + "\nNo reply from the server within 4 s"});
+        QString error;
+        QByteArray stored;
+        QVERIFY(gzipDecompress(server().storedJob(reference), &stored, &error));
+        QCOMPARE(stored, sent);
+        // Sent once; its copy read back.
+        QCOMPARE(server().requestCount(putJobPath), 1);
+        QCOMPARE(server().requestCount(getJobPath), 3);
+        QVERIFY(!QFile::exists(framor->crashFilePath()));
         closeDirectly(framor.get());
     }
 

@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 
 using FramorTest::MessageRecorder;
@@ -142,6 +143,29 @@ private:
         // Qt's own options do not count as arguments.
         program->start(QStringLiteral(FRAMOR_PROGRAM),
                        {QStringLiteral("-platform"), QStringLiteral("offscreen"), bootstrap});
+    }
+
+    // The catalogue list, catalogue S100 and `job` as `ref` on the server, so that a run of the
+    // program loads the job and keeps its recovery file.
+    bool serveJob(const QString &ref, const QByteArray &job)
+    {
+        JobServer &server = m_server->server();
+        return server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n") &&
+               server.storeCatalogue(
+                   QStringLiteral("S100"),
+                   gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))) &&
+               server.storeJob(ref, gzipCompress(job));
+    }
+    // The other tests' server has no catalogues.
+    void withdrawCatalogues()
+    {
+        QFile::remove(QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt")));
+    }
+    QByteArray bootstrapFor(const QString &ref) const
+    {
+        return "<bootstrap><host>" + m_server->server().hostText().toUtf8() +
+               "</host><encryptionCode>" + secretCode.toUtf8() + "</encryptionCode><reference>" +
+               ref.toUtf8() + "</reference></bootstrap>";
     }
 
     // Shown top-level main windows (there must be none after a refused start).
@@ -597,20 +621,12 @@ private Q_SLOTS:
         // This run's server has the catalogue and the job, so that a copy loads the job and
         // keeps its recovery file.
         JobServer &server = m_server->server();
-        const QString list =
-            QDir(m_server->dataDir()).filePath(QStringLiteral("catalogs/list.txt"));
-        const auto withoutCatalogues = qScopeGuard([&] { QFile::remove(list); });
+        const auto withoutCatalogues = qScopeGuard([&] { withdrawCatalogues(); });
         const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
-        QVERIFY(server.storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-05\r\n"));
-        QVERIFY(server.storeCatalogue(
-            QStringLiteral("S100"),
-            gzipCompress(readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/members.sql")))));
-        QVERIFY(server.storeJob(QStringLiteral("6001"), gzipCompress(job)));
+        QVERIFY(serveJob(QStringLiteral("6001"), job));
         QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
         QVERIFY(tmp.isValid());
-        const QByteArray bootstrap = "<bootstrap><host>" + server.hostText().toUtf8() +
-                                     "</host><encryptionCode>" + secretCode.toUtf8() +
-                                     "</encryptionCode><reference>6001</reference></bootstrap>";
+        const QByteArray bootstrap = bootstrapFor(QStringLiteral("6001"));
         const QString files = tmp.filePath(QStringLiteral("data/framor/"));
         const QString recoveryFile = files + QStringLiteral("frm-6001.tmp");
         const QString lockFile = files + QStringLiteral("frm-6001.lock");
@@ -675,6 +691,51 @@ private Q_SLOTS:
         QByteArray thirdOutput;
         QTRY_VERIFY_WITH_TIMEOUT((thirdOutput += third.readAll()).contains("Found Temp File"),
                                  30000);
+    }
+
+    void endingSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // A logout or kill ends the running program as a normal exit, once it has written the
+    // recovery file; nothing is saved to the server.
+    void endingSignal()
+    {
+        QFETCH(int, signal);
+        JobServer &server = m_server->server();
+        const auto withoutCatalogues = qScopeGuard([&] { withdrawCatalogues(); });
+        const QByteArray job = readFile(QStringLiteral(FRAMOR_FIXTURES_DIR "/job.xml"));
+        QVERIFY(serveJob(QStringLiteral("6002"), job));
+        QTemporaryDir tmp(m_dir->filePath(QStringLiteral("process-XXXXXX")));
+        QVERIFY(tmp.isValid());
+        const QByteArray bootstrap = bootstrapFor(QStringLiteral("6002"));
+        const QString recoveryFile = tmp.filePath(QStringLiteral("data/framor/frm-6002.tmp"));
+
+        QProcess program;
+        startProgram(&program, tmp.path(), writeFile(tmp.path(), bootstrap), true);
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        const auto killProgram = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(10000);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(recoveryFile), job, 30000);
+        // Gone, so that only the ending can write it again.
+        QVERIFY(QFile::remove(recoveryFile));
+        server.clearRecords();
+
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(30000));
+        const QString output = QString::fromUtf8(program.readAll());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(readFile(recoveryFile).contains("<jobname>Fixture job</jobname>"),
+                 qPrintable(output));
+        QCOMPARE(server.requestCount(QStringLiteral("/putgzJob.php")), 0);
+        // The lock file goes with the program; the server's lock lapses as after a crash.
+        QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("data/framor/frm-6002.lock"))));
     }
 };
 

@@ -103,6 +103,29 @@ std::unique_ptr<Framor> JobServiceFixture::startLoaded()
     return loaded ? std::move(framor) : nullptr;
 }
 
+bool JobServiceFixture::editAndCrash(const QString &jobname)
+{
+    MessageRecorder recorder;
+    std::unique_ptr<Framor> framor = startLoaded();
+    if (!framor)
+        return false;
+    currentJob()->jobname = jobname;
+    tick(framor.get());
+    Material::close();
+    return recorder.isEmpty() && QFile::exists(framor->crashFilePath());
+}
+
+std::unique_ptr<Framor>
+JobServiceFixture::startRecovered(MessageRecorder *recorder, const QString &jobname,
+                                  const QList<QMessageBox::StandardButton> &later)
+{
+    recorder->queueAnswers(QList<QMessageBox::StandardButton>{QMessageBox::Yes} + later);
+    std::unique_ptr<Framor> framor = startLoaded();
+    if (!framor || !currentJob() || currentJob()->jobname != jobname)
+        return nullptr;
+    return framor;
+}
+
 void JobServiceFixture::closeWithoutSaving(Framor *framor)
 {
     MessageRecorder recorder;

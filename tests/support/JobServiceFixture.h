@@ -3,6 +3,8 @@
 #include "tests/support/TestServer.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,6 +15,8 @@ class JobServer;
 class PostHeader;
 
 namespace FramorTest {
+
+class MessageRecorder;
 
 // Reads tests/fixtures/<name>; empty when it cannot be read.
 QByteArray readFixture(const QString &name);
@@ -56,6 +60,13 @@ protected:
     std::unique_ptr<Framor> startLoaded();
     // Ends a run the way the next start expects: "No" to saving, the lock released.
     static void closeWithoutSaving(Framor *framor);
+    // Loads the job, names it `jobname` and ends as a crash would once the tick has kept that
+    // in the recovery file: no close, no release. False when it did not get there.
+    bool editAndCrash(const QString &jobname);
+    // Started again and recovered from that file ("Yes" to the offer), with the answers after
+    // it queued on `recorder`; null unless the job in the window is the one named `jobname`.
+    std::unique_ptr<Framor> startRecovered(MessageRecorder *recorder, const QString &jobname,
+                                           const QList<QMessageBox::StandardButton> &later);
 };
 
 } // namespace FramorTest

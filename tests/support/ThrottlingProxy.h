@@ -32,6 +32,11 @@ public:
 
     // Bytes a second from the client to the server; 0 takes them as fast as they come.
     void setUploadRate(int bytesPerSecond) { m_rate = bytesPerSecond; }
+    // A buffer on the way, as a router's in front of a slow line: everything the client sends is
+    // taken at once, so that it has all left the client's computer, and passed on at the upload
+    // rate, the connections in turn on the one line. What a connection sent before its client
+    // closed it is still passed on whole, and the server's side stays until the server closes.
+    void setBuffering(bool buffering) { m_buffering = buffering; }
     // After this many bytes of one connection nothing more is taken from the client: the link
     // stalls. Negative: never.
     void setStallAfter(qint64 bytes) { m_stallAfter = bytes; }
@@ -50,6 +55,9 @@ private:
     void start();
     void accept();
     void pump();
+    // The buffering line: the rate shared, the oldest connection's bytes first.
+    void pumpBuffered(double seconds);
+    void forward(Link *link, qint64 bytes);
 
     QThread m_thread;
     QTcpServer *m_listener = nullptr;
@@ -59,6 +67,8 @@ private:
     quint16 m_target;
     std::atomic<quint16> m_port{0};
     std::atomic<int> m_rate{0};
+    std::atomic<bool> m_buffering{false};
+    double m_lineAllowance = 0;
     std::atomic<qint64> m_stallAfter{-1};
     std::atomic<int> m_holdFirst{0};
     std::atomic<int> m_holdCount{0};

@@ -1,0 +1,238 @@
+#include "app/Framor.h"
+#include "service/Gzip.h"
+#include "service/Job.h"
+#include "service/JobWriter.h"
+#include "core/PrivateFiles.h"
+#include "scene/Material.h"
+#include "server/JobServer.h"
+#include "tests/support/JobServiceFixture.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using FramorTest::MessageRecorder;
+using FramorTest::tick;
+
+namespace {
+
+const QString foundTempFile =
+    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
+                   "file can be from a crash or saving problems (internet down)");
+const QString notConfirmed = QStringLiteral(
+    "question: Server Copy Not Confirmed / Framor could not confirm which copy of the job on the "
+    "server the recovered changes started from: the file that names it beside the recovery file "
+    "was missing or could not be read.\n\nKeep the server's copy: nothing is sent; your changes "
+    "stay in this window and in the recovery file.\nReplace it with yours: whatever the server's "
+    "copy holds that your changes do not is lost.");
+const QString noCrashProtection =
+    QStringLiteral("warning: Warning / Could not create a temp file for crash protection");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Whether anyone opens a named pipe to read it: each time a reader waits in its open, the
+// writing end is opened for a moment, so that the reader goes on with nothing read and the test
+// fails instead of hanging.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+
+    int readers() const { return m_readers; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            // Without a reader this open fails at once; a regular file put in its place is not
+            // counted.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                struct stat status = {};
+                if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+                    ++m_readers;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_readers{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// The crash-recovery file and the base file beside it, as the next start finds them: read only
+// when they are regular files, the base within a bound, and a base that is not known is said
+// for what it is.
+class RecoveryFilesTest : public QObject, protected FramorTest::JobServiceFixture
+{
+    Q_OBJECT
+
+private:
+    QString basePath() const
+    {
+        return QDir(privateDirectory()).filePath(QStringLiteral("frm-6001.base"));
+    }
+    QString textPath() const
+    {
+        return QDir(privateDirectory()).filePath(QStringLiteral("frm-6001.tmp"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { startServer(); }
+    void init() { beginTest(); }
+    void cleanup() { endTest(); }
+
+    void restore_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("kept") << "kept" << true;
+        QTest::newRow("its copy first, then megabytes of other lines") << "long" << true;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("a directory") << "directory" << false;
+        QTest::newRow("a named pipe") << "pipe" << false;
+        // Only the start of a file that long is read.
+        QTest::newRow("its copy past the reader's bound") << "past the bound" << false;
+    }
+
+    // After a restore the first save replaces the server's copy without asking only when the
+    // base file names the copy that the edits started from; otherwise it asks, saying that this
+    // could not be confirmed, not that anyone changed the job.
+    void restore()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, confirmed);
+        QVERIFY(editAndCrash(QStringLiteral("Recovered work")));
+        QVERIFY(QFile::exists(basePath()));
+        const QByteArray kept = readFile(basePath());
+        const QByteArray junk = QByteArray(64, 'z') + '\n';
+        std::unique_ptr<PipeWatch> watch;
+        if (base != QLatin1String("kept"))
+            QVERIFY(QFile::remove(basePath()));
+        if (base == QLatin1String("long")) {
+            QVERIFY(writeFile(basePath(), kept + junk.repeated(40000)));
+        } else if (base == QLatin1String("empty")) {
+            QVERIFY(writeFile(basePath(), QByteArray()));
+        } else if (base == QLatin1String("directory")) {
+            QVERIFY(QDir().mkdir(basePath()));
+        } else if (base == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(basePath()).constData(), 0600), 0);
+            watch = std::make_unique<PipeWatch>(basePath());
+        } else if (base == QLatin1String("past the bound")) {
+            // Some 3 MB: far past the 1024 lines that are read.
+            QVERIFY(writeFile(basePath(), junk.repeated(50000) + kept));
+        }
+        const QByteArray before = server().storedJob(reference);
+
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = startRecovered(
+            &recorder, QStringLiteral("Recovered work"), {Messages::namedButton(0)});
+        QVERIFY(framor);
+        QCOMPARE(framor->saveJob(), confirmed);
+        QStringList expected{foundTempFile};
+        if (!confirmed)
+            expected << notConfirmed;
+        // A base that cannot be written is said once.
+        if (base == QLatin1String("directory"))
+            expected << noCrashProtection + "\nCannot open " + basePath() +
+                            " for writing: Filename refers to a directory";
+        QCOMPARE(recorder.summary(), expected);
+        if (!confirmed) {
+            QCOMPARE(recorder.boxes().at(1).defaultButton, Messages::namedButton(0));
+            QCOMPARE(server().storedJob(reference), before);
+        } else {
+            QByteArray stored;
+            QString error;
+            QVERIFY(gzipDecompress(server().storedJob(reference), &stored, &error));
+            QVERIFY(stored.contains("<jobname>Recovered work</jobname>"));
+        }
+        if (watch)
+            QCOMPARE(watch->readers(), 0);
+        closeWithoutSaving(framor.get());
+    }
+
+    // A recovery file that is a named pipe does not hold up the start: it is not read, and the
+    // job comes from the server.
+    void recoveryFileIsAPipe()
+    {
+        QVERIFY(!privateDirectory().isEmpty());
+        QCOMPARE(::mkfifo(QFile::encodeName(textPath()).constData(), 0600), 0);
+        const PipeWatch watch(textPath());
+        MessageRecorder recorder;
+        recorder.queueAnswers({QMessageBox::Yes});
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        QCOMPARE(watch.readers(), 0);
+        QCOMPARE(recorder.summary(),
+                 (QStringList{foundTempFile,
+                              "warning: Error / Sorry this couldn't be opened... Removing"}));
+        QCOMPARE(currentJob()->jobname, QStringLiteral("Fixture job"));
+        QVERIFY(framor->loadCounts());
+        // Written anew from the job as it came.
+        QCOMPARE(readFile(textPath()), FramorTest::readFixture(QStringLiteral("job.xml")));
+        closeWithoutSaving(framor.get());
+    }
+
+    // A base file that cannot be written is told of once a session, naming it, however often
+    // the recovery file is written.
+    void unwritableBaseIsSaidOnce()
+    {
+        MessageRecorder recorder;
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        QVERIFY(recorder.isEmpty());
+        QVERIFY(QFile::remove(basePath()));
+        QVERIFY(QDir().mkdir(basePath()));
+        currentJob()->jobname = QStringLiteral("Ticked work");
+        tick(framor.get());
+        tick(framor.get());
+        QVERIFY(framor->saveJob());
+        tick(framor.get());
+        QCOMPARE(recorder.summary(),
+                 QStringList{noCrashProtection + "\nCannot open " + basePath() +
+                             " for writing: Filename refers to a directory"});
+        // The recovery file itself is written all the same.
+        QVERIFY(readFile(textPath()).contains("Ticked work"));
+        closeWithoutSaving(framor.get());
+    }
+};
+
+FRAMOR_TEST_MAIN(RecoveryFilesTest)
+#include "tst_recoveryfiles.moc"
