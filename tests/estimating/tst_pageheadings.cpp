@@ -320,7 +320,18 @@ private Q_SLOTS:
             QCOMPARE(lines.last().text(), QString::number(i + 1));
             const QString last = lines.at(lines.size() - 2).text();
             if (last.startsWith(QLatin1String("NL-")) || last.startsWith(QLatin1String("Stock #")))
-                stranded.append(QStringLiteral("page %1: %2").arg(i + 1).arg(last));
+                stranded.append(QStringLiteral("page %1 ends: %2").arg(i + 1).arg(last));
+            // And a page after the first starts with a part's headings and then a row from its
+            // first line: a bar's number, or the cut that begins a bar's second row.
+            const QString row = lines.at(2).words.first().text;
+            bool number = false;
+            row.toInt(&number);
+            if (i > 0 && (!lines.at(0).text().startsWith(QLatin1String("NL-")) ||
+                          !lines.at(1).text().startsWith(QLatin1String("Stock #")) ||
+                          !(number || row.endsWith(QLatin1String("mm")))))
+                stranded.append(QStringLiteral("page %1 starts: %2 / %3")
+                                    .arg(i + 1)
+                                    .arg(lines.at(1).text(), lines.at(2).text()));
         }
         QVERIFY2(stranded.isEmpty(), qPrintable(stranded.join(" | ")));
         // Every bar printed, by its yield.
