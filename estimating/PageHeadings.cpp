@@ -220,12 +220,28 @@ void PageHeadings::keepRowsOnPages(QTextDocument *document)
         const int headers = qMax(0, table->format().headerRowCount());
         // A table is put on a new page by the paragraph before it ending the page.
         const QTextBlock before = document->findBlock(table->firstPosition() - 1);
+        // Headings keep their first row: headings at a page's foot whose row went over the
+        // break would stand there alone and come again over the row. The table starts the next
+        // page instead (the paragraph before does not move a table that follows it), unless
+        // it starts one already or the two are too tall for most of a page.
+        bool startsPage = endsPage(before);
+        if (headers > 0 && headers < table->rows() && !startsPage) {
+            const qreal top = rowExtent(table, 0).first;
+            const QPair<qreal, qreal> first = rowExtent(table, headers);
+            if (top <= first.first && pageOf(top) != pageOf(first.second - 1) &&
+                first.second - top <= page / 2) {
+                QTextTableFormat format = table->format();
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                table->setFormat(format);
+                startsPage = true;
+            }
+        }
         for (int row = headers; row < table->rows(); ++row) {
             const QPair<qreal, qreal> extent = rowExtent(table, row);
             if (extent.first > extent.second || pageOf(extent.first) == pageOf(extent.second - 1))
                 continue;
             // Already at the top of a page, or too tall for most of one: left to break.
-            if ((row == headers && endsPage(before)) || extent.second - extent.first > page / 2 ||
+            if ((row == headers && startsPage) || extent.second - extent.first > page / 2 ||
                 !startsClean(table, row))
                 continue;
             if (row == 0) {

@@ -2,9 +2,11 @@
 
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
+#include "scene/PrintedLook.h"
 #include "scene/Window.h"
 
 #include <QDomDocument>
+#include <QStyleOptionGraphicsItem>
 
 LineItem::LineItem(QGraphicsItem *parent, Window *window)
     : FrameItem(parent, window)
@@ -95,4 +97,16 @@ bool LineItem::postProcessXML()
     setPosition();
     show();
     return true;
+}
+
+void LineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    // A printed drawing shows no selection frame.
+    if (option && (option->state & QStyle::State_Selected) && PrintedLook::isOn(scene())) {
+        QStyleOptionGraphicsItem unselected(*option);
+        unselected.state &= ~QStyle::State_Selected;
+        FrameItem::paint(painter, &unselected, widget);
+        return;
+    }
+    FrameItem::paint(painter, option, widget);
 }

@@ -38,6 +38,8 @@ public:
     void dumpDataDom(QDomElement &element) override;
     void dumpData(XmlWriter *writer) override;
     bool postProcessXML() override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
 
 public Q_SLOTS:
     void setColor(const QColor &color) { m_color = color; }

@@ -8,6 +8,7 @@
 #include "core/PrivateFiles.h"
 #include "dxf/MvDxf.h"
 #include "scene/FrameItem.h"
+#include "scene/PrintedLook.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +20,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScreen>
+
+#include <algorithm>
 
 // --- DXF -------------------------------------------------------------------------------------
 
@@ -165,6 +168,7 @@ bool Window::paintPage(QPagedPaintDevice *device)
         source.setHeight(source.height() * 1.05);
         QPainter picturePainter(&picture);
         picturePainter.setRenderHint(QPainter::Antialiasing);
+        const PrintedLook look(this);
         render(&picturePainter, QRectF(picture.rect()), source, Qt::KeepAspectRatio);
     }
 
@@ -175,29 +179,32 @@ bool Window::paintPage(QPagedPaintDevice *device)
     painter.drawLine(0, hy, pw, hy);
     painter.drawLine(1, hy, 1, ph - 1);
 
+    // The bottom line's baseline: its descenders stand clear of the bottom line.
+    const int baseline = ph - 5 - metrics.descent();
     const QString job = QStringLiteral("Job: ") + m_jobName;
-    painter.drawText(5, ph - 5, job);
+    painter.drawText(5, baseline, job);
     const int w1 = metrics.horizontalAdvance(job) + 20;
     painter.drawLine(w1 + 4, hy, w1 + 4, ph - 1);
 
     const QString id = QStringLiteral("Window ID:   ") + m_windowID;
-    painter.drawText(w1 + 10, ph - 5, id);
+    painter.drawText(w1 + 10, baseline, id);
     const int x2 = w1 + metrics.horizontalAdvance(id) + 20;
     painter.drawLine(x2, hy, x2, ph - 1);
 
+    // The cell's separator stands 10 past the wider of its two texts, as the others do.
     const QString frames = QStringLiteral("# frames required: ") + QString::number(m_count);
-    painter.drawText(x2 + 20, ph - 5, frames);
-    painter.drawText(x2 + 20, ph - 8 - fh, m_series);
+    painter.drawText(x2 + 20, baseline, frames);
+    painter.drawText(x2 + 20, baseline - 3 - fh, m_series);
     const int seriesWidth = metrics.horizontalAdvance(m_series);
     const int framesWidth = metrics.horizontalAdvance(frames);
-    const int x3 = x2 + (seriesWidth > framesWidth ? seriesWidth + 10 : framesWidth) + 20;
+    const int x3 = x2 + 20 + std::max(seriesWidth, framesWidth) + 10;
     painter.drawLine(x3, hy, x3, ph - 1);
     painter.drawLine(pw - 1, hy, pw - 1, ph - 1);
 
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yy hh:mm"));
     const int wd = metrics.horizontalAdvance(date) + 20;
     painter.drawLine(pw - wd, hy, pw - wd, ph);
-    painter.drawText(pw - wd + 10, ph - 5, date);
+    painter.drawText(pw - wd + 10, baseline, date);
 
     painter.drawImage(target, picture);
     return painter.end();

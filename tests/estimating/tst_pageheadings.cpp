@@ -1,14 +1,20 @@
+#include "tests/support/DialogAnswer.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/TestMain.h"
 
 #include "estimating/PageHeadings.h"
 #include "estimating/Report.h"
+#include "estimating/ReportBuilder.h"
+#include "estimating/ReportView.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -103,6 +109,30 @@ std::unique_ptr<QTextDocument> groupedTable(int groups, int rowsEach, int lines 
         }
     }
     return document;
+}
+
+// A cut list of `parts` parts of two bars and one in turn, each bar six pieces long for two
+// windows of long names: two rows a bar, its labels wrapped in the narrow cut columns.
+QList<StockBar> cutListBars(int parts)
+{
+    QList<StockBar> bars;
+    for (int part = 0; part < parts; ++part) {
+        for (int b = 0; b < (part % 2 == 0 ? 2 : 1); ++b) {
+            StockBar bar;
+            bar.partnum = QStringLiteral("NL-%1").arg(1001 + part);
+            bar.supplier = QStringLiteral("NORTHLINE");
+            bar.description = QStringLiteral("Storefront mullion");
+            bar.stockLength = 7315.2;
+            for (int cut = 0; cut < 6; ++cut) {
+                bar.cuts.append(QString::number(2438.4 - 100 * cut));
+                bar.labels.append(
+                    QStringLiteral("Entrance Bay North %1 -JL-J-SL").arg(cut < 3 ? 1 : 2));
+            }
+            bar.yield = 0.7513;
+            bars.append(bar);
+        }
+    }
+    return bars;
 }
 
 } // namespace
@@ -238,6 +268,74 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(" | ")));
         // Some page carries a group on, under its repeated headings.
         QVERIFY(repeated > 0);
+    }
+
+    // A cut list printed as the report set writes it and as its Print button prints it: no
+    // page ends with a part's heading rows, each stays with the part's first bar.
+    void cutListHeadingsKeepTheirFirstBar_data()
+    {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("in the report set") << false;
+        QTest::newRow("printed portrait") << true;
+    }
+    void cutListHeadingsKeepTheirFirstBar()
+    {
+        QFETCH(bool, printed);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QList<StockBar> bars = cutListBars(30);
+        ReportBuilder builder;
+        builder.jobName = QStringLiteral("Harbourside");
+        builder.metric = true;
+        ReportView view;
+        view.setCutList(builder.cutListReport(bars));
+        QString path;
+        QString error;
+        if (printed) {
+            path = FramorTest::freshTempDir() + "/printed-cutlist.pdf";
+            FramorTest::DialogAnswer answer({[path](QDialog *dialog) {
+                auto *print = qobject_cast<QPrintDialog *>(dialog);
+                if (!print)
+                    return int(QDialog::Rejected);
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(path);
+                print->printer()->setPageOrientation(QPageLayout::Portrait);
+                return int(QDialog::Accepted);
+            }});
+            view.printButton(ReportView::CutListTab)->click();
+        } else {
+            QVERIFY2(view.createPdf(view.document(ReportView::CutListTab),
+                                    QStringLiteral("CutList.pdf"), &error),
+                     qPrintable(error));
+            path = view.pdfQueue().last()->fileName();
+        }
+        const PdfText text = FramorTest::readPdf(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(text.pages.size() > 3);
+        QStringList stranded;
+        for (int i = 0; i < text.pages.size(); ++i) {
+            const QList<PdfLine> lines = text.pages.at(i).lines();
+            // The last line of a page is its number.
+            QVERIFY(lines.size() > 2);
+            QCOMPARE(lines.last().text(), QString::number(i + 1));
+            const QString last = lines.at(lines.size() - 2).text();
+            if (last.startsWith(QLatin1String("NL-")) || last.startsWith(QLatin1String("Stock #")))
+                stranded.append(QStringLiteral("page %1 ends: %2").arg(i + 1).arg(last));
+            // And a page after the first starts with a part's headings and then a row from its
+            // first line: a bar's number, or the cut that begins a bar's second row.
+            const QString row = lines.at(2).words.first().text;
+            bool number = false;
+            row.toInt(&number);
+            if (i > 0 && (!lines.at(0).text().startsWith(QLatin1String("NL-")) ||
+                          !lines.at(1).text().startsWith(QLatin1String("Stock #")) ||
+                          !(number || row.endsWith(QLatin1String("mm")))))
+                stranded.append(QStringLiteral("page %1 starts: %2 / %3")
+                                    .arg(i + 1)
+                                    .arg(lines.at(1).text(), lines.at(2).text()));
+        }
+        QVERIFY2(stranded.isEmpty(), qPrintable(stranded.join(" | ")));
+        // Every bar printed, by its yield.
+        QCOMPARE(int(text.texts().count(QStringLiteral("75.13"))), int(bars.size()));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -202,6 +203,9 @@ private:
     std::unique_ptr<WindowSet> m_tabs;
     QList<Window *> m_windows;
     std::unique_ptr<CalcParts> m_wizard[2];
+    // The wizard's reports as printed, by unit, tab and paper: every check of a report reads
+    // the same file, printed once.
+    QHash<QString, PdfText> m_printed;
 
     // The wizard's reports of the whole job, imperial or metric, made once.
     ReportView *reports(bool metric)
@@ -223,8 +227,24 @@ private:
     }
 
     // The tab's report as the report set writes it (Letter landscape), or printed with its
-    // Print button on Letter portrait, read back.
+    // Print button on Letter portrait, read back; a report of the wizard's printed once.
     PdfText printed(ReportView *view, ReportView::Tab tab, bool portrait = false)
+    {
+        int wizard = -1;
+        for (int i = 0; i < 2; ++i) {
+            if (m_wizard[i] && m_wizard[i]->reportView() == view)
+                wizard = i;
+        }
+        const QString key = QStringLiteral("%1 %2 %3").arg(wizard).arg(int(tab)).arg(portrait);
+        if (wizard >= 0 && m_printed.contains(key))
+            return m_printed.value(key);
+        const PdfText text = printAndRead(view, tab, portrait);
+        if (wizard >= 0 && !text.pages.isEmpty())
+            m_printed.insert(key, text);
+        return text;
+    }
+
+    PdfText printAndRead(ReportView *view, ReportView::Tab tab, bool portrait)
     {
         const QString name = QString::fromLatin1(pdfNames[tab]);
         QString file;
@@ -314,6 +334,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_printed.clear();
         for (std::unique_ptr<CalcParts> &wizard : m_wizard)
             wizard.reset();
         m_tabs.reset();

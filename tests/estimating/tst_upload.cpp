@@ -185,9 +185,11 @@ private:
             .filePath(QStringLiteral("reports/%1/%2/%3.pdf").arg(rid, upload.type, upload.name));
     }
 
-    // The upload requests carry the set in order, each exactly as built from the stored file.
+    // The upload requests carry the set in order, each exactly as built from the stored file;
+    // with `readBack`, poppler also reads each stored file as a PDF (a tenth of a second a
+    // file: done where the set's making is the point, not after every send).
     void verifyUploads(const QList<JobServer::Record> &records, const QByteArray &rid,
-                       const QList<Upload> &set)
+                       const QList<Upload> &set, bool readBack = false)
     {
         QCOMPARE(records.size(), set.size());
         QString storedRid = QString::fromLatin1(rid).trimmed();
@@ -207,6 +209,8 @@ private:
             QCOMPARE(records.at(i).request.head, expected.toBytes());
             QCOMPARE(records.at(i).request.body, expected.body());
             QCOMPARE(records.at(i).status, 200);
+            if (!readBack)
+                continue;
             bool ok = false;
             const QString info = run(QStringLiteral("pdfinfo"), {stored.fileName()}, &ok);
             QVERIFY2(ok && info.contains(QLatin1String("Pages:")), qPrintable(stored.fileName()));
@@ -301,7 +305,7 @@ private Q_SLOTS:
                  "Keep-Alive: 300\r\nCache-Control: no-cache\r\nHost: " +
                      sessionHost().toUtf8() + "\r\nCookie: " + sessionCookie().toUtf8() +
                      "\r\n\r\n");
-        verifyUploads(server().records(uploadPath), lastIdAnswer(), expectedSet(drawings));
+        verifyUploads(server().records(uploadPath), lastIdAnswer(), expectedSet(drawings), true);
         verifyEnded();
 
         // The progress dialog counts the steps the run makes and stays up to the end.

@@ -1,6 +1,7 @@
 #include "tests/support/Catalogue.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/TestMain.h"
 
 #include "core/CheckedFile.h"
@@ -8,12 +9,15 @@
 #include "core/PrivateFiles.h"
 #include "infills/Door.h"
 #include "infills/Glass.h"
+#include "infills/LineItem.h"
 #include "infills/Vent.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsSceneHoverEvent>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +25,8 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -91,12 +97,15 @@ QStringList pdfLines(const QString &path)
     return lines;
 }
 
-// The page as a grey image at 96 dpi (one pixel per point and a third).
-QImage pdfImage(const QString &path)
+// The page as poppler draws it, grey or in colour; at 72 dpi a pixel is a point.
+QImage pdfImage(const QString &path, int dpi = 72, bool grey = true)
 {
     const QString prefix = QDir::temp().filePath(QStringLiteral("page"));
     QFile::remove(prefix + QStringLiteral(".png"));
-    run(QStringLiteral("pdftoppm"), {"-png", "-gray", "-r", "72", "-singlefile", path, prefix});
+    QStringList arguments{"-png", "-r", QString::number(dpi), "-singlefile", path, prefix};
+    if (grey)
+        arguments.prepend(QStringLiteral("-gray"));
+    run(QStringLiteral("pdftoppm"), arguments);
     return QImage(prefix + QStringLiteral(".png"));
 }
 
@@ -110,6 +119,60 @@ int darkPixels(const QImage &image, int fromY, int toY)
         }
     }
     return dark;
+}
+
+bool isDark(const QImage &image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+// The runs of consecutive indexes below `count` for which `inLine` holds, first and last.
+QList<QPair<int, int>> runsOf(int count, const std::function<bool(int)> &inLine)
+{
+    QList<QPair<int, int>> runs;
+    for (int i = 0; i < count; ++i) {
+        if (!inLine(i))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == i - 1)
+            runs.last().second = i;
+        else
+            runs.append({i, i});
+    }
+    return runs;
+}
+
+// The lines of a drawing's title block as poppler draws them, in pixels of the page's image:
+// its top and bottom lines, dark across nine tenths of the page and the lowest two such, and
+// the lines between them, dark over nine tenths of the block's height.
+struct TitleLines
+{
+    QPair<int, int> top;
+    QPair<int, int> bottom;
+    QList<QPair<int, int>> columns;
+};
+
+TitleLines titleLines(const QImage &page)
+{
+    TitleLines lines;
+    const QList<QPair<int, int>> rows = runsOf(page.height(), [&page](int y) {
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+            dark += isDark(page, x, y);
+        return dark >= 0.9 * page.width();
+    });
+    if (rows.size() < 2)
+        return lines;
+    lines.top = rows.at(rows.size() - 2);
+    lines.bottom = rows.last();
+    const int from = lines.top.second + 1;
+    const int to = lines.bottom.first;
+    lines.columns = runsOf(page.width(), [&](int x) {
+        int dark = 0;
+        for (int y = from; y < to; ++y)
+            dark += isDark(page, x, y);
+        return to > from && dark >= 0.9 * (to - from);
+    });
+    return lines;
 }
 
 // Dates within a minute of now, in the title block's form.
@@ -245,6 +308,181 @@ private Q_SLOTS:
         QCOMPARE(page.size(), QSize(792, 612));
         QVERIFY(darkPixels(page, 0, 540) > 1000);
         QVERIFY(darkPixels(page, 560, 612) > 0);
+    }
+
+    // Whatever the figures, no word of the title block meets one of its lines, as poppler
+    // reads the words and draws the lines of the PDF; on the upload's drawing and on the one
+    // the menu prints.
+    void titleBlockStandsClear_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<bool>("menu");
+        for (bool menu : {false, true}) {
+            const char *path = menu ? "printed" : "uploaded";
+            for (int frames : {2, 12, 123})
+                QTest::addRow("%s, %d frames", path, frames) << frames << "S100" << menu;
+            QTest::addRow("%s, a series wider than its figure", path)
+                << 7 << "Storefront SF-200 thermally broken" << menu;
+        }
+    }
+    void titleBlockStandsClear()
+    {
+        QFETCH(int, frames);
+        QFETCH(QString, series);
+        QFETCH(bool, menu);
+        MemberFixture f(false, true, frames);
+        QVERIFY(addPane(f));
+        f.window.setJobName(QStringLiteral("Job 7"));
+        f.window.setSeriesName(series);
+        QString path = QDir::temp().filePath(QStringLiteral("printed.pdf"));
+        if (menu) {
+            QFile::remove(path);
+            const PrintAnswer answer([&path](QPrinter *printer, QWidget *) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(path);
+                return true;
+            });
+            f.window.printWindow();
+        } else {
+            const std::unique_ptr<QFile> file =
+                f.window.printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
+            QVERIFY(file);
+            path = file->fileName();
+        }
+        QString error;
+        const FramorTest::PdfText text = FramorTest::readPdf(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(text.pages.size(), 1);
+
+        // Two pixels a point.
+        const double scale = 2;
+        const QImage page = pdfImage(path, 144);
+        QVERIFY(!page.isNull());
+        const TitleLines lines = titleLines(page);
+        // The block's left and right edges, the separators after the job, the window id and
+        // the frame count, and the one before the date.
+        QCOMPARE(lines.columns.size(), 6);
+        QStringList inBlock;
+        QStringList meeting;
+        for (const FramorTest::PdfWord &word : text.pages.first().words) {
+            if (word.yMax * scale <= lines.top.first)
+                continue;
+            inBlock.append(word.text);
+            const auto meets = [&](QPair<int, int> line, double from, double to) {
+                return to * scale > line.first && from * scale < line.second + 1;
+            };
+            QList<QPair<int, int>> crossing;
+            for (const QPair<int, int> &column : lines.columns) {
+                if (meets(column, word.xMin, word.xMax))
+                    crossing.append(column);
+            }
+            for (const QPair<int, int> &row : {lines.top, lines.bottom}) {
+                if (meets(row, word.yMin, word.yMax))
+                    crossing.append(row);
+            }
+            for (const QPair<int, int> &line : std::as_const(crossing)) {
+                meeting.append(QStringLiteral("'%1' (%2-%3 x %4-%5 pt) meets the line at %6-%7")
+                                   .arg(word.text)
+                                   .arg(word.xMin)
+                                   .arg(word.xMax)
+                                   .arg(word.yMin)
+                                   .arg(word.yMax)
+                                   .arg(line.first / scale)
+                                   .arg((line.second + 1) / scale));
+            }
+        }
+        QVERIFY2(inBlock.contains(QString::number(frames)), qPrintable(inBlock.join(' ')));
+        QVERIFY2(inBlock.contains(series.section(' ', -1)), qPrintable(inBlock.join(' ')));
+        QVERIFY2(meeting.isEmpty(), qPrintable(meeting.join('\n')));
+    }
+
+    // The drawing shows the window, not the screen's selection or the item under the mouse:
+    // the same picture as with nothing selected; and the screen keeps its selection.
+    void drawingShowsNoSelection_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("selected pane") << "pane";
+        QTest::newRow("a pane and a mullion selected") << "pane and mullion";
+        QTest::newRow("pane under the mouse") << "hovered";
+        QTest::newRow("selected connector line") << "line";
+    }
+    void drawingShowsNoSelection()
+    {
+        QFETCH(QString, state);
+        MemberFixture f(false, true, 2);
+        Glass *pane = addPane(f);
+        QVERIFY(pane);
+        auto *line = new LineItem(nullptr, &f.window);
+        line->setStartItem(pane);
+        line->setEndItem(f.jambR);
+        line->setPosition();
+        // A new pane is selected; the picture to compare with has nothing selected.
+        f.window.clearSelection();
+        QCOMPARE(pane->pen().color(), QColor(Qt::black));
+        // The picture only: the title block's date may turn a minute between the two.
+        const auto picture = [&f]() {
+            const std::unique_ptr<QFile> file =
+                f.window.printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
+            if (!file)
+                return QImage();
+            const QImage page = pdfImage(file->fileName(), 96, false);
+            return page.copy(0, 0, page.width(), titleLines(page).top.first);
+        };
+        const QImage plain = picture();
+        QVERIFY(!plain.isNull());
+        QVERIFY(plain.height() > 600);
+
+        if (state == QLatin1String("pane") || state == QLatin1String("pane and mullion"))
+            pane->setSelected(true);
+        if (state == QLatin1String("pane and mullion"))
+            f.vm->setSelected(true);
+        if (state == QLatin1String("line"))
+            line->setSelected(true);
+        if (state == QLatin1String("hovered")) {
+            QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+            enter.setScenePos(pane->sceneBoundingRect().center());
+            f.window.sendEvent(pane, &enter);
+            QCOMPARE(pane->pen().color(), QColor(Qt::green));
+        }
+        const QList<QGraphicsItem *> selected = f.window.selectedItems();
+        QGraphicsItem *red = f.window.redItem();
+        QMap<QGraphicsItem *, QColor> pens;
+        for (QGraphicsItem *item : f.window.items()) {
+            if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+                pens.insert(item, frameItem->pen().color());
+        }
+        QVERIFY(pens.values().count(QColor(Qt::black)) < pens.size());
+
+        const QImage shown = picture();
+        QCOMPARE(shown.size(), plain.size());
+        int differing = 0;
+        QHash<QRgb, int> colours;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (shown.pixel(x, y) != plain.pixel(x, y)) {
+                    ++differing;
+                    ++colours[shown.pixel(x, y)];
+                }
+            }
+        }
+        // The colours drawn most where the pictures differ.
+        QList<QRgb> drawn = colours.keys();
+        std::sort(drawn.begin(), drawn.end(),
+                  [&colours](QRgb a, QRgb b) { return colours.value(a) > colours.value(b); });
+        QStringList names;
+        for (QRgb colour : drawn.mid(0, 4))
+            names.append(
+                QStringLiteral("%1 (%2)").arg(QColor(colour).name()).arg(colours[colour]));
+        QVERIFY2(
+            differing == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ, most %2").arg(differing).arg(names.join(' '))));
+
+        QCOMPARE(f.window.selectedItems(), selected);
+        QCOMPARE(f.window.redItem(), red);
+        for (auto it = pens.cbegin(); it != pens.cend(); ++it)
+            QCOMPARE(dynamic_cast<FrameItem *>(it.key())->pen().color(), it.value());
     }
 
     void emptyWindowPrintsTitleBlock()
