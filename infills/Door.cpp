@@ -20,6 +20,7 @@
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/WindowEdit_Command.h"
+#include "scene/commands/WindowState.h"
 
 #include <QAction>
 #include <QDomDocument>
@@ -122,12 +123,12 @@ FrameItem *Door::createDropped(Window *window, const QString &, const QString &d
 FrameItem *Door::addDropped(Window *window, const QString &type, const QString &detail,
                             QPointF scenePos)
 {
-    const QString before = window->toXml();
+    const WindowState before = WindowState::of(window);
     FrameItem *door = createDropped(window, type, detail, scenePos);
     if (door) {
         window->pushUndo(false);
-        window->undoStack()->push(
-            new WindowEdit_Command(window, tr("Add Door"), before, window->toXml()));
+        window->undoStack()->push(new WindowEdit_Command(window, tr("Add Door"), before,
+                                                         WindowState::afterStep(window)));
     }
     return door;
 }
@@ -233,10 +234,12 @@ void Door::calcPos()
     const qreal h = m_rightItem->bottom() - m_topItem->bottom();
     setRect(QRectF(0, 0, w, h));
     setPos(m_leftItem->right(), m_topItem->bottom());
+    fitLabelFont();
+}
 
-    m_labelFont = CaptionFit::font(m_fontSize, w, {m_detail});
-    const QFontMetricsF metrics(m_labelFont);
-    m_labelHeight = metrics.ascent() + metrics.descent() + 1;
+void Door::fitLabelFont()
+{
+    fitLabelFontTo({m_detail});
 }
 
 // --- sizes -----------------------------------------------------------------------------------

@@ -71,6 +71,8 @@ public:
 public Q_SLOTS:
     bool connect() override;
     void calcPos() override;
+    // The door's caption fitted to its width.
+    void fitLabelFont() override;
     virtual void settings();
     virtual void setHinge(const QString &name);
     virtual void setSwingDir(const QString &name);

@@ -13,6 +13,7 @@
 #include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
+#include "scene/commands/WindowState.h"
 
 #include <QDomDocument>
 #include <QFontMetricsF>
@@ -287,11 +288,25 @@ void Glass::fillContextMenu(QMenu *menu)
 
 void Glass::addRow()
 {
-    walkRow(true);
-    walkRow(false);
+    fillRow({});
 }
 
-void Glass::walkRow(bool rightwards)
+void Glass::fillRow(const std::function<void(Glass *)> &made)
+{
+    Window *w = window();
+    if (!w)
+        return;
+    // Every pane the row makes, and what their making moves, is one step.
+    QPointer<Glass> self = this;
+    WindowEdit_Command::record(w, tr("Add Row"), [self, &made] {
+        if (self)
+            self->walkRow(true, made);
+        if (self)
+            self->walkRow(false, made);
+    });
+}
+
+void Glass::walkRow(bool rightwards, const std::function<void(Glass *)> &made)
 {
     Window *w = window();
     if (!w)
@@ -299,7 +314,7 @@ void Glass::walkRow(bool rightwards)
     const QList<int> vertical{VMullion::Type};
     const QList<int> horizontal{HMullion::Type};
     QPointer<Glass> current = this;
-    for (;;) {
+    while (current) {
         FrameItem *side = rightwards ? current->rightItem() : current->leftItem();
         if (!side)
             break;
@@ -311,15 +326,17 @@ void Glass::walkRow(bool rightwards)
             break;
         if (w->itemAt(probe, QTransform()))
             break;
-        // Through the view when there is one, so every kind reaches its own branch.
+        // Through the view, so every kind reaches its own branch.
         const QString type = current->className(); // the kind's own tag: a vent makes vents
         Glass *next = nullptr;
         if (ElevationView *view = w->elevation())
-            next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));
+            next = qobject_cast<Glass *>(view->createNewItem(type, current->detail(), probe));
         else
-            next = addToOpening(w, type, current->detail(), probe);
+            next = createInOpening(w, type, current->detail(), probe);
         if (!next)
             break;
+        if (made)
+            made(next);
         current = next;
     }
 }
@@ -370,17 +387,17 @@ Glass *Glass::addToOpening(Window *window, const QString &type, const QString &d
 {
     if (!window)
         return nullptr;
-    const QString before = window->toXml();
+    const WindowState before = WindowState::of(window);
     bool moved = false;
     Glass *pane = createInOpening(window, type, detail, scenePos, &moved);
     if (!pane)
         return nullptr;
     if (moved) {
         window->pushUndo(false);
-        window->undoStack()->push(
-            new WindowEdit_Command(window, tr("Add Item"), before, window->toXml()));
+        window->undoStack()->push(new WindowEdit_Command(window, tr("Add Item"), before,
+                                                         WindowState::afterStep(window)));
     } else {
-        ElevationView::recordAddition(window, pane, type, detail, scenePos);
+        ElevationView::recordAddition(window, pane, type, detail, scenePos, before);
     }
     return pane;
 }
@@ -449,6 +466,12 @@ bool Glass::processXML(const QDomElement &element)
     setPos(position.x, position.y);
     setRect(QRectF(0, 0, position.w, position.h));
     return true;
+}
+
+void Glass::takeStoredPlace()
+{
+    takeStoredRect();
+    fitLabelFont();
 }
 
 bool Glass::postProcessXML()

@@ -44,6 +44,9 @@ public:
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
+    // The place and size stored, also where the neighbours would make the pane fill its opening.
+    void takeStoredPlace() override;
+    void checkCollisions() override { markCollisions(); }
     QString detail() const override { return m_detail; }
     qreal length() const override { return rect().height(); }
     qreal width() const override { return rect().width(); }
@@ -126,6 +129,8 @@ protected Q_SLOTS:
     virtual void addRow();
 
 protected:
+    // Add Row, as one step: each pane made is given to `made` (when set) as it is made.
+    void fillRow(const std::function<void(Glass *)> &made);
     // What a sized row adds to the pane's size toward each of its four neighbours.
     struct SizingOffsets
     {
@@ -168,7 +173,7 @@ private:
     // Leaves the neighbours' lists and stops following them; the links stay for the XML that
     // the removal records.
     void releaseNeighbours();
-    void walkRow(bool rightwards);
+    void walkRow(bool rightwards, const std::function<void(Glass *)> &made);
     void writeSizedRows(PreparedQuery &members, const QString &extension, Failures &failures);
     // One row per offset part of the result (columns as PartRow::fromResult, offset in 1), the
     // pane's size along the direction plus the offset; false when an insert failed.

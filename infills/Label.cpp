@@ -9,6 +9,7 @@
 #include "scene/ItemPosition.h"
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/WindowState.h"
 
 #include <QColorDialog>
 #include <QDomDocument>
@@ -133,6 +134,7 @@ void Label::drawLine()
     auto *end = w ? dynamic_cast<FrameItem *>(w->redItem()) : nullptr;
     if (!end || end == this)
         return;
+    const WindowState before = WindowState::of(w);
     auto *line = new LineItem(nullptr, w);
     // Undo commands find items by name.
     line->setNAME(QString());
@@ -141,7 +143,7 @@ void Label::drawLine()
     line->setPosition();
     line->show();
     w->undoStack()->push(new AddItem_Command(w, line->objectName(), QStringLiteral("Extras"),
-                                             QStringLiteral("Line"), line->pos()));
+                                             QStringLiteral("Line"), line->pos(), before));
 }
 
 void Label::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

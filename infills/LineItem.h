@@ -33,6 +33,8 @@ public:
     bool arrowTip() const { return m_arrowTip; }
     Position linePosition() const { return m_linePos; }
     bool linksTo(const FrameItem *item) const override { return m_start == item || m_end == item; }
+    QList<FrameItem *> followedItems() const override { return {m_start, m_end}; }
+    void followAgain() override { setPosition(); }
     bool lacksLinkEnd() const override { return !m_start || !m_end; }
 
     void dumpDataDom(QDomElement &element) override;

@@ -232,42 +232,10 @@ void Vent::fillContextMenu(QMenu *menu)
 void Vent::addRow()
 {
     const int hinge = m_hinge;
-    walkRow(true, hinge);
-    walkRow(false, hinge);
-}
-
-void Vent::walkRow(bool rightwards, int hinge)
-{
-    Window *w = window();
-    if (!w)
-        return;
-    const QList<int> vertical{VMullionType};
-    const QList<int> horizontal{HMullionType};
-    QPointer<Glass> current = this;
-    while (current) {
-        FrameItem *side = rightwards ? current->rightItem() : current->leftItem();
-        if (!side)
-            break;
-        const QPointF probe(rightwards ? side->right() + 2 : side->left() - 2,
-                            current->top() + (current->bottom() - current->top()) / 2);
-        if (w->itemAt(probe, QTransform()))
-            break;
-        if (!w->itemInDirection(QLatin1Char(rightwards ? 'r' : 'l'), probe, vertical) ||
-            !w->itemInDirection(QLatin1Char('u'), probe, horizontal) ||
-            !w->itemInDirection(QLatin1Char('d'), probe, horizontal))
-            break;
-        const QString type = current->className(); // the kind's own tag: a vent makes vents
-        Glass *next = nullptr;
-        if (ElevationView *view = w->elevation())
-            next = qobject_cast<Glass *>(view->addItem(type, current->detail(), probe));
-        else
-            next = addToOpening(w, type, current->detail(), probe);
-        if (!next)
-            break;
-        if (auto *vent = qobject_cast<Vent *>(next))
+    fillRow([hinge](Glass *made) {
+        if (auto *vent = qobject_cast<Vent *>(made))
             vent->setHinge(hinge);
-        current = next;
-    }
+    });
 }
 
 // --- XML -------------------------------------------------------------------------------------

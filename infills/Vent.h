@@ -53,7 +53,6 @@ protected:
 
 private:
     QString hingeText() const;
-    void walkRow(bool rightwards, int hinge);
 
     int m_hinge = Top;
     QStringList m_hingeNames;

@@ -176,12 +176,16 @@ void GridLine::deleteIt()
 {
     if (isScheduledForDeletion() || !window())
         return;
-    // The command records the links before they are broken, so undo restores them.
-    auto *command = new DelItem_Command(window(), this);
+    // The step starts before the links are broken, so undo restores them.
+    Window *w = window();
+    auto *command = new DelItem_Command(w, this);
     for (Mullion *m : linkedMullions())
         m->removeGridLine(this);
     deleteInternally();
-    window()->undoStack()->push(command);
+    if (command->finish())
+        w->undoStack()->push(command);
+    else
+        delete command;
 }
 
 void GridLine::fillContextMenu(QMenu *menu)

@@ -115,6 +115,9 @@ public:
     void writeDxf(DXF_Section *section) override;
     QStringList calcParts(Failures &failures) override;
     void loadDefaultParameters() override;
+    // The place and length stored, also where both ends would span the member otherwise.
+    void takeStoredPlace() override;
+    void checkCollisions() override;
 
 public Q_SLOTS:
     virtual void setLowerEnd(FrameItem *item);

@@ -403,6 +403,17 @@ bool Mullion::markCollisions(const QRectF &proposed)
     return collisions();
 }
 
+void Mullion::takeStoredPlace()
+{
+    takeStoredRect();
+    findCutSizes();
+}
+
+void Mullion::checkCollisions()
+{
+    markCollisions(QRectF(pos(), rect().size()));
+}
+
 QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
 {
     const QPointF current = pos();

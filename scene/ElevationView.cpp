@@ -5,6 +5,7 @@
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 #include "scene/commands/AddItem_Command.h"
+#include "scene/commands/WindowState.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -96,18 +97,20 @@ FrameItem *ElevationView::addItem(const QString &type, const QString &detail, QP
         return nullptr;
     if (step->add)
         return step->add(m_window, type, detail, scenePos);
+    const WindowState before = WindowState::of(m_window);
     FrameItem *item = step->create(m_window, type, detail, scenePos);
     if (item)
-        recordAddition(m_window, item, type, detail, scenePos);
+        recordAddition(m_window, item, type, detail, scenePos, before);
     return item;
 }
 
 void ElevationView::recordAddition(Window *window, FrameItem *item, const QString &type,
-                                   const QString &detail, QPointF scenePos)
+                                   const QString &detail, QPointF scenePos,
+                                   const WindowState &before)
 {
     window->pushUndo(false);
     window->undoStack()->push(
-        new AddItem_Command(window, item->objectName(), type, detail, scenePos));
+        new AddItem_Command(window, item->objectName(), type, detail, scenePos, before));
 }
 
 bool ElevationView::openingAt(Window *window, QPointF p, bool door)

@@ -10,6 +10,7 @@ class FrameItem;
 class QGraphicsItem;
 class QRubberBand;
 class Window;
+class WindowState;
 
 // The view of one window elevation. It makes and owns its Window, turns palette drops (and
 // Ctrl+click repeats of the last drop) into items with an "Add Item" command, maps the zoom
@@ -21,9 +22,10 @@ public:
     // True when members joined at their corners close the opening at p in the window (a door's
     // opening: all but its foot), with nothing at p itself.
     static bool openingAt(Window *window, QPointF p, bool door);
-    // Records an item made from a palette or by "Add Row": a snapshot, then its "Add Item".
+    // Records an item made from a palette or by "Add Row": a snapshot, then its "Add Item" from
+    // the window as it stood before (`before`).
     static void recordAddition(Window *window, FrameItem *item, const QString &type,
-                               const QString &detail, QPointF scenePos);
+                               const QString &detail, QPointF scenePos, const WindowState &before);
     // createNewItem and, when it made an item, its record (the kind's own, or an "Add Item");
     // the item or null.
     FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);

@@ -118,8 +118,7 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
 
 FrameItem::~FrameItem()
 {
-    for (const auto &pending : std::as_const(m_pendingAlters))
-        delete pending.second;
+    delete m_pendingAlter;
     delete m_menu;
     if (m_window && !m_window->isTearingDown()) {
         m_window->renameItem(this, m_indexedName, QString()); // where the index holds it
@@ -631,6 +630,25 @@ QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
     return QGraphicsPolygonItem::itemChange(change, value);
 }
 
+void FrameItem::takeStoredPlace()
+{
+    const ItemPosition p = readPosition(0);
+    if (pos().x() != p.x || pos().y() != p.y)
+        setPos(p.x, p.y);
+}
+
+void FrameItem::takeStoredRect()
+{
+    const ItemPosition p = readPosition(ItemPosition::All);
+    const QRectF r(0, 0, p.w, p.h);
+    if (!hasExactRect(r)) {
+        prepareGeometryChange();
+        setRect(r);
+    }
+    if (pos().x() != p.x || pos().y() != p.y)
+        setPos(p.x, p.y);
+}
+
 void FrameItem::forceItemChange()
 {
     itemChange(ItemPositionChange, pos());
@@ -656,45 +674,25 @@ bool FrameItem::recordEdit(const std::function<void()> &edit)
 
 void FrameItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    for (const auto &pending : std::exchange(m_pendingAlters, {}))
-        delete pending.second;
+    // A press on a selected item drags every selected movable item: the drag is one step, with
+    // everything that follows the items moved.
+    delete std::exchange(m_pendingAlter, nullptr);
     if (m_window)
-        m_pendingAlters.append({this, new AlterItem_Command(m_window, this)});
+        m_pendingAlter = new AlterItem_Command(m_window, this);
     QGraphicsPolygonItem::mousePressEvent(event);
-    // A press on a selected item drags every selected movable item: the drag is one step.
-    if (!m_window || !isSelected() || !(flags() & ItemIsMovable))
-        return;
-    for (QGraphicsItem *selected : m_window->selectedItems()) {
-        auto *other = dynamic_cast<FrameItem *>(selected);
-        if (other && other != this && (other->flags() & ItemIsMovable) &&
-            !other->isScheduledForDeletion())
-            m_pendingAlters.append({other, new AlterItem_Command(m_window, other)});
-    }
 }
 
 void FrameItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
-    QList<AlterItem_Command *> changed;
-    for (const auto &[item, command] : std::exchange(m_pendingAlters, {})) {
-        QDomDocument now;
-        if (item)
-            item->dumpDom(now);
-        if (item && command->finish(now))
-            changed.append(command);
-        else
-            delete command;
-    }
-    if (m_window && changed.size() == 1) {
-        m_window->undoStack()->push(changed.first());
-    } else if (m_window && !changed.isEmpty()) {
-        m_window->undoStack()->beginMacro(changed.first()->text());
-        for (AlterItem_Command *command : std::as_const(changed))
-            m_window->undoStack()->push(command);
-        m_window->undoStack()->endMacro();
-    }
     Q_EMIT ymoved();
     Q_EMIT xmoved();
     QGraphicsPolygonItem::mouseReleaseEvent(event);
+    if (AlterItem_Command *command = std::exchange(m_pendingAlter, nullptr)) {
+        if (m_window && command->finish())
+            m_window->undoStack()->push(command);
+        else
+            delete command;
+    }
     if (m_window)
         m_window->pushUndo(false);
 }
@@ -759,17 +757,19 @@ void FrameItem::retire(bool recordCommand)
     hide();
     if (m_window && m_window->redItem() == this)
         m_window->MainSelect(nullptr);
-    // Made before removed(): the command keeps the measurements that go along with the item.
+    // Started before removed(): the step keeps the measurements that go along with the item.
     DelItem_Command *command =
         recordCommand && m_window ? new DelItem_Command(m_window, this) : nullptr;
     Q_EMIT removed();
-    if (command)
-        m_window->undoStack()->push(command);
     m_scheduledForDeletion = true;
     if (m_window) {
         m_window->renameItem(this, m_indexedName, QString());
         m_window->removeFrameMember(this); // now, not once the event loop deletes it
     }
+    if (command && command->finish())
+        m_window->undoStack()->push(command);
+    else
+        delete command;
     deleteLater();
 }
 

@@ -137,6 +137,16 @@ public:
     virtual bool linksTo(const FrameItem *) const { return false; }
     virtual bool lacksLinkEnd() const { return false; }
 
+    // After an undo or a redo put the item back (Window::restoreItems): the place and size its
+    // element gave it, as they were stored, whatever its links would make of them.
+    virtual void takeStoredPlace();
+    // The items whose places this one draws from (a dimension line's, a connector line's), and
+    // the drawing made again from where they stand now.
+    virtual QList<FrameItem *> followedItems() const { return {}; }
+    virtual void followAgain() {}
+    // The overlaps marked again where the item stands, without moving it.
+    virtual void checkCollisions() {}
+
     // The window editor's steps, asked of the red item (with the blue one where there is one).
     enum class Edit { Done, Refused, Unsupported };
     // A framing member (whose length the editor may set).
@@ -197,6 +207,8 @@ protected:
     // True when setRect(r) would leave everything as it is: the rectangle is r to the bit and
     // the polygon is r's.
     bool hasExactRect(const QRectF &r) const;
+    // The rectangle and the place the element read last gave the item, to the bit.
+    void takeStoredRect();
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
@@ -238,9 +250,9 @@ private:
     bool m_collisions = false;
     QString m_componentType;
     QString m_className = QStringLiteral("FrameItem");
-    // From a press to its release: this item's change, then those of the other selected
-    // items that a drag moves with it.
-    QList<std::pair<QPointer<FrameItem>, AlterItem_Command *>> m_pendingAlters;
+    // From a press to its release: the window's change, this item's and the other selected
+    // items' that a drag moves with it and everything that follows them.
+    AlterItem_Command *m_pendingAlter = nullptr;
     bool m_alarm = false;
     bool m_scheduledForDeletion = false;
     QPen m_savedPen;

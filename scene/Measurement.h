@@ -44,6 +44,8 @@ public:
     bool measures(const FrameItem *item) const;
     // Moves the item to its span along its axis, keeping its lane.
     void moveAlongSpan();
+    QList<FrameItem *> followedItems() const override { return {m_first, m_second}; }
+    void followAgain() override { calcPos(); }
 
     // Binds the measurement to its two items and sides, and enters it into the window's list.
     // False (and nothing bound) when an item is missing or cannot be measured on this axis.

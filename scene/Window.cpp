@@ -418,6 +418,13 @@ void Window::restackMeasurements()
     m_chains->restack();
 }
 
+void Window::relayMeasurements()
+{
+    for (int side = Measurement::Below; side <= Measurement::Left; ++side)
+        m_chains->markSide(side);
+    m_chains->restack();
+}
+
 void Window::setSlaveMeasureTB(Measurement *head, bool alternative)
 {
     m_chains->setSlaveSides(head, alternative);

@@ -84,6 +84,13 @@ public:
     // The Window element with one ITEM element per item, in ascending object-name order.
     virtual void dumpXml(XmlWriter *writer);
     virtual QString toXml(bool all = true);
+    // The Window element's attributes, names and values in the order dumpXml() writes them.
+    QList<std::pair<QString, QString>> xmlAttributes() const;
+    // Items in the order XML lists them: FrameItems by ascending object name.
+    QList<FrameItem *> itemsInXmlOrder() const;
+    // Each item's ITEM element, in that order, as toXml() writes it (the measurements' lanes
+    // laid out first).
+    QList<std::pair<FrameItem *, QString>> itemTexts();
 
     // Takes the window attributes that the job file keeps on its Window element (id, series,
     // options, frame count, notes); pullState() reads the rest.
@@ -163,7 +170,22 @@ public:
     // False, and nothing changed, when the text does not parse.
     bool rebuildFrom(const QString &xml);
     void rebuildFrom(const QDomDocument &document);
-    // True while rebuildFrom() runs.
+    // One item of a restore: the item as it stands (null: there is none) and the class element
+    // of the state it is to take (null: the item goes).
+    struct ItemRestore
+    {
+        FrameItem *item = nullptr;
+        QDomElement element;
+    };
+    // Puts the items into the states given, the items not given staying as they are; an item
+    // that stays keeps its address. `exact`: the states are ones a step stored, and the items
+    // take them to the bit, no placement rule deriving their places again; else the items
+    // follow their links from them.
+    void restoreItems(const QList<ItemRestore> &restores, bool exact);
+    // Takes what a step may change of the Window element's attributes: the text size, the units,
+    // the series, the options, the frame count and the notes.
+    void restoreAttributes(const QDomElement &windowElement);
+    // True while rebuildFrom() or restoreItems() runs.
     bool isRestoring() const { return m_restoring; }
     // The items the last rebuild left out because a figure of theirs no window holds, a line
     // each naming the item and the figure; taking them empties the list.
@@ -189,6 +211,9 @@ public:
     QList<Measurement *> measurementSlaves(const Measurement *head) const;
     // Lays out the lanes of the measurements now instead of on return to the event loop.
     void restackMeasurements();
+    // Lays out every side's lanes again, around all that stands there now, as a read of the
+    // window lays them out.
+    void relayMeasurements();
 
     // Answers items may keep while the window rebuilds itself (catalogue lookups that every
     // item of one detail would otherwise repeat); empty outside a rebuild.
@@ -273,8 +298,6 @@ private Q_SLOTS:
 private:
     // Draws the page; false when the device cannot be painted on.
     bool paintPage(QPagedPaintDevice *device);
-    // Items in the order XML lists them: FrameItems by ascending object name.
-    QList<FrameItem *> itemsInXmlOrder() const;
     void deleteAllItems();
     void clearItemFocus();
     struct Extent

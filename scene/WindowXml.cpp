@@ -45,25 +45,48 @@ QList<FrameItem *> Window::itemsInXmlOrder() const
     return list;
 }
 
+QList<std::pair<QString, QString>> Window::xmlAttributes() const
+{
+    return {
+        {QStringLiteral("SeriesName"), xmlSafeText(m_series)},
+        {QStringLiteral("WindowID"), xmlSafeText(m_windowID)},
+        {QStringLiteral("JobID"), QString::number(m_jobId)},
+        {QStringLiteral("Metric"), yesNo(m_metric)},
+        {QStringLiteral("StepSize"), formatGeneral(m_step)},
+        {QStringLiteral("RainCaulking"), yesNo(m_rain)},
+        {QStringLiteral("VapourSeal"), yesNo(m_vapour)},
+        {QStringLiteral("PVCFiller"), yesNo(m_pvcFiller)},
+        {QStringLiteral("InnerCaulking"), yesNo(m_inner)},
+        {QStringLiteral("fontSize"), formatGeneral(m_fontSize)},
+        {QStringLiteral("count"), QString::number(m_count)},
+        {QStringLiteral("description"), xmlSafeText(m_notes)},
+    };
+}
+
 void Window::dumpXml(XmlWriter *writer)
 {
     restackMeasurements();
     writer->writeStartElement(QStringLiteral("Window"));
-    writer->writeAttribute(QStringLiteral("SeriesName"), xmlSafeText(m_series));
-    writer->writeAttribute(QStringLiteral("WindowID"), xmlSafeText(m_windowID));
-    writer->writeAttribute(QStringLiteral("JobID"), QString::number(m_jobId));
-    writer->writeAttribute(QStringLiteral("Metric"), yesNo(m_metric));
-    writer->writeAttribute(QStringLiteral("StepSize"), formatGeneral(m_step));
-    writer->writeAttribute(QStringLiteral("RainCaulking"), yesNo(m_rain));
-    writer->writeAttribute(QStringLiteral("VapourSeal"), yesNo(m_vapour));
-    writer->writeAttribute(QStringLiteral("PVCFiller"), yesNo(m_pvcFiller));
-    writer->writeAttribute(QStringLiteral("InnerCaulking"), yesNo(m_inner));
-    writer->writeAttribute(QStringLiteral("fontSize"), formatGeneral(m_fontSize));
-    writer->writeAttribute(QStringLiteral("count"), QString::number(m_count));
-    writer->writeAttribute(QStringLiteral("description"), xmlSafeText(m_notes));
+    for (const auto &[name, value] : xmlAttributes())
+        writer->writeAttribute(name, value);
     for (FrameItem *item : itemsInXmlOrder())
         item->dumpXml(writer);
     writer->writeEndElement();
+}
+
+QList<std::pair<FrameItem *, QString>> Window::itemTexts()
+{
+    QList<std::pair<FrameItem *, QString>> texts;
+    const QList<FrameItem *> items = itemsInXmlOrder();
+    texts.reserve(items.size());
+    restackMeasurements();
+    for (FrameItem *item : items) {
+        QString text;
+        XmlWriter writer(&text);
+        item->dumpXml(&writer);
+        texts.append({item, text});
+    }
+    return texts;
 }
 
 QString Window::toXml(bool)

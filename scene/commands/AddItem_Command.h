@@ -1,27 +1,27 @@
 #pragma once
 
+#include "scene/commands/WindowEdit_Command.h"
+
 #include <QCoreApplication>
-#include <QDomDocument>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
-#include <QUndoCommand>
 
 class Window;
+class WindowState;
 
-// An item added from a palette, a Ctrl+click repeat or "Add Row".
-class AddItem_Command : public QUndoCommand
+// An item added from a palette, a Ctrl+click repeat or a label's line, with what its making
+// changed (a member's measurements): undo takes them away, redo puts them back as they were.
+class AddItem_Command : public WindowEdit_Command
 {
     Q_DECLARE_TR_FUNCTIONS(AddItem_Command)
 
 public:
+    // The item is there; `before` is the window before it was made.
+    AddItem_Command(Window *window, const QString &name, const QString &type,
+                    const QString &detail, QPointF position, const WindowState &before);
+    // The item is there, and its making changed nothing else.
     AddItem_Command(Window *window, const QString &name, const QString &type,
                     const QString &detail, QPointF position);
-
-    // Removes the item (without a "Delete Item" command) and keeps its XML for a redo.
-    void undo() override;
-    // The redo run by the push does nothing (the item exists); a redo after an undo rebuilds it.
-    void redo() override;
 
     QString itemName() const { return m_name; }
     QString type() const { return m_type; }
@@ -29,11 +29,8 @@ public:
     QPointF position() const { return m_position; }
 
 private:
-    QPointer<Window> m_window;
     QString m_name;
     QString m_type;
     QString m_detail;
     QPointF m_position;
-    QDomDocument m_removed;
-    bool m_undone = false;
 };

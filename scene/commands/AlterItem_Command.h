@@ -1,45 +1,26 @@
 #pragma once
 
+#include "scene/commands/WindowEdit_Command.h"
+
 #include <QCoreApplication>
-#include <QDomDocument>
-#include <QPointer>
-#include <QString>
-#include <QUndoCommand>
 
 #include <functional>
 
 class FrameItem;
 class Window;
 
-// A change of one item: its XML before and after the change. Undo and redo change only the
-// fields the change changed, so that what changed on the item since without a step of its own
-// stays.
-class AlterItem_Command : public QUndoCommand
+// A change the user made to one item (a drag, an arrow key, a dialog of the item), with what
+// follows the item: the panes, doors and measurements that moved with it are in the same step.
+// The step begins with the command and ends with finish().
+class AlterItem_Command : public WindowEdit_Command
 {
     Q_DECLARE_TR_FUNCTIONS(AlterItem_Command)
 
 public:
+    // Begins the step: the window as it stands before the change of `item`.
     AlterItem_Command(Window *window, FrameItem *item);
 
-    // Runs the edit of `item` and, when it changed the item's XML, pushes one command for it;
+    // Runs the edit of `item` and, when it changed the window's XML, pushes one command for it;
     // true when it did.
     static bool record(Window *window, FrameItem *item, const std::function<void()> &edit);
-
-    // True when `now` differs from the XML recorded before the change.
-    bool isChanged(const QDomDocument &now) const;
-    // Keeps `now` as the item's XML after the change; true when it differs from before.
-    bool finish(const QDomDocument &now);
-
-    void undo() override;
-    void redo() override;
-
-private:
-    // The item with the change from `from` to `to` made on its XML of the moment.
-    void restore(const QDomDocument &from, const QDomDocument &to);
-
-    QDomDocument m_after;
-    QDomDocument m_before;
-    QPointer<Window> m_window;
-    QString m_name;
-    bool m_pushed = false;
 };

@@ -1,33 +1,20 @@
 #pragma once
 
+#include "scene/commands/WindowEdit_Command.h"
+
 #include <QCoreApplication>
-#include <QDomDocument>
-#include <QList>
-#include <QPointer>
-#include <QUndoCommand>
 
 class FrameItem;
 class Window;
 
-// A deleted item, kept as its XML with the measurements and connector lines that go along with
-// it: undo builds them again with their old names.
-class DelItem_Command : public QUndoCommand
+// A deleted item with what went along with it (its measurements and connector lines, the links
+// of the members it was joined to): undo puts them back with their old names. The step begins
+// with the command, before the item goes, and ends with finish() once it is gone.
+class DelItem_Command : public WindowEdit_Command
 {
     Q_DECLARE_TR_FUNCTIONS(DelItem_Command)
 
 public:
+    // Begins the step: the window as it stands before `item` goes.
     DelItem_Command(Window *window, FrameItem *item);
-
-    void undo() override;
-    // The redo run by the push does nothing (the item is being deleted); a redo after an undo
-    // deletes the rebuilt item again.
-    void redo() override;
-
-private:
-    QPointer<Window> m_window;
-    QDomDocument m_snapshot;
-    QList<QDomDocument> m_measurements;
-    QList<QDomDocument> m_lines;
-    QString m_name;
-    bool m_undone = false;
 };

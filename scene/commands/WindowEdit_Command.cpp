@@ -1,18 +1,37 @@
 #include "scene/commands/WindowEdit_Command.h"
 
+#include "scene/FrameItem.h"
 #include "scene/Window.h"
+#include "scene/commands/WindowState.h"
 #include "scene/commands/WindowTextMerge.h"
 
 #include <QDomDocument>
-#include <QTextStream>
+#include <QHash>
 
-WindowEdit_Command::WindowEdit_Command(Window *window, const QString &text, const QString &before,
-                                       const QString &after)
+WindowEdit_Command::WindowEdit_Command(Window *window, const QString &text,
+                                       const WindowState &before, const WindowState &after)
     : m_window(window)
-    , m_before(before)
-    , m_after(after)
+    , m_change(before, after)
 {
     setText(text);
+}
+
+WindowEdit_Command::WindowEdit_Command(Window *window, const QString &text)
+    : m_window(window)
+    , m_before(std::make_unique<WindowState>(WindowState::of(window)))
+{
+    setText(text);
+}
+
+WindowEdit_Command::~WindowEdit_Command() = default;
+
+bool WindowEdit_Command::finish()
+{
+    if (!m_before)
+        return false;
+    m_change = StateChange(*m_before, WindowState::afterStep(m_window));
+    m_before.reset();
+    return !m_change.isEmpty();
 }
 
 bool WindowEdit_Command::record(Window *window, const QString &text,
@@ -22,12 +41,14 @@ bool WindowEdit_Command::record(Window *window, const QString &text,
         edit();
         return false;
     }
-    const QString before = window->toXml();
+    const WindowState before = WindowState::of(window);
     edit();
-    const QString after = window->toXml();
-    if (after == before)
+    auto *command = new WindowEdit_Command(window, text, before, WindowState::afterStep(window));
+    if (command->change().isEmpty()) {
+        delete command;
         return false;
-    window->undoStack()->push(new WindowEdit_Command(window, text, before, after));
+    }
+    window->undoStack()->push(command);
     return true;
 }
 
@@ -37,55 +58,152 @@ void WindowEdit_Command::redo()
         m_pushed = true;
         return;
     }
-    restore(m_before, m_after);
+    restore(true);
 }
 
 void WindowEdit_Command::undo()
 {
-    restore(m_after, m_before);
+    restore(false);
 }
 
 namespace {
 
-// The window's items, without the window's own attributes.
-QString itemsOf(const QDomDocument &document)
+QDomDocument parsed(const QString &text)
 {
-    QString text;
-    for (QDomNode child = document.documentElement().firstChild(); !child.isNull();
-         child = child.nextSibling()) {
-        QTextStream stream(&text);
-        child.save(stream, 1);
+    QDomDocument document;
+    if (!text.isNull())
+        document.setContent(text);
+    return document;
+}
+
+// The Window element of the attributes.
+QDomElement windowElement(QDomDocument &document, const WindowState::Attributes &attributes)
+{
+    QDomElement e = document.createElement(QStringLiteral("Window"));
+    for (const auto &[name, value] : attributes)
+        e.setAttribute(name, value);
+    document.appendChild(e);
+    return e;
+}
+
+// What the item is to be: `to` where nothing changed it since the step's `from`, else the
+// step's change made on it; a null document when it is to go. False when the item is to be left
+// as it is.
+bool targetOf(const WindowState::Piece *current, const QString &from, const QString &to,
+              QDomDocument *target)
+{
+    const bool wasThere = !from.isNull();
+    if (!current) {
+        // Gone since the step left it: it stays gone; not there on either side, it comes.
+        if (wasThere)
+            return false;
+        *target = parsed(to);
+        return true;
     }
-    return text;
+    if (!wasThere) // made again since the step took it away: it stays as it is
+        return false;
+    if (current->text == from || to.isNull()) {
+        // An item the step made goes, whatever changed it since.
+        if (current->text == to)
+            return false;
+        *target = parsed(to);
+        return true;
+    }
+    *target = parsed(current->text);
+    WindowTextMerge::apply(*target, parsed(from), parsed(to));
+    return true;
+}
+
+// The window's text with the items' targets in it (a null one: the item is taken out) and the
+// Window element's attributes those given.
+QDomDocument withTargets(const QString &text, const QDomDocument &attributes,
+                         const QList<std::pair<QString, QDomDocument>> &targets)
+{
+    QDomDocument whole = parsed(text);
+    QDomElement root = whole.documentElement();
+    const QDomNamedNodeMap given = attributes.documentElement().attributes();
+    for (int i = 0; i < given.count(); ++i)
+        root.setAttribute(given.item(i).nodeName(), given.item(i).nodeValue());
+    // Keyed as WindowState keys them.
+    QHash<QString, QDomElement> byKey;
+    QHash<QString, int> seen;
+    const auto nameOf = [](const QDomElement &item) {
+        return item.firstChildElement().firstChildElement(QStringLiteral("objectName")).text();
+    };
+    for (QDomElement item = root.firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+        QString key = nameOf(item);
+        if (byKey.contains(key))
+            key += QLatin1Char('\n') + QString::number(++seen[key]);
+        byKey.insert(key, item);
+    }
+    for (const auto &[key, target] : targets) {
+        const QDomElement old = byKey.value(key);
+        if (target.isNull()) {
+            if (!old.isNull())
+                root.removeChild(old);
+            continue;
+        }
+        const QDomNode made = whole.importNode(target.documentElement(), true);
+        if (!old.isNull()) {
+            root.replaceChild(made, old);
+            continue;
+        }
+        // A new one in its place by name, as the window writes them.
+        QDomElement after = root.firstChildElement();
+        const QString name = nameOf(target.documentElement());
+        while (!after.isNull() && nameOf(after) <= name)
+            after = after.nextSiblingElement();
+        root.insertBefore(made, after);
+    }
+    return whole;
 }
 
 } // namespace
 
-void WindowEdit_Command::restore(const QString &from, const QString &to)
+void WindowEdit_Command::restore(bool forward)
 {
     if (!m_window)
         return;
-    QDomDocument fromDocument;
-    QDomDocument toDocument;
-    if (!fromDocument.setContent(from) || !toDocument.setContent(to))
-        return;
-    const QString now = m_window->toXml();
-    QDomDocument current;
-    if (now == from || !current.setContent(now)) {
-        current = toDocument;
-    } else {
-        WindowTextMerge::apply(current, fromDocument, toDocument);
+    const StateChange::Contents change = m_change.unpack();
+    const WindowState now = WindowState::of(m_window);
+    const WindowState::Attributes &fromAttributes =
+        forward ? change.attributesBefore : change.attributesAfter;
+    const WindowState::Attributes &toAttributes =
+        forward ? change.attributesAfter : change.attributesBefore;
+    // Nothing changed since on the step's side: the other side is a state the step stored.
+    bool exact = now.attributes() == fromAttributes;
+    QList<Window::ItemRestore> restores;
+    QList<std::pair<QString, QDomDocument>> targets; // the elements handed on live in them
+    for (const StateChange::Item &item : change.items) {
+        const QString &from = forward ? item.before : item.after;
+        const QString &to = forward ? item.after : item.before;
+        const WindowState::Piece *current = now.find(item.key);
+        exact = exact && (current ? current->text == from : from.isNull());
+        QDomDocument target;
+        if (!targetOf(current, from, to, &target))
+            continue;
+        targets.append({item.key, target});
+        restores.append({current ? current->item.data() : nullptr,
+                         target.documentElement().firstChildElement()});
     }
-    const QDomElement root = current.documentElement();
-    if (itemsOf(fromDocument) == itemsOf(toDocument)) {
-        // Only the window's own attributes changed: the items stay as they are.
-        bool ok = false;
-        const qreal size = root.attribute(QStringLiteral("fontSize")).toDouble(&ok);
-        if (ok && size != m_window->fontSize())
-            m_window->setTextSize(size);
+    QDomDocument attributes;
+    windowElement(attributes, now.attributes());
+    if (fromAttributes != toAttributes) {
+        QDomDocument fromDocument;
+        QDomDocument toDocument;
+        windowElement(fromDocument, fromAttributes);
+        windowElement(toDocument, toAttributes);
+        WindowTextMerge::apply(attributes, fromDocument, toDocument);
+    }
+    if (exact || restores.isEmpty()) {
+        m_window->restoreItems(restores, true);
     } else {
-        m_window->rebuildFrom(current);
+        // Merged with a later change, the state is one no step stored: the window is read from
+        // it as a job load reads it, and its items follow their links.
+        m_window->rebuildFrom(withTargets(m_window->toXml(), attributes, targets));
         m_window->checkItems(); // collision marks are no part of the text
     }
-    m_window->readOptions(root);
+    if (fromAttributes != toAttributes)
+        m_window->restoreAttributes(attributes.documentElement());
 }

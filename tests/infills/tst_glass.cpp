@@ -334,12 +334,11 @@ private Q_SLOTS:
             QCOMPARE(all.at(i)->detail(), QString("GL1"));
             QCOMPARE(sceneRect(all.at(i)), QRectF(50 + 500 * i, 50, 450, 1000));
         }
-        QCOMPARE(window.undoStack()->count(), filled - 1);
-        for (int i = 0; i < filled - 1; ++i)
-            QCOMPARE(window.undoStack()->text(i), QString("Add Item"));
-        // Each pane goes with its own undo.
+        // The row is one step, and its undo takes every pane it made.
+        QCOMPARE(window.undoStack()->count(), 1);
+        QCOMPARE(window.undoStack()->text(0), QString("Add Row"));
         window.undoStack()->undo();
-        QCOMPARE(panes(&window).size(), filled - 1);
+        QCOMPARE(panes(&window), QList<Glass *>{first});
     }
 
     // --- caption -----------------------------------------------------------------------------

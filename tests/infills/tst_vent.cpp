@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(made->label(), QString("VT-1(Left Hinge)"));
         QCOMPARE(made->detail(), QString("VT-1"));
         QCOMPARE(window.undoStack()->count(), 1);
-        QCOMPARE(window.undoStack()->text(0), QString("Add Item"));
+        QCOMPARE(window.undoStack()->text(0), QString("Add Row"));
 
         // Selecting all glass takes panes only.
         window.clearSelection();

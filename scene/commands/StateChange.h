@@ -1,0 +1,41 @@
+#pragma once
+
+#include "scene/commands/WindowState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What an undo step keeps of a change of its window: the texts before and after of the items it
+// changed, and the Window element's attributes, packed (a step of a large window keeps its
+// change, not the window twice).
+class StateChange
+{
+public:
+    struct Item
+    {
+        QString key;
+        // A null text: the item was not there.
+        QString before;
+        QString after;
+    };
+    struct Contents
+    {
+        WindowState::Attributes attributesBefore;
+        WindowState::Attributes attributesAfter;
+        QList<Item> items;
+    };
+
+    StateChange() = default;
+    StateChange(const WindowState &before, const WindowState &after);
+
+    // True when the two states were the same.
+    bool isEmpty() const { return m_empty; }
+    // The bytes the change keeps.
+    qsizetype size() const { return m_packed.size(); }
+    Contents unpack() const;
+
+private:
+    QByteArray m_packed;
+    bool m_empty = true;
+};

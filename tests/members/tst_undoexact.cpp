@@ -1,0 +1,231 @@
+#include "tests/members/ArrangeFixture.h"
+#include "tests/members/SampleJob.h"
+#include "tests/members/UndoText.h"
+#include "tests/members/UserSteps.h"
+#include "tests/support/Catalogue.h"
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/Rebuild.h"
+#include "tests/support/TestMain.h"
+
+#include "infills/Door.h"
+#include "infills/Label.h"
+#include "scene/MeasureWidget.h"
+#include "scene/Measurement.h"
+
+#include <QAction>
+#include <QRadioButton>
+#include <QUndoStack>
+
+#include <memory>
+
+using FramorTest::DialogAnswer;
+
+namespace {
+
+// The size dialog answered: the daylight, the top end moving, `mm` long.
+DialogAnswer::Answer answerDaylightFromTop(double mm)
+{
+    return [mm](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>("dlo")->setChecked(true);
+        dialog->findChild<QRadioButton *>("Lower")->setChecked(true);
+        dialog->findChild<MeasureWidget *>("measurement")->setValue(mm);
+        return int(QDialog::Accepted);
+    };
+}
+
+template<typename T>
+T *named(Window *window, const char *name)
+{
+    return dynamic_cast<T *>(window->findItem(QString::fromLatin1(name)));
+}
+
+// Door Bay's items: the left jamb, the head between the jambs, the door under it.
+const char *const leftJamb = "VMullion360040";
+const char *const rightJamb = "VMullion578360";
+const char *const doorHead = "HMullion183106";
+const char *const theDoor = "Door494961";
+const char *const theLabel = "Label284708";
+
+} // namespace
+
+// Undo puts back the state its step stored, to the bit, whatever the placement rules would make
+// of it now, and keeps the items it restores.
+class UndoExactTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SampleJob> m_job;
+    Window *m_window = nullptr;
+    QString m_start;
+    quint32 m_draws = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        // Generated names decide the order of the items' texts: the same ones on every run.
+        FrameItem::setRandomSource([this] { return m_draws++ * 7919u; });
+        m_job = std::make_unique<SampleJob>();
+        QString error;
+        QVERIFY2(m_job->load(&error), qPrintable(error));
+        m_window = m_job->window(QStringLiteral("Door Bay"));
+        QVERIFY(m_window);
+        m_start = m_window->toXml();
+    }
+    void cleanup()
+    {
+        m_job.reset();
+        FrameItem::setRandomSource({});
+    }
+
+    // A move that pulled the head onto its shortened jamb: undone, the head and the door stand
+    // where they stood, and the items are those the window had.
+    void moveOntoEndUndone()
+    {
+        Window *w = m_window;
+        auto *jamb = named<Mullion>(w, leftJamb);
+        auto *head = named<Mullion>(w, doorHead);
+        auto *door = named<Door>(w, theDoor);
+        QVERIFY(jamb && head && door);
+        const QStringList parts = partsRows(w);
+        QUndoStack *stack = w->undoStack();
+        {
+            DialogAnswer answers({answerDaylightFromTop(916)});
+            menuEntry(jamb, "Adjust Size")->trigger();
+        }
+        QCOMPARE(jamb->top(), 1370.0);
+        pressKey(head, Qt::Key_Down);
+        QCOMPARE(head->top(), 1370.0);
+        QCOMPARE(door->rect().height(), 871.55);
+        QCOMPARE(stack->count(), 2);
+
+        stack->undo();
+        stack->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), m_start.split(u'\n'));
+        QCOMPARE(partsRows(w), parts);
+        QCOMPARE(named<Mullion>(w, doorHead), head);
+        QCOMPARE(named<Door>(w, theDoor), door);
+
+        stack->redo();
+        stack->redo();
+        settle();
+        QCOMPARE(head->top(), 1370.0);
+        QCOMPARE(door->rect().height(), 871.55);
+    }
+
+    // A drag of two selected members of the arranging fixture, the first one pressed: undone,
+    // both are back, in whatever order they are restored.
+    void dragOfSeveralUndone_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("other");
+        QTest::addColumn<QPointF>("offset");
+        // The members by their place in ArrangeFixture: jambs 0 and 1, head 2, sill 3, the
+        // mullions 4 and 5.
+        QTest::newRow("left jamb with the head, down") << 0 << 2 << QPointF(0, 300);
+        QTest::newRow("right jamb with the head, far down") << 1 << 2 << QPointF(0, 900);
+        QTest::newRow("right jamb with the sill, far up") << 1 << 3 << QPointF(0, -900);
+        QTest::newRow("mullion with the right jamb, left") << 4 << 1 << QPointF(-600, 0);
+        QTest::newRow("mullion with the left jamb, right") << 5 << 0 << QPointF(600, 0);
+    }
+    void dragOfSeveralUndone()
+    {
+        QFETCH(int, pressed);
+        QFETCH(int, other);
+        QFETCH(QPointF, offset);
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        ArrangeFixture f;
+        Window *w = f.window();
+        const QList<Mullion *> members{f.jambL, f.jambR, f.head, f.sill, f.vm1, f.vm2};
+        const QString before = w->toXml();
+        selectInOrder({members.at(other), members.at(pressed)});
+        dragBy(members.at(pressed), offset);
+        settle();
+        QVERIFY(w->toXml() != before);
+        QCOMPARE(w->undoStack()->count(), 1);
+        w->undoStack()->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+    }
+
+    // What an arrow key or a drag of a member changes in the items that follow it is part of
+    // its step: a pane aligned away from its opening and snapped back by a move of its head is
+    // aligned again when the move is undone.
+    void followersInTheStep_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("arrow key") << false;
+        QTest::newRow("drag") << true;
+    }
+    void followersInTheStep()
+    {
+        QFETCH(bool, drag);
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        ArrangeFixture f;
+        Window *w = f.window();
+        selectInOrder({f.vm1, f.glass});
+        w->alignLefts();
+        w->clearSelection();
+        QCOMPARE(f.glass->left(), f.vm1->left());
+        QUndoStack *stack = w->undoStack();
+        const int steps = stack->count();
+        const QString aligned = w->toXml();
+        if (drag)
+            dragBy(f.head, QPointF(0, 50));
+        else
+            pressKey(f.head, Qt::Key_Down);
+        settle();
+        QCOMPARE(f.glass->left(), f.jambL->right());
+        QCOMPARE(stack->count(), steps + 1);
+        stack->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), aligned.split(u'\n'));
+    }
+
+    // Add Row that fills two openings is one step, and its undo takes both panes.
+    void addRowOneStep()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        ArrangeFixture f;
+        Window *w = f.window();
+        f.transom->deleteIt();
+        settle();
+        w->undoStack()->clear();
+        const QString before = w->toXml();
+        const int panes = itemsOf<Glass>(w).size();
+        menuEntry(f.glass, "Add Row")->trigger();
+        settle();
+        QCOMPARE(itemsOf<Glass>(w).size(), panes + 2);
+        QCOMPARE(w->undoStack()->count(), 1);
+        w->undoStack()->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+    }
+
+    // A member's Delete undone gives back the member and the measurements it had, and none it
+    // had not: its own length, deleted by the user before, stays deleted.
+    void deleteUndoneMakesNothing()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
+        ArrangeFixture f;
+        Window *w = f.window();
+        Measurement *length = w->findMeasurement(f.vm1, "Right", f.vm2, "Left");
+        QVERIFY(length);
+        menuEntry(length, "Delete")->trigger();
+        settle();
+        const QString before = w->toXml();
+        menuEntry(f.transom, "Delete")->trigger();
+        settle();
+        w->undoStack()->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+    }
+};
+
+FRAMOR_TEST_MAIN(UndoExactTest)
+#include "tst_undoexact.moc"
