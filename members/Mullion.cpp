@@ -143,6 +143,18 @@ void Mullion::createMeasurement()
     MullionMeasurements::create(this);
 }
 
+void Mullion::measurementDeleted(const Measurement *measurement)
+{
+    // A member's own span runs between its ends, which are told.
+    QList<Mullion *> members = crossingConnected();
+    members.prepend(this);
+    for (Mullion *member : members) {
+        const QString name = MullionMeasurements::ownName(member, measurement);
+        if (!name.isEmpty() && !member->m_deletedMeasurements.contains(name))
+            member->m_deletedMeasurements.append(name);
+    }
+}
+
 void Mullion::setReferencePoint()
 {
     ReferencePointGUI dialog;
@@ -329,6 +341,12 @@ void Mullion::dumpData(XmlWriter *writer)
         }
         writer->writeEndElement();
     }
+    if (!m_deletedMeasurements.isEmpty()) {
+        writer->writeStartElement(QStringLiteral("DeletedMeasurements"));
+        for (const QString &name : m_deletedMeasurements)
+            writer->writeTextElement(QStringLiteral("Item"), name);
+        writer->writeEndElement();
+    }
     FrameItem::dumpData(writer);
 }
 
@@ -363,6 +381,12 @@ void Mullion::dumpDataDom(QDomElement &element)
         }
         element.appendChild(points);
     }
+    if (!m_deletedMeasurements.isEmpty()) {
+        QDomElement deleted = document.createElement(QStringLiteral("DeletedMeasurements"));
+        for (const QString &name : m_deletedMeasurements)
+            textElement(deleted, QStringLiteral("Item"), name);
+        element.appendChild(deleted);
+    }
     FrameItem::dumpDataDom(element);
 }
 
@@ -374,7 +398,9 @@ bool Mullion::processXML(const QDomElement &element)
     // the whole element (its component type with it) is read.
     const bool detailAtOnce = isHorizontal();
     QString detail;
-    m_gridPoints.clear(); // the element holds the whole state (undo reads it again)
+    // The element holds the whole state (undo reads it again).
+    m_gridPoints.clear();
+    m_deletedMeasurements.clear();
     startReadingEnds(element);
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -390,6 +416,10 @@ bool Mullion::processXML(const QDomElement &element)
             m_lock = elementText(child) == QLatin1String("true");
         } else if (tag == QLatin1String("GridPoints") || tag == QLatin1String("GridPoint")) {
             readGridPoints(child);
+        } else if (tag == QLatin1String("DeletedMeasurements")) {
+            for (QDomElement item = child.firstChildElement(QStringLiteral("Item"));
+                 !item.isNull(); item = item.nextSiblingElement(QStringLiteral("Item")))
+                m_deletedMeasurements.append(elementText(item));
         } else if (tag.compare(QLatin1String("componenttype"), Qt::CaseInsensitive) == 0) {
             setComponentType(elementText(child));
         }

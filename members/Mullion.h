@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     void forgetGridLine(GridLine *line);
     const QList<GridPoint> &gridPoints() const { return m_gridPoints; }
     void appendGridPoint(const GridPoint &point) { m_gridPoints.append(point); }
+    // The member's own dimension lines the user deleted, by name: none is made again.
+    bool hasDeletedMeasurement(const QString &name) const
+    {
+        return m_deletedMeasurements.contains(name);
+    }
+    // Remembers the measurement where it is this member's own or that of one ending on it.
+    void measurementDeleted(const Measurement *measurement) override;
     // The (start, end) pieces the member is cut into, refilled by findCutSizes().
     const QList<QPair<qreal, qreal>> &cutPieces() const { return m_cutPieces; }
     qreal maxStockLength() const { return m_maxStockLength; }
@@ -219,6 +227,7 @@ protected:
     qreal m_maxStockLength = 0;
     QPointer<GridLine> m_menuGridLine;
     QList<GridPoint> m_gridPoints;
+    QStringList m_deletedMeasurements;
     QString m_detail;
     // The end names the last element read holds (m_endsElement), the last of each kind.
     QDomElement m_endsElement;

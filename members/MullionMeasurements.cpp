@@ -6,23 +6,25 @@
 #include "scene/Measurement.h"
 #include "scene/Window.h"
 
-void MullionMeasurements::ensure(Window *window, bool vertical, FrameItem *a, const QString &sa,
-                                 FrameItem *b, const QString &sb)
+#include <algorithm>
+
+void MullionMeasurements::ensure(Window *window, const Wanted &m)
 {
-    const bool exists = vertical ? window->findVMeasurement(a, sa, b, sb) != nullptr
-                                 : window->findMeasurement(a, sa, b, sb) != nullptr;
+    const bool exists = m.vertical ? window->findVMeasurement(m.a, m.sa, m.b, m.sb) != nullptr
+                                   : window->findMeasurement(m.a, m.sa, m.b, m.sb) != nullptr;
     if (exists)
         return;
-    Measurement *measurement = Measurement::create(window, vertical);
-    if (measurement && !measurement->bind(a, sa, b, sb))
+    Measurement *measurement = Measurement::create(window, m.vertical);
+    if (measurement && !measurement->bind(m.a, m.sa, m.b, m.sb))
         delete measurement;
 }
 
-void MullionMeasurements::create(Mullion *member)
+QList<MullionMeasurements::Wanted> MullionMeasurements::wanted(Mullion *member)
 {
+    QList<Wanted> list;
     Window *window = member ? member->window() : nullptr;
     if (!window)
-        return;
+        return list;
     FrameItem *lower = member->lowerEnd();
     FrameItem *upper = member->upperEnd();
     const QRectF sceneRect = member->rect().translated(member->pos());
@@ -30,21 +32,56 @@ void MullionMeasurements::create(Mullion *member)
     const Axis on = member->along();
     const Axis off = member->across();
     const bool vertical = !member->isHorizontal();
-    ensure(window, vertical, lower ? lower : member, lower ? on.endSide() : on.startSide(),
-           upper ? upper : member, upper ? on.startSide() : on.endSide());
+    list.append({vertical, lower ? lower : member, lower ? on.endSide() : on.startSide(),
+                 upper ? upper : member, upper ? on.startSide() : on.endSide()});
     // To the nearest parallel members on both sides, across.
     const QList<int> parallel{vertical ? VMullionType : HMullionType};
     if (FrameItem *before =
             window->itemOfClassInDirection(off.backward(), sceneRect, member, parallel))
-        ensure(window, !vertical, before, off.endSide(), member, off.startSide());
+        list.append({!vertical, before, off.endSide(), member, off.startSide()});
     if (FrameItem *after =
             window->itemOfClassInDirection(off.forward(), sceneRect, member, parallel)) {
         // A horizontal member measures down to the one below; a vertical one is measured from
         // the one on its right.
         if (vertical)
-            ensure(window, false, after, off.startSide(), member, off.endSide());
+            list.append({false, after, off.startSide(), member, off.endSide()});
         else
-            ensure(window, true, member, off.endSide(), after, off.startSide());
+            list.append({true, member, off.endSide(), after, off.startSide()});
+    }
+    return list;
+}
+
+QString MullionMeasurements::nameOf(const Wanted &m)
+{
+    QString a = m.a->objectName() + QLatin1Char(':') + m.sa;
+    QString b = m.b->objectName() + QLatin1Char(':') + m.sb;
+    if (b < a)
+        std::swap(a, b);
+    return (m.vertical ? QStringLiteral("V ") : QStringLiteral("H ")) + a + QLatin1Char(' ') + b;
+}
+
+void MullionMeasurements::create(Mullion *member)
+{
+    Window *window = member ? member->window() : nullptr;
+    if (!window)
+        return;
+    for (const Wanted &m : wanted(member)) {
+        if (!member->hasDeletedMeasurement(nameOf(m)))
+            ensure(window, m);
     }
     member->emitAll();
+}
+
+QString MullionMeasurements::ownName(Mullion *member, const Measurement *measurement)
+{
+    if (!measurement || !measurement->firstItem() || !measurement->secondItem())
+        return QString();
+    const QString name =
+        nameOf({measurement->isVertical(), measurement->firstItem(), measurement->firstLocation(),
+                measurement->secondItem(), measurement->secondLocation()});
+    for (const Wanted &m : wanted(member)) {
+        if (nameOf(m) == name)
+            return name;
+    }
+    return QString();
 }

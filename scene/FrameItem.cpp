@@ -760,6 +760,8 @@ void FrameItem::retire(bool recordCommand)
     // Started before removed(): the step keeps the measurements that go along with the item.
     DelItem_Command *command =
         recordCommand && m_window ? new DelItem_Command(m_window, this) : nullptr;
+    if (recordCommand)
+        deletedByUser();
     Q_EMIT removed();
     m_scheduledForDeletion = true;
     if (m_window) {

@@ -18,6 +18,7 @@
 class AlterItem_Command;
 class DXF_Section;
 class Failures;
+class Measurement;
 class QDomDocument;
 class QGraphicsView;
 class QMenu;
@@ -146,6 +147,8 @@ public:
     virtual void followAgain() {}
     // The overlaps marked again where the item stands, without moving it.
     virtual void checkCollisions() {}
+    // The user deleted a measurement of this item (members do not make one of their own again).
+    virtual void measurementDeleted(const Measurement *) {}
 
     // The window editor's steps, asked of the red item (with the blue one where there is one).
     enum class Edit { Done, Refused, Unsupported };
@@ -212,6 +215,8 @@ protected:
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
+    // The user's Delete of the item, within its step, before anything goes.
+    virtual void deletedByUser() {}
     // True when `value`, read from `text`, is a sound figure; else the fault is kept for
     // readFault() (the first one only) and the figure is not to be taken.
     bool takeFigure(const QString &field, const QString &text, double value);

@@ -45,3 +45,11 @@ void Measurement::moveAlongSpan()
     else
         setPos(m_spanPosition, pos().y());
 }
+
+void Measurement::dismiss()
+{
+    for (FrameItem *item : {m_first.data(), m_second.data()}) {
+        if (item)
+            item->measurementDeleted(this);
+    }
+}

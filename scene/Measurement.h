@@ -46,6 +46,8 @@ public:
     void moveAlongSpan();
     QList<FrameItem *> followedItems() const override { return {m_first, m_second}; }
     void followAgain() override { calcPos(); }
+    // The user deletes it: the items it measures are told, so that none makes it again.
+    void dismiss();
 
     // Binds the measurement to its two items and sides, and enters it into the window's list.
     // False (and nothing bound) when an item is missing or cannot be measured on this axis.
@@ -62,6 +64,7 @@ public Q_SLOTS:
 
 protected:
     Measurement(QGraphicsItem *parent, Window *window, bool vertical);
+    void deletedByUser() override { dismiss(); }
 
     void setSpanPosition(qreal position) { m_spanPosition = position; }
 

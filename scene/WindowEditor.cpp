@@ -6,6 +6,7 @@
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
 #include "scene/FrameItem.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 
@@ -389,6 +390,9 @@ void WindowEditor::deleteSelected()
                     ++i;
                     continue;
                 }
+                // A measurement the user deletes is not made again by the members it measures.
+                if (auto *measurement = qobject_cast<Measurement *>(item))
+                    measurement->dismiss();
                 item->deleteInternally();
                 work.removeAt(i);
                 deleted = true;

@@ -1,6 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/SampleJob.h"
-#include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
@@ -221,6 +220,63 @@ private Q_SLOTS:
         const QString before = w->toXml();
         menuEntry(f.transom, "Delete")->trigger();
         settle();
+        w->undoStack()->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+    }
+
+    // A member's measurement the user deleted does not come back when the window is read again.
+    void deletedMeasurementStaysDeleted_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("selected"); // by Delete Selected, else the item's own menu
+        for (const bool selected : {false, true}) {
+            const char *how = selected ? ", Delete Selected" : ", its menu";
+            QTest::addRow("a jamb's height%s", how)
+                << "Door Bay" << leftJamb << leftJamb << leftJamb << selected;
+            QTest::addRow("a mullion's daylight height%s", how) << "Entrance Bay"
+                                                                << "VMullion550879"
+                                                                << "HMullion220411"
+                                                                << "HMullion333106" << selected;
+        }
+    }
+    void deletedMeasurementStaysDeleted()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, member);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, selected);
+        Window *w = m_job->window(window);
+        QVERIFY(w);
+        FrameItem *first = w->findItem(from);
+        FrameItem *second = w->findItem(to);
+        QVERIFY(first && second && w->findItem(member));
+        const QString top = first == second ? "Top" : "Bottom";
+        const QString bottom = first == second ? "Bottom" : "Top";
+        Measurement *height = w->findVMeasurement(first, top, second, bottom);
+        QVERIFY(height);
+        const QString before = w->toXml();
+        if (selected) {
+            w->clearSelection();
+            height->setSelected(true);
+            w->deleteSelected();
+        } else {
+            menuEntry(height, "Delete")->trigger();
+        }
+        settle();
+        const QString written = w->toXml();
+        const std::unique_ptr<Window> read = FramorTest::rebuildWindow(written);
+        FrameItem *readFirst = read->findItem(from);
+        FrameItem *readSecond = read->findItem(to);
+        QVERIFY(readFirst && readSecond);
+        QCOMPARE(read->findVMeasurement(readFirst, top, readSecond, bottom), nullptr);
+        QCOMPARE(read->toXml().split(u'\n'), written.split(u'\n'));
+
+        // Undone, the measurement is back and the members forget they lost it.
         w->undoStack()->undo();
         settle();
         QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
