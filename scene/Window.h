@@ -89,8 +89,14 @@ public:
     // Items in the order XML lists them: FrameItems by ascending object name.
     QList<FrameItem *> itemsInXmlOrder() const;
     // Each item's ITEM element, in that order, as toXml() writes it (the measurements' lanes
-    // laid out first).
-    QList<std::pair<FrameItem *, QString>> itemTexts();
+    // laid out first), one after the other in `text`: the item and where its element stands.
+    struct ItemText
+    {
+        FrameItem *item;
+        qsizetype start;
+        qsizetype size;
+    };
+    QList<ItemText> itemTexts(QString *text);
 
     // Takes the window attributes that the job file keeps on its Window element (id, series,
     // options, frame count, notes); pullState() reads the rest.

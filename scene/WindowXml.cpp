@@ -74,17 +74,20 @@ void Window::dumpXml(XmlWriter *writer)
     writer->writeEndElement();
 }
 
-QList<std::pair<FrameItem *, QString>> Window::itemTexts()
+QList<Window::ItemText> Window::itemTexts(QString *text)
 {
-    QList<std::pair<FrameItem *, QString>> texts;
+    QList<ItemText> texts;
     const QList<FrameItem *> items = itemsInXmlOrder();
     texts.reserve(items.size());
     restackMeasurements();
+    text->clear();
+    XmlWriter writer(text);
     for (FrameItem *item : items) {
-        QString text;
-        XmlWriter writer(&text);
+        const qsizetype end = text->size();
         item->dumpXml(&writer);
-        texts.append({item, text});
+        // The writer puts each element after the first on a line of its own.
+        const qsizetype start = text->indexOf(u'<', end);
+        texts.append({item, start, text->size() - start});
     }
     return texts;
 }

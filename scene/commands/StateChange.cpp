@@ -25,32 +25,70 @@ void read(QDataStream &in, WindowState::Attributes *attributes)
     }
 }
 
+// As UTF-8, half the bytes of the mostly ASCII texts to pack; a null text stays null.
+void writeText(QDataStream &out, QStringView text)
+{
+    out << text.isNull();
+    if (!text.isNull())
+        out << text.toUtf8();
+}
+
+QString readText(QDataStream &in)
+{
+    bool null = true;
+    in >> null;
+    if (null)
+        return QString();
+    QByteArray bytes;
+    in >> bytes;
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace
 
 StateChange::StateChange(const WindowState &before, const WindowState &after)
 {
-    QList<Item> items;
-    for (const WindowState::Piece &piece : before.items()) {
-        const WindowState::Piece *now = after.find(piece.key);
+    // The changed items' texts, a null view where the item is not there.
+    struct Changed
+    {
+        const QString *key;
+        QStringView before;
+        QStringView after;
+    };
+    QList<Changed> changed;
+    const QList<WindowState::Piece> &beforeItems = before.items();
+    const QList<WindowState::Piece> &afterItems = after.items();
+    // Mostly the same items in the same order: looked up by key only where they are not.
+    bool sameItems = beforeItems.size() == afterItems.size();
+    for (qsizetype i = 0; i < beforeItems.size(); ++i) {
+        const WindowState::Piece &piece = beforeItems.at(i);
+        const bool inPlace = i < afterItems.size() && afterItems.at(i).key == piece.key;
+        sameItems = sameItems && inPlace;
+        const WindowState::Piece *now = inPlace ? &afterItems.at(i) : after.find(piece.key);
         if (!now)
-            items.append({piece.key, piece.text, QString()});
+            changed.append({&piece.key, piece.text, QStringView()});
         else if (now->text != piece.text)
-            items.append({piece.key, piece.text, now->text});
+            changed.append({&piece.key, piece.text, now->text});
     }
-    for (const WindowState::Piece &piece : after.items()) {
-        if (!before.find(piece.key))
-            items.append({piece.key, QString(), piece.text});
+    if (!sameItems) {
+        for (const WindowState::Piece &piece : afterItems) {
+            if (!before.find(piece.key))
+                changed.append({&piece.key, QStringView(), piece.text});
+        }
     }
-    m_empty = items.isEmpty() && before.attributes() == after.attributes();
+    m_empty = changed.isEmpty() && before.attributes() == after.attributes();
     if (m_empty)
         return;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     write(out, before.attributes());
     write(out, after.attributes());
-    out << qint64(items.size());
-    for (const Item &item : std::as_const(items))
-        out << item.key << item.before << item.after;
+    out << qint64(changed.size());
+    for (const Changed &item : std::as_const(changed)) {
+        writeText(out, *item.key);
+        writeText(out, item.before);
+        writeText(out, item.after);
+    }
     m_packed = qCompress(bytes, packLevel);
 }
 
@@ -67,7 +105,9 @@ StateChange::Contents StateChange::unpack() const
     in >> count;
     for (qint64 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         Item item;
-        in >> item.key >> item.before >> item.after;
+        item.key = readText(in);
+        item.before = readText(in);
+        item.after = readText(in);
         contents.items.append(item);
     }
     return contents;

@@ -109,7 +109,7 @@ bool targetOf(const WindowState::Piece *current, const QString &from, const QStr
         *target = parsed(to);
         return true;
     }
-    *target = parsed(current->text);
+    *target = parsed(current->text.toString());
     WindowTextMerge::apply(*target, parsed(from), parsed(to));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
 #include <utility>
 
@@ -19,7 +20,7 @@ public:
     struct Piece
     {
         QString key;
-        QString text;
+        QStringView text; // within the state's text
         QPointer<FrameItem> item;
     };
     using Attributes = QList<std::pair<QString, QString>>;
@@ -39,7 +40,8 @@ public:
     WindowState without(const QString &key) const;
 
 private:
+    QString m_text; // the items' elements, one after the other
     Attributes m_attributes;
     QList<Piece> m_items;
-    QHash<QString, qsizetype> m_index;
+    mutable QHash<QString, qsizetype> m_index; // made by the first find()
 };
