@@ -46,6 +46,7 @@ public:
     void moveAlongSpan();
     QList<FrameItem *> followedItems() const override { return {m_first, m_second}; }
     void followAgain() override { calcPos(); }
+    void takeStoredPlace() override { takeStoredRect(); }
     // The user deletes it: the items it measures are told, so that none makes it again.
     void dismiss();
 

@@ -108,16 +108,27 @@ void Window::restoreItems(const QList<ItemRestore> &restores, bool exact)
     setReloading(wasReloading);
     m_restoring = wasRestoring;
     updateFrameRect(nullptr);
-    // What draws from the items put back follows them; the overlaps are marked again.
+    // What draws from the items put back follows them (its figure, its chain); the overlaps are
+    // marked again. Put back as stored, it keeps the place stored to the bit: drawn again from
+    // the same items, a figure may come out a rounding away from the one its history gave.
     for (QGraphicsItem *graphicsItem : items()) {
         FrameItem *item = liveFrameItem(graphicsItem);
         if (!item)
             continue;
         const QList<FrameItem *> followed = item->followedItems();
-        if (put.contains(item) ||
-            std::any_of(followed.begin(), followed.end(),
-                        [&put](const FrameItem *f) { return put.contains(f); }))
-            item->followAgain();
+        if (!put.contains(item) &&
+            std::none_of(followed.begin(), followed.end(),
+                         [&put](const FrameItem *f) { return put.contains(f); }))
+            continue;
+        const QRectF rect = item->rect();
+        const QPointF at = item->pos();
+        item->followAgain();
+        if (!exact)
+            continue;
+        if (item->rect() != rect)
+            item->setRect(rect);
+        if (item->pos() != at)
+            item->setPos(at);
     }
     for (QGraphicsItem *graphicsItem : items()) {
         if (FrameItem *item = liveFrameItem(graphicsItem))

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void init()
     {
         // Generated names decide the order of the items' texts: the same ones on every run.
+        m_draws = 0;
         FrameItem::setRandomSource([this] { return m_draws++ * 7919u; });
         m_job = std::make_unique<SampleJob>();
         QString error;
@@ -149,6 +150,43 @@ private Q_SLOTS:
         QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
     }
 
+    // A drag of two selected members of the sample job, undone: every figure's place is the one
+    // stored to the bit, not drawn again a rounding away from it.
+    void sampleDragUndone_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("Clerestory's jambs, down") << "Clerestory"
+                                                  << "VMullion492208"
+                                                  << "VMullion298594" << QPointF(-3, 127);
+        QTest::newRow("Ribbon North's mullion with a jamb") << "Ribbon North"
+                                                            << "VMullion293692"
+                                                            << "VMullion428126" << QPointF(9, 11);
+    }
+    void sampleDragUndone()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, pressed);
+        QFETCH(QString, other);
+        QFETCH(QPointF, offset);
+        Window *w = m_job->window(window);
+        QVERIFY(w);
+        FrameItem *dragged = w->findItem(pressed);
+        FrameItem *with = w->findItem(other);
+        QVERIFY(dragged && with);
+        const QString before = w->toXml();
+        selectInOrder({with, dragged});
+        dragBy(dragged, offset);
+        settle();
+        QVERIFY(w->toXml() != before);
+        QCOMPARE(w->undoStack()->count(), 1);
+        w->undoStack()->undo();
+        settle();
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+    }
+
     // What an arrow key or a drag of a member changes in the items that follow it is part of
     // its step: a pane aligned away from its opening and snapped back by a move of its head is
     // aligned again when the move is undone.
@@ -225,7 +263,8 @@ private Q_SLOTS:
         QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
     }
 
-    // A member's measurement the user deleted does not come back when the window is read again.
+    // A member's measurement the user deleted does not come back when the window is read again,
+    // nor any other it deleted.
     void deletedMeasurementStaysDeleted_data()
     {
         QTest::addColumn<QString>("window");
@@ -257,17 +296,24 @@ private Q_SLOTS:
         QVERIFY(first && second && w->findItem(member));
         const QString top = first == second ? "Top" : "Bottom";
         const QString bottom = first == second ? "Bottom" : "Top";
-        Measurement *height = w->findVMeasurement(first, top, second, bottom);
-        QVERIFY(height);
+        QVERIFY(w->findVMeasurement(first, top, second, bottom));
         const QString before = w->toXml();
-        if (selected) {
-            w->clearSelection();
-            height->setSelected(true);
-            w->deleteSelected();
-        } else {
-            menuEntry(height, "Delete")->trigger();
+        // The user deletes what shows of the measurement's chain until the measurement is gone:
+        // where others span the same, one of them shows in its place.
+        int deleted = 0;
+        while (Measurement *height = w->findVMeasurement(first, top, second, bottom)) {
+            Measurement *shown = w->measurementHead(height);
+            QVERIFY(shown && shown->isVisible());
+            if (selected) {
+                w->clearSelection();
+                shown->setSelected(true);
+                w->deleteSelected();
+            } else {
+                menuEntry(shown, "Delete")->trigger();
+            }
+            settle();
+            QVERIFY(++deleted < 4);
         }
-        settle();
         const QString written = w->toXml();
         const std::unique_ptr<Window> read = FramorTest::rebuildWindow(written);
         FrameItem *readFirst = read->findItem(from);
@@ -276,8 +322,9 @@ private Q_SLOTS:
         QCOMPARE(read->findVMeasurement(readFirst, top, readSecond, bottom), nullptr);
         QCOMPARE(read->toXml().split(u'\n'), written.split(u'\n'));
 
-        // Undone, the measurement is back and the members forget they lost it.
-        w->undoStack()->undo();
+        // Undone, the measurements are back and the members forget they lost them.
+        for (int i = 0; i < deleted; ++i)
+            w->undoStack()->undo();
         settle();
         QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
     }
