@@ -1,12 +1,14 @@
 #include "bench/BenchSupport.h"
 
 #include "app/ItemKinds.h"
-#include "service/TrustedCertificates.h"
 #include "core/Messages.h"
 #include "infills/Glass.h"
+#include "members/GridLine.h"
+#include "members/HMullion.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "service/TrustedCertificates.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -228,6 +230,25 @@ bool loadGlassCatalogue(Details *details)
     details->transom = QStringLiteral("T-100");
     details->staggered = false;
     return true;
+}
+
+std::unique_ptr<Window> measuredElevation(const QString &xml, QList<HMullion *> *transoms)
+{
+    auto window = std::make_unique<Window>();
+    window->pushUndo(xml);
+    window->pullState();
+    for (QGraphicsItem *item : window->items()) {
+        if (auto *member = dynamic_cast<Mullion *>(item)) {
+            member->createMeasurement();
+            if (transoms && member->objectName().startsWith(QLatin1String("TR")))
+                transoms->append(static_cast<HMullion *>(member));
+        }
+    }
+    if (transoms)
+        std::sort(transoms->begin(), transoms->end(),
+                  [](HMullion *a, HMullion *b) { return a->left() < b->left(); });
+    window->restackMeasurements();
+    return window;
 }
 
 GlassElevation buildGlassElevation(Window &window, int bays, const Details &details)

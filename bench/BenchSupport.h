@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 // Shared by the benchmarks: best-of-N timing and the catalogue they run on.
 class FrameItem;
 class Glass;
+class HMullion;
 class Window;
 
 namespace Bench {
@@ -92,6 +94,10 @@ struct Details
 // and sill, a vertical mullion between bays and a transom in each bay, every member linked to
 // its ends.
 QString elevationXml(int bays, int *members = nullptr, const Details &details = Details());
+
+// A window read from an elevation's XML, every member with its automatic measurements and their
+// lanes laid out; `transoms`, when given, gets the transoms ("TR..."), left to right.
+std::unique_ptr<Window> measuredElevation(const QString &xml, QList<HMullion *> *transoms);
 
 // The glass benchmarks' catalogue (glass.sql, with the transom's connection set) and the details
 // their elevations are drawn with; false after printing the error.

@@ -22,22 +22,10 @@ namespace {
 // every transom selected (the first one red).
 std::unique_ptr<Window> prepare(const QString &xml, int *measurements)
 {
-    auto window = std::make_unique<Window>();
-    window->pushUndo(xml);
-    window->pullState();
     QList<HMullion *> transoms;
-    for (QGraphicsItem *item : window->items()) {
-        if (auto *member = dynamic_cast<Mullion *>(item)) {
-            member->createMeasurement();
-            if (member->objectName().startsWith(QLatin1String("TR")))
-                transoms.append(static_cast<HMullion *>(member));
-        }
-    }
-    std::sort(transoms.begin(), transoms.end(),
-              [](HMullion *a, HMullion *b) { return a->left() < b->left(); });
+    std::unique_ptr<Window> window = Bench::measuredElevation(xml, &transoms);
     for (HMullion *transom : std::as_const(transoms))
         transom->setSelected(true);
-    window->restackMeasurements();
     *measurements = window->measurements().size() + window->vMeasurements().size();
     return window;
 }

@@ -54,24 +54,12 @@ int main(int argc, char **argv)
         return 1;
     int members = 0;
     const QString xml = Bench::elevationXml(800, &members);
-    auto window = std::make_unique<Window>();
-    window->pushUndo(xml);
-    window->pullState();
     QList<HMullion *> transoms;
-    for (QGraphicsItem *item : window->items()) {
-        if (auto *member = dynamic_cast<Mullion *>(item)) {
-            member->createMeasurement();
-            if (member->objectName().startsWith(QLatin1String("TR")))
-                transoms.append(static_cast<HMullion *>(member));
-        }
-    }
-    std::sort(transoms.begin(), transoms.end(),
-              [](HMullion *a, HMullion *b) { return a->left() < b->left(); });
+    const std::unique_ptr<Window> window = Bench::measuredElevation(xml, &transoms);
     if (transoms.size() < 3 || transoms.at(0)->top() == transoms.at(1)->top()) {
         std::fprintf(stderr, "the elevation has no two transoms at other heights\n");
         return 1;
     }
-    window->restackMeasurements();
     QUndoStack *stack = window->undoStack();
     stack->clear();
     stack->setUndoLimit(0);

@@ -39,6 +39,21 @@ T *named(Window *window, const char *name)
     return dynamic_cast<T *>(window->findItem(QString::fromLatin1(name)));
 }
 
+// Selects `with`, then drags `dragged` (both selected) by `offset` as one step, and undoes it:
+// the window's text is the one before the drag.
+void dragUndone(Window *w, FrameItem *with, FrameItem *dragged, QPointF offset)
+{
+    const QString before = w->toXml();
+    selectInOrder({with, dragged});
+    dragBy(dragged, offset);
+    settle();
+    QVERIFY(w->toXml() != before);
+    QCOMPARE(w->undoStack()->count(), 1);
+    w->undoStack()->undo();
+    settle();
+    QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+}
+
 // Door Bay's items: the left jamb, the head between the jambs, the door under it.
 const char *const leftJamb = "VMullion360040";
 const char *const rightJamb = "VMullion578360";
@@ -139,15 +154,7 @@ private Q_SLOTS:
         ArrangeFixture f;
         Window *w = f.window();
         const QList<Mullion *> members{f.jambL, f.jambR, f.head, f.sill, f.vm1, f.vm2};
-        const QString before = w->toXml();
-        selectInOrder({members.at(other), members.at(pressed)});
-        dragBy(members.at(pressed), offset);
-        settle();
-        QVERIFY(w->toXml() != before);
-        QCOMPARE(w->undoStack()->count(), 1);
-        w->undoStack()->undo();
-        settle();
-        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+        dragUndone(w, members.at(other), members.at(pressed), offset);
     }
 
     // A drag of two selected members of the sample job, undone: every figure's place is the one
@@ -176,15 +183,7 @@ private Q_SLOTS:
         FrameItem *dragged = w->findItem(pressed);
         FrameItem *with = w->findItem(other);
         QVERIFY(dragged && with);
-        const QString before = w->toXml();
-        selectInOrder({with, dragged});
-        dragBy(dragged, offset);
-        settle();
-        QVERIFY(w->toXml() != before);
-        QCOMPARE(w->undoStack()->count(), 1);
-        w->undoStack()->undo();
-        settle();
-        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
+        dragUndone(w, with, dragged, offset);
     }
 
     // What an arrow key or a drag of a member changes in the items that follow it is part of
