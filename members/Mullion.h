@@ -53,10 +53,7 @@ public:
     const QList<GridPoint> &gridPoints() const { return m_gridPoints; }
     void appendGridPoint(const GridPoint &point) { m_gridPoints.append(point); }
     // The member's own dimension lines the user deleted, by name: none is made again.
-    bool hasDeletedMeasurement(const QString &name) const
-    {
-        return m_deletedMeasurements.contains(name);
-    }
+    const QStringList &deletedMeasurements() const { return m_deletedMeasurements; }
     // Remembers the measurement where it is this member's own or that of one ending on it.
     void measurementDeleted(const Measurement *measurement) override;
     // The (start, end) pieces the member is cut into, refilled by findCutSizes().

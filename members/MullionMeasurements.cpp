@@ -65,8 +65,9 @@ void MullionMeasurements::create(Mullion *member)
     Window *window = member ? member->window() : nullptr;
     if (!window)
         return;
+    const QStringList &deleted = member->deletedMeasurements();
     for (const Wanted &m : wanted(member)) {
-        if (!member->hasDeletedMeasurement(nameOf(m)))
+        if (deleted.isEmpty() || !deleted.contains(nameOf(m)))
             ensure(window, m);
     }
     member->emitAll();
