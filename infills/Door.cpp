@@ -128,7 +128,7 @@ FrameItem *Door::addDropped(Window *window, const QString &type, const QString &
     if (door) {
         window->pushUndo(false);
         window->undoStack()->push(new WindowEdit_Command(window, tr("Add Door"), before,
-                                                         WindowState::afterStep(window)));
+                                                         WindowState::afterStep(window, before)));
     }
     return door;
 }

@@ -395,7 +395,7 @@ Glass *Glass::addToOpening(Window *window, const QString &type, const QString &d
     if (moved) {
         window->pushUndo(false);
         window->undoStack()->push(new WindowEdit_Command(window, tr("Add Item"), before,
-                                                         WindowState::afterStep(window)));
+                                                         WindowState::afterStep(window, before)));
     } else {
         ElevationView::recordAddition(window, pane, type, detail, scenePos, before);
     }

@@ -754,12 +754,13 @@ void FrameItem::retire(bool recordCommand)
 {
     if (m_scheduledForDeletion)
         return;
+    // Started while the item still shows and before removed(): the step keeps the measurements
+    // that go along with it, and sees it go from where the lanes stand around it.
+    DelItem_Command *command =
+        recordCommand && m_window ? new DelItem_Command(m_window, this) : nullptr;
     hide();
     if (m_window && m_window->redItem() == this)
         m_window->MainSelect(nullptr);
-    // Started before removed(): the step keeps the measurements that go along with the item.
-    DelItem_Command *command =
-        recordCommand && m_window ? new DelItem_Command(m_window, this) : nullptr;
     if (recordCommand)
         deletedByUser();
     Q_EMIT removed();

@@ -418,6 +418,11 @@ void Window::restackMeasurements()
     m_chains->restack();
 }
 
+void Window::markMeasurementSide(int side)
+{
+    m_chains->markSide(side);
+}
+
 void Window::relayMeasurements()
 {
     for (int side = Measurement::Below; side <= Measurement::Left; ++side)

@@ -220,6 +220,8 @@ public:
     // Lays out every side's lanes again, around all that stands there now, as a read of the
     // window lays them out.
     void relayMeasurements();
+    // The side's lanes (Measurement::Side) are laid out again before the text is written.
+    void markMeasurementSide(int side);
 
     // Answers items may keep while the window rebuilds itself (catalogue lookups that every
     // item of one detail would otherwise repeat); empty outside a rebuild.

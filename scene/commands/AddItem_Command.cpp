@@ -5,7 +5,7 @@
 AddItem_Command::AddItem_Command(Window *window, const QString &name, const QString &type,
                                  const QString &detail, QPointF position,
                                  const WindowState &before)
-    : WindowEdit_Command(window, tr("Add Item"), before, WindowState::afterStep(window))
+    : WindowEdit_Command(window, tr("Add Item"), before, WindowState::afterStep(window, before))
     , m_name(name)
     , m_type(type)
     , m_detail(detail)

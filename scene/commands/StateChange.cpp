@@ -4,8 +4,10 @@
 
 namespace {
 
-// Fast: a step is packed while the user waits for the edit.
+// Fast: a step is packed while the user goes on.
 constexpr int packLevel = 1;
+// Below this many bytes a change is compressed at once: a thread would cost more.
+constexpr qsizetype compressAtOnce = 64 * 1024;
 
 void write(QDataStream &out, const WindowState::Attributes &attributes)
 {
@@ -89,7 +91,20 @@ StateChange::StateChange(const WindowState &before, const WindowState &after)
         writeText(out, item.before);
         writeText(out, item.after);
     }
-    m_packed = qCompress(bytes, packLevel);
+    if (bytes.size() < compressAtOnce) {
+        std::promise<QByteArray> packed;
+        packed.set_value(qCompress(bytes, packLevel));
+        m_packed = packed.get_future().share();
+    } else {
+        m_packed = std::async(std::launch::async, [bytes] {
+                       return qCompress(bytes, packLevel);
+                   }).share();
+    }
+}
+
+qsizetype StateChange::size() const
+{
+    return m_packed.valid() ? m_packed.get().size() : 0;
 }
 
 StateChange::Contents StateChange::unpack() const
@@ -97,7 +112,7 @@ StateChange::Contents StateChange::unpack() const
     Contents contents;
     if (m_empty)
         return contents;
-    const QByteArray bytes = qUncompress(m_packed);
+    const QByteArray bytes = qUncompress(m_packed.get());
     QDataStream in(bytes);
     read(in, &contents.attributesBefore);
     read(in, &contents.attributesAfter);

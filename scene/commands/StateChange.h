@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <future>
+
 // What an undo step keeps of a change of its window: the texts before and after of the items it
 // changed, and the Window element's attributes, packed (a step of a large window keeps its
 // change, not the window twice).
@@ -32,10 +34,12 @@ public:
     // True when the two states were the same.
     bool isEmpty() const { return m_empty; }
     // The bytes the change keeps.
-    qsizetype size() const { return m_packed.size(); }
+    qsizetype size() const;
     Contents unpack() const;
 
 private:
-    QByteArray m_packed;
+    // A large change is compressed on a thread of its own, so that the edit does not wait for
+    // it; whoever reads it waits for the compression.
+    std::shared_future<QByteArray> m_packed;
     bool m_empty = true;
 };

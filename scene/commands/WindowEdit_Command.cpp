@@ -29,7 +29,7 @@ bool WindowEdit_Command::finish()
 {
     if (!m_before)
         return false;
-    m_change = StateChange(*m_before, WindowState::afterStep(m_window));
+    m_change = StateChange(*m_before, WindowState::afterStep(m_window, *m_before));
     m_before.reset();
     return !m_change.isEmpty();
 }
@@ -43,7 +43,8 @@ bool WindowEdit_Command::record(Window *window, const QString &text,
     }
     const WindowState before = WindowState::of(window);
     edit();
-    auto *command = new WindowEdit_Command(window, text, before, WindowState::afterStep(window));
+    auto *command =
+        new WindowEdit_Command(window, text, before, WindowState::afterStep(window, before));
     if (command->change().isEmpty()) {
         delete command;
         return false;

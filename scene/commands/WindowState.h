@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringView>
 
 #include <utility>
 
 class FrameItem;
+class Measurement;
 class Window;
 
 // A window's text in pieces: the attributes of its Window element and the ITEM element of each
@@ -27,9 +29,11 @@ public:
 
     // The window as it stands, its measurements' lanes laid out as its text is written.
     static WindowState of(Window *window);
-    // The window as a step leaves it: its lanes laid out again around everything that stands
-    // there now, as a read of its text lays them out.
-    static WindowState afterStep(Window *window);
+    // The window as a step from `before` leaves it, its lanes laid out as a read of its text
+    // lays them out: all of them again where something else than a measurement came, went or
+    // moved outside the frame (or the frame changed), and the sides of measurements the step
+    // moved (an alignment of one, a drag).
+    static WindowState afterStep(Window *window, const WindowState &before);
 
     const Attributes &attributes() const { return m_attributes; }
     // In the order the window writes them.
@@ -40,7 +44,18 @@ public:
     WindowState without(const QString &key) const;
 
 private:
+    // Where the measurements' lanes lie: the frame, the other items that reach out of it, and
+    // the measurements themselves, with their extents.
+    struct Surroundings
+    {
+        QRectF frame;
+        QList<std::pair<const FrameItem *, QRectF>> outside;
+        QList<std::pair<Measurement *, QRectF>> measurements;
+    };
+    static Surroundings surroundingsOf(Window *window, const QList<FrameItem *> &items);
+
     QString m_text; // the items' elements, one after the other
+    Surroundings m_surroundings;
     Attributes m_attributes;
     QList<Piece> m_items;
     mutable QHash<QString, qsizetype> m_index; // made by the first find()
