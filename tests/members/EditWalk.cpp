@@ -252,7 +252,6 @@ UserEdit randomEdit(ElevationView *view, SeededRandom &random)
         edit.targetRole = roleOf(item);
         return pointOn(item, &edit.at);
     };
-    const auto any = [](const FrameItem *) { return true; };
 
     // Weights of the kinds, in the order of the enum.
     static const int weights[] = {14, 14, 12, 24, 20, 8, 3, 2, 3};
@@ -322,14 +321,18 @@ UserEdit randomEdit(ElevationView *view, SeededRandom &random)
         }
         if (edit.kind == UserEdit::ItemMenu && random.chance(30))
             edit.selection = pickNames(random, items, 1, [&](const FrameItem *item) {
-                return item->objectName() != edit.target;
+                return !isMeasurement(item) && item->objectName() != edit.target;
             });
         break;
     }
     case UserEdit::CanvasMenu:
     case UserEdit::ToolBar: {
         const int count = random.chance(70) ? 2 : random.between(1, 3);
-        edit.selection = pickNames(random, items, count, any);
+        // A click on a measurement deletes it: only a band around it selects one.
+        const bool band = random.chance(10);
+        edit.selection = pickNames(random, items, count, [band](const FrameItem *item) {
+            return band || !isMeasurement(item);
+        });
         edit.at = emptyCanvasPoint(w);
         if (edit.kind == UserEdit::ToolBar)
             edit.palette = random.pick(toolBar).first;

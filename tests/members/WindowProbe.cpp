@@ -129,6 +129,18 @@ Fault checkReadBack(Window *window, bool parts)
     const std::unique_ptr<ElevationView> undo = readAsUndo(text);
     const std::pair<const char *, Window *> copies[] = {{"job load", job->window()},
                                                         {"undo read", undo->window()}};
+    // The parts first: other glass and door sizes are the worst a read-back can give.
+    if (parts) {
+        const QStringList rows = partRows(window);
+        for (const auto &[how, copy] : copies) {
+            const QStringList back = partRows(copy);
+            if (back != rows)
+                return {Fault::ReadBackParts,
+                        QStringLiteral("%1:\n%2").arg(
+                            QLatin1String(how),
+                            FramorTest::lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
+        }
+    }
     for (const auto &[how, copy] : copies) {
         const QString back = copy->toXml();
         if (back != text)
@@ -138,17 +150,6 @@ Fault checkReadBack(Window *window, bool parts)
     for (const auto &[how, copy] : copies) {
         if (Fault fault = checkFigures(copy, QStringLiteral("read back (%1)").arg(how)))
             return fault;
-    }
-    if (!parts)
-        return {};
-    const QStringList rows = partRows(window);
-    for (const auto &[how, copy] : copies) {
-        const QStringList back = partRows(copy);
-        if (back != rows)
-            return {Fault::ReadBackParts,
-                    QStringLiteral("%1:\n%2").arg(
-                        QLatin1String(how),
-                        FramorTest::lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
     }
     return {};
 }

@@ -61,6 +61,7 @@ struct Run
     Fault fault;
     int failedAfter = -1; // the edit after which a check failed; -1: none
     int undone = 0;       // the Undos made when an Undo's check failed
+    bool atStart = false; // the start window itself failed
 };
 
 class Walker
@@ -100,6 +101,15 @@ private:
         const QStringList startParts = partRows(w);
         Run run;
         run.start = w->windowID();
+        // The start must hold already: else every sequence fails for it.
+        run.fault = checkFigures(w, QStringLiteral("window"));
+        if (!run.fault)
+            run.fault = checkReadBack(w, true);
+        if (run.fault) {
+            run.atStart = true;
+            return run;
+        }
+        const bool startMetric = w->isMetric();
         QStringList before;
         QList<bool> metricBefore;
         QList<int> indexBefore;
@@ -150,6 +160,9 @@ private:
                 return run;
             }
         }
+        // The parts are counted in the window's units: those of the start again.
+        if (w->isMetric() != startMetric)
+            w->setMetric(startMetric);
         const QStringList endParts = partRows(w);
         if (endParts != startParts)
             run.fault = {Fault::StartParts, textDiff(startParts.join('\n'), endParts.join('\n'))};
@@ -167,9 +180,9 @@ QString described(quint64 seed, const Run &run)
         steps << edit.describe();
     for (int i = 0; i < run.undone; ++i)
         steps << QStringLiteral("[Undo]");
-    const QString when = run.failedAfter >= 0
-                             ? QStringLiteral("after edit %1").arg(run.failedAfter + 1)
-                             : QStringLiteral("after %1 Undo").arg(run.undone);
+    const QString when = run.atStart            ? QStringLiteral("at the start")
+                         : run.failedAfter >= 0 ? QStringLiteral("after edit %1").arg(run.failedAfter + 1)
+                                                : QStringLiteral("after %1 Undo").arg(run.undone);
     return QStringLiteral("seed %1 (%2): %3\n  %4 %5:\n%6")
         .arg(seed)
         .arg(run.start, steps.join(QLatin1Char(' ')), Fault::kindName(run.fault.kind), when,
