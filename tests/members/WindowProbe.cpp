@@ -129,17 +129,15 @@ Fault checkReadBack(Window *window, bool parts)
     const std::unique_ptr<ElevationView> undo = readAsUndo(text);
     const std::pair<const char *, Window *> copies[] = {{"job load", job->window()},
                                                         {"undo read", undo->window()}};
-    // The parts first: other glass and door sizes are the worst a read-back can give.
+    // The parts first: other glass and door sizes are the worst a read-back can give. Those of
+    // the reopened job; the Undo's read of the same text is held to the same text below.
     if (parts) {
         const QStringList rows = partRows(window);
-        for (const auto &[how, copy] : copies) {
-            const QStringList back = partRows(copy);
-            if (back != rows)
-                return {Fault::ReadBackParts,
-                        QStringLiteral("%1:\n%2").arg(
-                            QLatin1String(how),
-                            FramorTest::lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
-        }
+        const QStringList back = partRows(job->window());
+        if (back != rows)
+            return {Fault::ReadBackParts,
+                    QStringLiteral("job load:\n%1")
+                        .arg(FramorTest::lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
     }
     for (const auto &[how, copy] : copies) {
         const QString back = copy->toXml();

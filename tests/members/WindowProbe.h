@@ -33,8 +33,8 @@ std::unique_ptr<ElevationView> readAsUndo(const QString &text);
 
 // Every measurement's figure against the distance between its items; `where` names the window.
 Fault checkFigures(Window *window, const QString &where);
-// The window read back both ways: the same parts rows (when `parts`), the same text, the same
-// figures.
+// The window read back both ways: the same parts rows as the reopened job (when `parts`), the
+// same text, the same figures.
 Fault checkReadBack(Window *window, bool parts);
 
 // The lines that differ between two texts, for a fault's detail.

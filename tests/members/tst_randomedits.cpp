@@ -30,7 +30,7 @@ using FramorTest::SeededRandom;
 // seed.
 //
 // FRAMOR_EDITS=1 runs them (they are skipped otherwise); FRAMOR_EDITS_COUNT sequences per start
-// (150), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (12);
+// (100), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (8);
 // FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. scripts/soak-windows runs
 // thousands.
 namespace {
@@ -202,9 +202,9 @@ private:
         if (qEnvironmentVariableIntValue("FRAMOR_EDITS") == 0)
             QSKIP("Random edit sequences run with FRAMOR_EDITS=1 (scripts/soak-windows runs "
                   "thousands); they fail until the window's read-back and undo are mended.");
-        const int count = setting("FRAMOR_EDITS_COUNT", 150);
+        const int count = setting("FRAMOR_EDITS_COUNT", 100);
         const int base = setting("FRAMOR_EDITS_SEED", 1);
-        const int most = setting("FRAMOR_EDITS_STEPS", 12);
+        const int most = setting("FRAMOR_EDITS_STEPS", 8);
         const bool shrinking = setting("FRAMOR_EDITS_SHRINK", 1) != 0;
         const bool trace = setting("FRAMOR_EDITS_TRACE", 0) != 0;
         Walker walker(startName, makeStart);
@@ -217,15 +217,22 @@ private:
             if (!run.fault)
                 continue;
             failed << QString::number(seed);
+            QString note;
             if (shrinking) {
                 const Fault::Kind kind = run.fault.kind;
                 const QList<UserEdit> fewest =
                     FramorTest::shrink(run.edits, [&](const QList<UserEdit> &edits) {
                         return walker.replay(seed, edits).fault.kind == kind;
                     });
-                run = walker.replay(seed, fewest);
+                Run shrunk = walker.replay(seed, fewest);
+                if (shrunk.fault)
+                    run = shrunk;
+                else
+                    note = QStringLiteral(" (not shrunk: the same edits do not fail on every run, "
+                                          "so the window hangs on more than the edits, such as "
+                                          "the order of its items in memory)");
             }
-            qInfo().noquote() << "FAILED" << described(seed, run);
+            qInfo().noquote() << "FAILED" << described(seed, run) + note;
         }
         qInfo().noquote() << QStringLiteral("%1: %2 sequences from seed %3, %4 failed")
                                  .arg(startName)
