@@ -80,6 +80,49 @@ bool isKeyed(const FrameItem *item)
            item->type() == HGridLineType || item->type() == VGridLineType;
 }
 
+// Members, panes and doors, the other items, measurements: what a weight of pickTarget is for.
+int groupOf(const FrameItem *item)
+{
+    switch (item->type()) {
+    case HMullionType:
+    case VMullionType:
+        return 0;
+    case GlassType:
+    case VentType:
+    case DoorType:
+        return 1;
+    case MItemType:
+    case VMItemType:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// An item of a group drawn by the weights (only those an arrow key moves when `keyed`); null
+// when the window has none.
+FrameItem *pickTarget(SeededRandom &random, const QList<FrameItem *> &items,
+                      const QList<int> &weights, bool keyed)
+{
+    QList<QList<FrameItem *>> groups(weights.size());
+    for (FrameItem *item : items) {
+        if (!keyed || isKeyed(item))
+            groups[groupOf(item)].append(item);
+    }
+    int total = 0;
+    for (int g = 0; g < weights.size(); ++g)
+        total += groups.at(g).isEmpty() ? 0 : weights.at(g);
+    int roll = random.below(total);
+    for (int g = 0; g < weights.size() && total > 0; ++g) {
+        if (groups.at(g).isEmpty())
+            continue;
+        if (roll < weights.at(g))
+            return random.pick(groups.at(g));
+        roll -= weights.at(g);
+    }
+    return nullptr;
+}
+
 // A point the view's pixels reach, near `p`: where a drop there lands.
 QPointF onPixel(ElevationView *view, QPointF p)
 {
@@ -289,16 +332,13 @@ UserEdit randomEdit(ElevationView *view, SeededRandom &random)
     case UserEdit::Key:
     case UserEdit::ItemMenu:
     case UserEdit::Click: {
-        QList<FrameItem *> targets;
-        for (FrameItem *item : items) {
-            const bool fits = edit.kind == UserEdit::Key     ? isKeyed(item)
-                              : edit.kind == UserEdit::Click ? isMeasurement(item)
-                              : edit.kind == UserEdit::Drag  ? !isMeasurement(item)
-                                                             : true;
-            if (fits)
-                targets << item;
-        }
-        if (targets.isEmpty() || !aim(random.pick(targets)))
+        // By kind first, so that the many measurements do not crowd out the rest.
+        const QList<int> weights = edit.kind == UserEdit::Key     ? QList<int>{80, 0, 20, 0}
+                                   : edit.kind == UserEdit::Click ? QList<int>{0, 0, 0, 100}
+                                   : edit.kind == UserEdit::Drag  ? QList<int>{50, 20, 30, 0}
+                                                                  : QList<int>{45, 25, 15, 15};
+        FrameItem *target = pickTarget(random, items, weights, edit.kind == UserEdit::Key);
+        if (!target || !aim(target))
             return randomEdit(view, random);
         if (edit.kind == UserEdit::Key)
             edit.number = random.below(4);
