@@ -35,11 +35,16 @@ const QStringList extras{"Horizontal Grid Line", "Vertical Grid Line", "Label"};
 
 // The tool bar buttons that act on the window, as the main window connects them.
 const QList<std::pair<QString, void (Window::*)()>> toolBar{
-    {"Left Align", &Window::alignLefts},         {"Right Align", &Window::alignRights},
-    {"Top Align", &Window::alignTops},           {"Bottom Align", &Window::alignBottoms},
-    {"Join 2 Items", &Window::connect2Items},    {"unJoin 2 Items", &Window::disconnect2Items},
-    {"Equalize Space", &Window::equalizeSpace},  {"Equalize Sizes", &Window::equalizeSize},
-    {"Increase Font", &Window::increaseFontSize}, {"Decrease Font", &Window::decreaseFontSize}};
+    {"Left Align", &Window::alignLefts},
+    {"Right Align", &Window::alignRights},
+    {"Top Align", &Window::alignTops},
+    {"Bottom Align", &Window::alignBottoms},
+    {"Join 2 Items", &Window::connect2Items},
+    {"unJoin 2 Items", &Window::disconnect2Items},
+    {"Equalize Space", &Window::equalizeSpace},
+    {"Equalize Sizes", &Window::equalizeSize},
+    {"Increase Font", &Window::increaseFontSize},
+    {"Decrease Font", &Window::decreaseFontSize}};
 
 const QList<std::pair<int, QString>> keys{
     {Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"}, {Qt::Key_Up, "Up"}, {Qt::Key_Down, "Down"}};
@@ -137,8 +142,9 @@ QPointF randomPointIn(SeededRandom &random, const QRectF &area)
 
 QString shortest(QPointF p)
 {
-    return QStringLiteral("(%1, %2)").arg(formatShortest(std::round(p.x() * 100) / 100),
-                                          formatShortest(std::round(p.y() * 100) / 100));
+    return QStringLiteral("(%1, %2)")
+        .arg(formatShortest(std::round(p.x() * 100) / 100),
+             formatShortest(std::round(p.y() * 100) / 100));
 }
 
 template<typename Pick>
@@ -250,7 +256,8 @@ QString UserEdit::describe() const
         text = QStringLiteral("Key %1 on %2").arg(keys.value(number % 4).second, who);
         break;
     case ItemMenu:
-        text = QStringLiteral("%1: %2").arg(who, chosen.isEmpty() ? QStringLiteral("menu") : chosen);
+        text =
+            QStringLiteral("%1: %2").arg(who, chosen.isEmpty() ? QStringLiteral("menu") : chosen);
         if (!selection.isEmpty())
             text += QStringLiteral(" with %1 selected").arg(among);
         break;
@@ -344,18 +351,18 @@ UserEdit randomEdit(ElevationView *view, SeededRandom &random)
             edit.number = random.below(4);
         if (edit.kind == UserEdit::Drag) {
             const auto amount = [&random] {
-                const int size = random.chance(60) ? random.between(1, 20) : random.between(20, 250);
+                const int size =
+                    random.chance(60) ? random.between(1, 20) : random.between(20, 250);
                 return random.chance(50) ? size : -size;
             };
             const int axis = random.below(3);
             edit.offset = QPointF(axis == 1 ? 0 : amount(), axis == 0 ? 0 : amount());
             // Now and then with others selected: they move along.
             if (random.chance(25)) {
-                edit.selection = pickNames(random, items, random.between(1, 2),
-                                           [&](const FrameItem *item) {
-                                               return !isMeasurement(item) &&
-                                                      item->objectName() != edit.target;
-                                           });
+                edit.selection =
+                    pickNames(random, items, random.between(1, 2), [&](const FrameItem *item) {
+                        return !isMeasurement(item) && item->objectName() != edit.target;
+                    });
                 edit.selection << edit.target;
             }
         }

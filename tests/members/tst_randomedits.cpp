@@ -180,9 +180,10 @@ QString described(quint64 seed, const Run &run)
         steps << edit.describe();
     for (int i = 0; i < run.undone; ++i)
         steps << QStringLiteral("[Undo]");
-    const QString when = run.atStart            ? QStringLiteral("at the start")
-                         : run.failedAfter >= 0 ? QStringLiteral("after edit %1").arg(run.failedAfter + 1)
-                                                : QStringLiteral("after %1 Undo").arg(run.undone);
+    const QString when = run.atStart ? QStringLiteral("at the start")
+                         : run.failedAfter >= 0
+                             ? QStringLiteral("after edit %1").arg(run.failedAfter + 1)
+                             : QStringLiteral("after %1 Undo").arg(run.undone);
     return QStringLiteral("seed %1 (%2): %3\n  %4 %5:\n%6")
         .arg(seed)
         .arg(run.start, steps.join(QLatin1Char(' ')), Fault::kindName(run.fault.kind), when,
@@ -241,9 +242,9 @@ private:
                                  .arg(failed.size());
         if (!failed.isEmpty())
             qInfo().noquote() << "failed seeds:" << failed.join(QLatin1Char(' '));
-        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 sequences failed")
-                                                  .arg(failed.size())
-                                                  .arg(count)));
+        QVERIFY2(
+            failed.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 sequences failed").arg(failed.size()).arg(count)));
     }
 
 private Q_SLOTS:
@@ -253,14 +254,8 @@ private Q_SLOTS:
         QHashSeed::setDeterministicGlobalSeed();
         testHandler = qInstallMessageHandler(quietPlatform);
     }
-    void cleanupTestCase()
-    {
-        qInstallMessageHandler(testHandler);
-    }
-    void cleanup()
-    {
-        FrameItem::setRandomSource({});
-    }
+    void cleanupTestCase() { qInstallMessageHandler(testHandler); }
+    void cleanup() { FrameItem::setRandomSource({}); }
 
     // The sample job's windows, each read as a job load reads it: the job's properties with
     // that one window.

@@ -8,9 +8,14 @@
 
 namespace FramorTest {
 
+QString sampleFile(const QString &name)
+{
+    return QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name);
+}
+
 QByteArray readSample(const QString &name)
 {
-    QFile file(QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name));
+    QFile file(sampleFile(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
