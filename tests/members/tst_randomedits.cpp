@@ -30,7 +30,8 @@ using FramorTest::SeededRandom;
 // seed.
 //
 // FRAMOR_EDITS=1 runs them (they are skipped otherwise); FRAMOR_EDITS_COUNT sequences per start
-// (100), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (8);
+// (100), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (12: a seed names
+// the same sequence only with the same most);
 // FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. scripts/soak-windows runs
 // thousands.
 namespace {
@@ -205,7 +206,7 @@ private:
                   "thousands); they fail until the window's read-back and undo are mended.");
         const int count = setting("FRAMOR_EDITS_COUNT", 100);
         const int base = setting("FRAMOR_EDITS_SEED", 1);
-        const int most = setting("FRAMOR_EDITS_STEPS", 8);
+        const int most = setting("FRAMOR_EDITS_STEPS", 12);
         const bool shrinking = setting("FRAMOR_EDITS_SHRINK", 1) != 0;
         const bool trace = setting("FRAMOR_EDITS_TRACE", 0) != 0;
         Walker walker(startName, makeStart);
