@@ -1,7 +1,4 @@
 #include "app/WindowSet.h"
-#include "service/CatalogueList.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
 #include "estimating/CostSheet.h"
 #include "estimating/CutListOptimiser.h"
 #include "infills/Door.h"
@@ -19,7 +16,11 @@
 #include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
+#include "service/CatalogueList.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
@@ -35,20 +36,10 @@
 #include <memory>
 
 using FramorTest::MessageRecorder;
+using FramorTest::readSample;
 
 // The local job server's sample data, as scripts/demo serves it.
 namespace {
-
-QString sampleFile(const QString &name)
-{
-    return QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name);
-}
-
-QByteArray readSample(const QString &name)
-{
-    QFile file(sampleFile(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 template<typename T>
 QList<T *> itemsOf(Window *window)
@@ -357,7 +348,8 @@ private Q_SLOTS:
     // template.
     void demoCostSheet()
     {
-        QSettings seeded(sampleFile(QStringLiteral("costs/user.conf")), QSettings::IniFormat);
+        QSettings seeded(FramorTest::sampleFile(QStringLiteral("costs/user.conf")),
+                         QSettings::IniFormat);
         QSettings settings(QStringLiteral("framor"), QStringLiteral("user"));
         const QStringList keys = seeded.allKeys();
         QCOMPARE(keys.size(), 4);

@@ -1,4 +1,5 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/MeasuredSpan.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
@@ -7,7 +8,6 @@
 #include "tests/support/TestMain.h"
 
 #include "core/NumberFormat.h"
-#include "scene/LengthText.h"
 #include "scene/MeasureWidget.h"
 #include "scene/Measurement.h"
 
@@ -23,38 +23,6 @@ using FramorTest::sendMouse;
 // A measurement's figure is the distance between its items as they stand: on the canvas, in
 // the window's XML (what the recovery file holds), after every kind of edit.
 namespace {
-
-// Where the measured side of an item stands, read off the item.
-qreal sideOf(const FrameItem *item, const QString &side, bool vertical)
-{
-    if (side == QLatin1String("Center"))
-        return vertical ? item->yCenter() : item->xCenter();
-    if (side == QLatin1String("Left"))
-        return item->left();
-    if (side == QLatin1String("Right"))
-        return item->right();
-    if (side == QLatin1String("Top"))
-        return item->top();
-    return item->bottom();
-}
-
-struct Span
-{
-    qreal lo;
-    qreal hi;
-};
-
-Span spanOf(const Measurement *m)
-{
-    const qreal a = sideOf(m->firstItem(), m->firstLocation(), m->isVertical());
-    const qreal b = sideOf(m->secondItem(), m->secondLocation(), m->isVertical());
-    return {std::min(a, b), std::max(a, b)};
-}
-
-QString figureText(const Window *window, qreal length)
-{
-    return window->isMetric() ? formatFixed(length, 1) : mmToImperialText(length, 32);
-}
 
 // The Position element of every measurement in the window's XML, by object name.
 QHash<QString, QDomElement> writtenPositions(Window *window)
@@ -86,15 +54,14 @@ void checkFigures(Window *window, const char *moment)
     QVERIFY2(!all.isEmpty(), moment);
     const QHash<QString, QDomElement> written = writtenPositions(window);
     for (const Measurement *m : all) {
+        const QString fault = figureFault(window, m);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1Char(' ') + QLatin1String(moment)));
         const Span span = spanOf(m);
         const qreal length = span.hi - span.lo;
         const QString what =
             QStringLiteral("%1 (%2 %3 to %4 %5) %6")
                 .arg(m->objectName(), m->firstItem()->objectName(), m->firstLocation(),
                      m->secondItem()->objectName(), m->secondLocation(), QLatin1String(moment));
-        QVERIFY2(m->text() == figureText(window, length),
-                 qPrintable(QStringLiteral("%1: shows %2, its items stand %3 apart")
-                                .arg(what, m->text(), figureText(window, length))));
         QVERIFY2(m->spanStart() == span.lo && m->spanEnd() == span.hi, qPrintable(what));
         // Written as a lane's rectangle along the span: as long as the span, or the text
         // centred on it where the text is the longer.
