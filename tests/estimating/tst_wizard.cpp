@@ -386,9 +386,7 @@ void TestWizard::endlessPartsTrigger()
         return recorded(box);
     });
     next(wizard, 1);
-    bool passed = false;
-    QTimer::singleShot(0, [&passed] { passed = true; });
-    QVERIFY(FramorTest::waitFor([&passed] { return passed; }));
+    QVERIFY(FramorTest::waitForPosted());
     Messages::setHandler(recorded);
     Material::setStatementLimitForTests(0);
     QCOMPARE(whileCollecting, 0);

@@ -14,7 +14,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 using FramorTest::MessageRecorder;
 
@@ -103,14 +102,6 @@ bool reworkHeadSetValue(const QString &value, QString *error)
                "'SUP|HEAD-SET' and calctype = 'Offset from DLO' then " +
                    value + " else value end as value, calctype from assemblyset_given",
                error);
-}
-
-// Runs events until every box posted before has come.
-void settle()
-{
-    bool passed = false;
-    QTimer::singleShot(0, [&passed] { passed = true; });
-    QVERIFY(FramorTest::waitFor([&passed] { return passed; }));
 }
 
 } // namespace
@@ -276,7 +267,7 @@ private Q_SLOTS:
         Material::setStatementLimitForTests(300);
         MessageRecorder boxes;
         f.window.partsList();
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         QCOMPARE(boxes.summary(),
                  QStringList{FramorTest::partsStopBox(setProductSelect("Offset from DLO"))});
 
@@ -288,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(viewerRows(viewer->mainParts()), QStringList{"P-HM 1 923.4"});
         for (QTableWidget *end : {viewer->leftParts(), viewer->rightParts()})
             QCOMPARE(viewerRows(end), (QStringList{"CLIP-2 1 0", "SEAL-E 1 905"}));
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         Material::setStatementLimitForTests(0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.summary().join('\n')));
     }
@@ -312,7 +303,7 @@ private Q_SLOTS:
             f.window.partsList();
         else
             f.head->showParts();
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         Material::setStatementLimitForTests(0);
         QCOMPARE(boxes.summary(),
                  QStringList{FramorTest::partsStopBox(FramorTest::partsInsert())});
@@ -321,14 +312,7 @@ private Q_SLOTS:
     void showParts()
     {
         MemberFixture f;
-        const auto parts = [](QTableWidget *table) {
-            QStringList rows;
-            for (int r = 0; r < table->rowCount(); ++r)
-                rows << table->item(r, 1)->text() + " " + table->item(r, 3)->text() + " " +
-                            table->item(r, 4)->text();
-            rows.sort();
-            return rows;
-        };
+        const auto parts = viewerRows;
         f.head->showParts();
         PartsView *viewer = f.window.partsView();
         QVERIFY(viewer);

@@ -9,7 +9,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 
 using FramorTest::MessageRecorder;
 using FramorTest::waitFor;
@@ -54,12 +53,13 @@ const Failure partsStop{
                    "calculation was stopped with it: the parts list is incomplete.\n") +
         QString(countTo).replace(u'?', QStringLiteral(":0"))};
 
-// Runs events until every box posted before has come.
-void settle()
+// Counts the calls of the statement check: a statement that runs a moment makes none.
+void countChecks(int *checks)
 {
-    bool passed = false;
-    QTimer::singleShot(0, [&passed] { passed = true; });
-    QVERIFY(waitFor([&passed] { return passed; }));
+    Material::setStatementCheck([checks] {
+        ++*checks;
+        return true;
+    });
 }
 
 } // namespace
@@ -98,10 +98,7 @@ private Q_SLOTS:
         QFETCH(bool, throughSelect);
         MessageRecorder boxes;
         int checks = 0;
-        Material::setStatementCheck([&checks] {
-            ++checks;
-            return true;
-        });
+        countChecks(&checks);
         QCOMPARE(count(throughSelect, endless), -1);
         QVERIFY(checks > 0);
         QVERIFY(waitFor([&boxes] { return boxes.count() >= 2; }));
@@ -113,7 +110,7 @@ private Q_SLOTS:
         checks = 0;
         QCOMPARE(count(throughSelect, endless), -1);
         QCOMPARE(checks, 0);
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         QCOMPARE(boxes.summary(), stopBoxes);
     }
 
@@ -124,10 +121,7 @@ private Q_SLOTS:
     {
         MessageRecorder boxes;
         int checks = 0;
-        Material::setStatementCheck([&checks] {
-            ++checks;
-            return true;
-        });
+        countChecks(&checks);
         Failures failures;
         {
             StatementRun run(failures);
@@ -143,7 +137,7 @@ private Q_SLOTS:
         }
         QCOMPARE(failures.list(), QList<Failure>{partsStop});
         QCOMPARE(count(false, 250000), 250000);
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.summary().join(u'\n')));
     }
 
@@ -171,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(outerFailures.isEmpty());
         QCOMPARE(count(false, 250000), 250000);
         QVERIFY(waitFor([&boxes] { return boxes.count() >= 2; }));
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         QCOMPARE(boxes.summary(), stopBoxes);
     }
 
@@ -184,10 +178,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&boxes] { return boxes.count() >= 2; }));
         boxes.clear();
         int checks = 0;
-        Material::setStatementCheck([&checks] {
-            ++checks;
-            return true;
-        });
+        countChecks(&checks);
         Failures failures;
         {
             StatementRun run(failures);
@@ -198,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(checks, 0);
         QCOMPARE(failures.list(), QList<Failure>{partsStop});
         QCOMPARE(count(true, 250000), 250000);
-        settle();
+        QVERIFY(FramorTest::waitForPosted());
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.summary().join(u'\n')));
     }
 };
