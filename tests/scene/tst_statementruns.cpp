@@ -353,14 +353,17 @@ private Q_SLOTS:
 
     // The rule as a property: seeded random walks of statements and runs, each step checked
     // against it; a failing walk is shrunk to its fewest steps and printed with its seed.
-    // FRAMOR_STATEMENT_WALKS sets how many walks run.
+    // FRAMOR_STATEMENT_WALKS sets how many walks run, FRAMOR_STATEMENT_SEED the first seed.
     void walks()
     {
         bool ok = false;
         int count = qEnvironmentVariableIntValue("FRAMOR_STATEMENT_WALKS", &ok);
         if (!ok)
             count = 16;
-        const quint32 first = QRandomGenerator::global()->generate();
+        quint32 first = qEnvironmentVariable("FRAMOR_STATEMENT_SEED").toUInt(&ok);
+        if (!ok)
+            first = QRandomGenerator::global()->generate();
+        qInfo("%d walks from seed %u", count, first);
         for (int n = 0; n < count; ++n) {
             const quint32 seed = first + quint32(n);
             QRandomGenerator random(seed);
