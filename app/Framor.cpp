@@ -22,6 +22,7 @@
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 
 #include "ui_Framor.h"
@@ -433,7 +434,10 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
     m_currentWindow = nullptr;
 
     JobReader reader;
+    // The windows' reads are one run: a statement stopped at the time limit stops the rest.
+    StatementRun run;
     const bool read = m_ui->Windows->readJob(reader, text, job);
+    run.end();
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
     else if (!reader.leftOutText().isEmpty())

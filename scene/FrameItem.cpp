@@ -10,6 +10,7 @@
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/DelItem_Command.h"
@@ -744,7 +745,9 @@ void FrameItem::dumpInfo()
     auto *text = new QTextEdit;
     text->setAttribute(Qt::WA_DeleteOnClose);
     Failures failures;
+    StatementRun run(failures);
     text->setPlainText(partsList(failures).join(QLatin1Char('\n')));
+    run.end();
     text->resize(250, 300);
     text->show();
     failures.showWarnings();

@@ -12,6 +12,7 @@
 #include "scene/Measurement.h"
 #include "scene/MeasurementChains.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/WindowEditor.h"
 #include "scene/WindowItems.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -512,10 +513,19 @@ void Window::centerHorizontally()
 
 QStringList Window::partsList()
 {
+    Failures failures;
+    StatementRun run(failures);
+    const QStringList lines = partsList(failures);
+    run.end();
+    failures.showWarnings();
+    return lines;
+}
+
+QStringList Window::partsList(Failures &failures)
+{
     // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
     // those rows must be in `parts` before it runs.
     QStringList lines;
-    Failures failures;
     QList<QPointer<FrameItem>> others;
     QList<QPointer<FrameItem>> infills;
     QList<QPointer<FrameItem>> doors;
@@ -539,7 +549,6 @@ QStringList Window::partsList()
                 lines += item->partsList(failures);
         }
     }
-    failures.showWarnings();
     return lines;
 }
 

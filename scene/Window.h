@@ -19,6 +19,7 @@
 #include <utility>
 
 class ElevationView;
+class Failures;
 class FrameIndex;
 class FrameItem;
 class Measurement;
@@ -93,8 +94,11 @@ public:
 
     // The parts report of every item: the members and other items first, then the panes, the
     // doors last; each item also writes its rows into `parts`. What the items could not do is
-    // shown after, a warning box each, in the order met.
+    // shown after, a warning box each, in the order met. One run of statements: a statement
+    // stopped at the time limit stops the rest and is one box.
     QStringList partsList();
+    // The same, with what the items could not do added to `failures`, in a run of the caller's.
+    QStringList partsList(Failures &failures);
 
     // Lookups by name and direction; items scheduled for deletion are never found.
     bool nameExists(const QString &name) const;

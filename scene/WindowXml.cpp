@@ -10,6 +10,7 @@
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/MeasurementChains.h"
+#include "scene/StatementRun.h"
 #include "scene/WindowItems.h"
 
 #include <QApplication>
@@ -241,6 +242,9 @@ void Window::rebuildFrom(const QDomDocument &document)
 
 void Window::rebuild(const QDomDocument &document)
 {
+    // Its items ask the catalogue much alike: one statement stopped at the time limit stops the
+    // rest, rather than each member waiting for its own.
+    const StatementRun run;
     setReloading(true);
     m_reloadAnswers.clear();
     m_leftOut.clear();

@@ -3,6 +3,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/WaitFor.h"
 
 #include "app/Framor.h"
 #include "estimating/CalcParts.h"
@@ -175,6 +176,7 @@ private Q_SLOTS:
     void noWindowChosen();
     void inventoryAndTrialRows();
     void showPartsKeepsParts();
+    void endlessPartsTrigger();
     void deletedWindowSkipped();
     void settingsStored_data();
     void settingsStored();
@@ -363,6 +365,33 @@ void TestWizard::showPartsKeepsParts()
     next(wizard, 2);
     QVERIFY(wizard.stockBars().size() > 0);
     QCOMPARE(partsRows(), before);
+}
+
+// A trigger on parts that never ends: one box for the collect of three windows, after it.
+void TestWizard::endlessPartsTrigger()
+{
+    QString error;
+    QVERIFY2(FramorTest::makeEndlessPartsTrigger(&error), qPrintable(error));
+    Material::setStatementLimitForTests(300);
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window, &m_w3->window});
+    choose(wizard, {"W1", "W2", "W3"});
+    // Boxes shown while the collect's progress stands.
+    int whileCollecting = 0;
+    Messages::Handler recorded = Messages::setHandler({});
+    Messages::setHandler([&](const Messages::Box &box) {
+        if (wizard.progressDialog())
+            ++whileCollecting;
+        return recorded(box);
+    });
+    next(wizard, 1);
+    QVERIFY(FramorTest::waitForPosted());
+    Messages::setHandler(recorded);
+    Material::setStatementLimitForTests(0);
+    QCOMPARE(whileCollecting, 0);
+    QCOMPARE(boxes.summary(), QStringList{FramorTest::partsStopBox(FramorTest::partsInsert())});
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
 }
 
 void TestWizard::deletedWindowSkipped()
