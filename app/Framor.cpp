@@ -16,6 +16,7 @@
 #include "core/HeldInput.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
+#include "core/ProgramEnd.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
 #include "infills/Glass.h"
@@ -470,6 +471,10 @@ void Framor::loadAtStartup()
             QStringLiteral("Do you want to recover from a TempFile?\nA temp file can be from a "
                            "crash or saving problems (internet down)"),
             QMessageBox::Yes | QMessageBox::No);
+        // No answer (a signal ended the box): the file may hold the only copy of that work, so
+        // it stays as it is and nothing replaces it.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
         if (answer == QMessageBox::Yes) {
             QByteArray text;
             if (m_session->readRecoveryFile(&text)) {
@@ -626,6 +631,7 @@ void Framor::fitIntoScreen()
 
 void Framor::closeEvent(QCloseEvent *event)
 {
+    // Closing already, or ending on a signal: nothing more to ask or to do.
     if (m_session->isClosing()) {
         acceptClose(event);
         return;
@@ -647,7 +653,8 @@ void Framor::closeEvent(QCloseEvent *event)
         Messages::question(nullptr, QStringLiteral("Close and Save"),
                            QStringLiteral("Do you wish to save Job?\n(Cancel keeps job open)"),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) {
+    // Cancel, or no answer at all (a signal ended the box): the job stays open as it was.
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
         event->ignore();
         return;
     }
@@ -672,9 +679,14 @@ void Framor::closeApp(CloseMode mode)
 {
     bool saveFailed = false;
     if (mode == CloseMode::AskToSave) {
-        if (Messages::question(nullptr, QStringLiteral("Save Job"),
+        const QMessageBox::StandardButton answer =
+            Messages::question(nullptr, QStringLiteral("Save Job"),
                                QStringLiteral("Do you want to Save job on server"),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                               QMessageBox::Yes | QMessageBox::No);
+        // No answer: the session is not ended either.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
+        if (answer == QMessageBox::Yes)
             saveFailed = !saveJob();
     } else if (mode == CloseMode::Save) {
         saveFailed = !saveJob();

@@ -1,5 +1,8 @@
 #include "core/Messages.h"
 
+#include "core/Logging.h"
+#include "core/ProgramEnd.h"
+
 #include <QPushButton>
 
 namespace Messages {
@@ -77,6 +80,12 @@ QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &titl
 
 QMessageBox::StandardButton show(const Box &box)
 {
+    // No one answers now, and nothing may be taken for an answer.
+    if (ProgramEnd::begun()) {
+        qCInfo(lcShell).noquote() << "not shown, the program is ending:" << box.title << "/"
+                                  << box.text;
+        return QMessageBox::NoButton;
+    }
     if (const Handler &handler = currentHandler())
         return handler(box);
     if (!box.buttonTexts.isEmpty())

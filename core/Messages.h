@@ -50,7 +50,9 @@ question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// A box as it is given, with its text format.
+// A box as it is given, with its text format. NoButton when it ended without a button
+// pressed (a signal ended its event loop) or was not shown because the program is ending: that
+// is no answer, and the caller changes nothing for it.
 QMessageBox::StandardButton show(const Box &box);
 
 // A warning whose text is shown as plain text.

@@ -264,6 +264,13 @@ void JobServer::setKeepOpenTime(int ms)
     m_keepOpenMs = ms;
 }
 
+void JobServer::setTrickle(int bytes, int everyMs)
+{
+    QMutexLocker locker(&m_mutex);
+    m_trickleBytes = qMax(1, bytes);
+    m_trickleMs = qMax(1, everyMs);
+}
+
 int JobServer::keepOpenTime() const
 {
     QMutexLocker locker(&m_mutex);
@@ -419,7 +426,10 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
     else
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += reply.keepOpen ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    // Chunked replies go out one piece at a time, so the client reads them in several steps.
+    constexpr int chunkSpacingMs = 20;
     if (chunked) {
+        reply.spacingMs = chunkSpacingMs;
         reply.bytes = head;
         const int piece = qMax(1, int((response.body.size() + 3) / 4));
         for (int at = 0; at < response.body.size(); at += piece) {
@@ -430,6 +440,12 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
                                 "\r\n");
         }
         reply.chunks.append("0\r\n\r\n");
+    } else if (record.failures.contains(Failure::Trickle) && !reply.drop) {
+        const QByteArray all = head + response.body;
+        reply.spacingMs = m_trickleMs;
+        reply.bytes = all.left(m_trickleBytes);
+        for (qsizetype at = m_trickleBytes; at < all.size(); at += m_trickleBytes)
+            reply.chunks.append(all.mid(at, m_trickleBytes));
     } else {
         reply.bytes = head + response.body;
     }

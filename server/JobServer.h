@@ -39,6 +39,7 @@ public:
         Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
         NoReply,          // nothing is done and nothing sent; the connection stays open until the
                           // client closes it
+        Trickle,          // the reply goes out a few bytes at a time (see setTrickle)
     };
 
     enum class ClosedBy { StillOpen, Client, Server };
@@ -90,6 +91,8 @@ public:
     int slowReplyDelay() const;
     // How long a KeepOpen connection is held unless the client closes it first.
     void setKeepOpenTime(int ms);
+    // A Trickle reply: `bytes` bytes every `everyMs`.
+    void setTrickle(int bytes, int everyMs);
 
     // TLS handshakes begun, failed ones included.
     int handshakeCount() const;
@@ -116,7 +119,8 @@ private:
     struct Reply
     {
         QByteArray bytes;         // status line, header and body as they go out
-        QList<QByteArray> chunks; // with Chunked: the body pieces sent one after another
+        QList<QByteArray> chunks; // the pieces sent one after another, after `bytes`
+        int spacingMs = 0;        // between the pieces
         int delayMs = 0;
         bool keepOpen = false;
         bool drop = false;
@@ -146,6 +150,8 @@ private:
     QList<PlannedFailure> m_failures;
     int m_slowDelayMs = 2000;
     int m_keepOpenMs = 60000;
+    int m_trickleBytes = 8;
+    int m_trickleMs = 200;
     int m_handshakes = 0;
     QSslCertificate m_certificate;
     QSslKey m_key;

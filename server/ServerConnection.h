@@ -33,6 +33,7 @@ private:
     QByteArray m_received;
     QByteArray m_bytes;
     QList<QByteArray> m_chunks;
+    int m_spacingMs = 0;
     int m_record = -1;
     bool m_replied = false;
     bool m_keepOpen = false;

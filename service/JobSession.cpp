@@ -20,6 +20,7 @@
 #include "core/CheckedFile.h"
 #include "core/Logging.h"
 #include "core/PrivateFiles.h"
+#include "core/ProgramEnd.h"
 #include "core/WaitProgress.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
@@ -107,6 +108,11 @@ JobSession::~JobSession()
 {
     if (m_catalogueClient)
         m_catalogueClient->disconnect(this);
+}
+
+bool JobSession::isClosing() const
+{
+    return m_closing || ProgramEnd::begun();
 }
 
 void JobSession::waitEnded()
@@ -353,7 +359,7 @@ void JobSession::readCatalogs(bool error)
         errorText = m_catalogueClient->errorString();
     }
     releaseCatalogueClient();
-    if (m_closing)
+    if (isClosing())
         return;
 
     const Messages::Box noCatalogues =
@@ -393,7 +399,7 @@ void JobSession::readCatalogs(bool error)
 void JobSession::runCatalogueSteps()
 {
     while (!m_catalogueList.isEmpty()) {
-        if (m_closing)
+        if (isClosing())
             return;
         m_catalogue = m_catalogueList.takeFirst();
         m_catalogueFile = CatalogueCache::filePath(m_catalogue.name);
@@ -423,7 +429,7 @@ void JobSession::runCatalogueSteps()
 
 void JobSession::readSQL(int, bool error)
 {
-    if (!m_catalogueClient || m_closing)
+    if (!m_catalogueClient || isClosing())
         return;
     // Whatever goes wrong, the cache and its date stay as they were and the older copy, if
     // there is one, is what runs.
@@ -483,9 +489,9 @@ void JobSession::runCatalogue(const QByteArray &sql)
     const QList<Material::LineError> errors =
         Material::runScript(CatalogueCache::sqlText(sql), [this] {
             QCoreApplication::processEvents();
-            return !m_closing;
+            return !isClosing();
         });
-    if (m_closing)
+    if (isClosing())
         return;
     for (const Material::LineError &e : errors) {
         Messages::warning(nullptr, errorTitle, Messages::excerpt(e.error));
@@ -497,7 +503,7 @@ void JobSession::nextCat(bool)
 {
     releaseCatalogueClient();
     Q_EMIT progressed(3);
-    if (m_closing)
+    if (isClosing())
         return;
     runCatalogueSteps();
 }
@@ -708,7 +714,7 @@ JobSession::Result JobSession::tick()
 {
     Result result;
     // Nothing to renew before start-up holds the lock, or once closing has begun.
-    if (!m_lockGranted || m_closing)
+    if (!m_lockGranted || isClosing())
         return result;
     // A lock request already waiting is as good as this renewal: skipped.
     if (!m_lockWait->isBusy()) {
@@ -741,6 +747,9 @@ JobSession::Result JobSession::finishClose(bool saveFailed)
 {
     m_closing = true;
     killTimer(m_lockTimerId);
+    // Ending on a signal: nothing more goes to the server, and the recovery file stays.
+    if (ProgramEnd::begun())
+        return {false, {}};
     Result result = releaseLock();
     if (result.ok && !saveFailed && m_loadCounts)
         removeCrashFile();

@@ -86,7 +86,9 @@ public:
     bool isBusy() const { return m_waits > 0 || m_saving || m_loading; }
     // A load or a save is running: the job and its windows must stay as they are.
     bool jobBusy() const { return m_loading || m_saving; }
-    bool isClosing() const { return m_closing; }
+    // A close or the end of the program (ProgramEnd) has begun: no catalogue step, tick or load
+    // starts.
+    bool isClosing() const;
     QNetworkAccessManager *lockManager() const { return m_lockManager; }
     QNetworkAccessManager *jobManager() const { return m_jobManager; }
 

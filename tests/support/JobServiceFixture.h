@@ -55,9 +55,15 @@ protected:
     // written.
     QString bootstrap(const QString &ref = reference);
 
+    // Started as main starts it, up to its event loop: null when start-up ended before it,
+    // with main's exit code in *exitCode.
+    std::unique_ptr<Framor> startProgram(int *exitCode, const QString &ref = reference);
     // Started as main starts it, and loaded: the fixture job's two windows in tabs; null when
     // it did not get there.
     std::unique_ptr<Framor> startLoaded();
+    // The recovery file of `reference` and the base file beside it.
+    static QString crashFilePath();
+    static QString baseFilePath();
     // Ends a run the way the next start expects: "No" to saving, the lock released.
     static void closeWithoutSaving(Framor *framor);
     // Loads the job, names it `jobname` and ends as a crash would once the tick has kept that
