@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class JobService;
 class QThread;
+class ServerConnection;
 class ServerWorker;
 
 // The local job server: the endpoints of JobService over HTTPS (QSslServer) on a thread of its
@@ -31,7 +33,8 @@ public:
         SlowReply,        // the reply comes after slowReplyDelay()
         CorruptGzip,      // a catalogue or job is served as damaged gzip; an uploaded job is
                           // stored so, and the upload answered as if it were whole
-        WrongVerifyBytes, // a job is served with one byte of its content changed
+        WrongVerifyBytes, // a job is served with one byte of its content changed; an uploaded
+                          // job is stored so, and the upload answered as if it were whole
         NoReportId,       // the report id is "-1"
         DropUnserved,     // nothing is done and the connection drops half way through a reply
         GivenAnswer,      // status 200 with the body given to setAnswer, nothing done
@@ -40,6 +43,8 @@ public:
         NoReply,          // nothing is done and nothing sent; the connection stays open until the
                           // client closes it
         Trickle,          // the reply goes out a few bytes at a time (see setTrickle)
+        HoldUntilReleased, // the request is read whole and then held, not yet handled, until
+                           // releaseHeld()
     };
 
     enum class ClosedBy { StillOpen, Client, Server };
@@ -77,6 +82,8 @@ public:
 
     void addSession(const QString &code);
     void setLockTimeout(qint64 ms);
+    // Moves the server's clock on by `ms`, as if that much time had passed: locks lapse.
+    void advanceClock(qint64 ms);
     QString lockHolder(const QString &reference) const;
 
     // The next `count` requests to the endpoint path, after the first `spare` of them, fail in
@@ -93,6 +100,10 @@ public:
     void setKeepOpenTime(int ms);
     // A Trickle reply: `bytes` bytes every `everyMs`.
     void setTrickle(int bytes, int everyMs);
+    // Requests held by HoldUntilReleased, read whole and not yet handled.
+    int heldCount() const;
+    // Handles the held requests now, in the order they came, and sends their replies.
+    void releaseHeld();
 
     // TLS handshakes begun, failed ones included.
     int handshakeCount() const;
@@ -129,6 +140,9 @@ private:
     };
 
     Reply process(const HttpRequest &request);
+    // True when the request is to be held (HoldUntilReleased): the connection is kept among
+    // the held ones until releaseHeld.
+    bool holdBack(const HttpRequest &request, ServerConnection *connection);
     int recordBadRequest(const QByteArray &head, int status);
     void connectionEnded(int record, ClosedBy closedBy);
     void countHandshake();
@@ -148,6 +162,7 @@ private:
         QByteArray answer;
     };
     QList<PlannedFailure> m_failures;
+    QList<QPointer<ServerConnection>> m_held;
     int m_slowDelayMs = 2000;
     int m_keepOpenMs = 60000;
     int m_trickleBytes = 8;

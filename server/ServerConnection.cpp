@@ -82,6 +82,21 @@ void ServerConnection::readRequest()
         sendReply();
         return;
     }
+    if (m_server->holdBack(request, this)) {
+        m_heldRequest = request;
+        return;
+    }
+    handle(request);
+}
+
+void ServerConnection::handleHeld()
+{
+    if (!m_ended)
+        handle(m_heldRequest);
+}
+
+void ServerConnection::handle(const HttpRequest &request)
+{
     const JobServer::Reply reply = m_server->process(request);
     m_record = reply.record;
     // Held without a word until the client gives up.

@@ -17,7 +17,10 @@
 #include <memory>
 #include <thread>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,38 +53,56 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// Whether anyone opens a named pipe to read it: each time a reader waits in its open, the
-// writing end is opened for a moment, so that the reader goes on with nothing read and the test
-// fails instead of hanging.
+// Whether anyone opens a named pipe: every open of it is seen as it happens (inotify), however
+// soon it is closed again. Now and then the writing end is opened for a moment too, so that a
+// reader that waits in its open goes on with nothing read and the test fails instead of hanging;
+// that open of its own is not counted, and it succeeds only while some reader has the pipe open.
 class PipeWatch
 {
 public:
     explicit PipeWatch(const QString &path)
         : m_path(QFile::encodeName(path))
-        , m_thread([this] { run(); })
+        , m_events(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
+        if (m_events < 0 || ::inotify_add_watch(m_events, m_path.constData(), IN_OPEN) < 0)
+            qFatal("cannot watch %s", m_path.constData());
+        m_thread = std::thread([this] { run(); });
     }
     ~PipeWatch()
     {
         m_stop = true;
         m_thread.join();
+        ::close(m_events);
     }
     PipeWatch(const PipeWatch &) = delete;
     PipeWatch &operator=(const PipeWatch &) = delete;
 
-    int readers() const { return m_readers; }
+    // Opens by anyone but the watch, so far.
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_events, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                m_seen += (event->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        // An open of the watch's own happens only while another holds the pipe open.
+        const int own = m_own;
+        return own > 0 ? std::max(1, m_seen - own) : m_seen;
+    }
 
 private:
     void run()
     {
         while (!m_stop) {
-            // Without a reader this open fails at once; a regular file put in its place is not
-            // counted.
             const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                struct stat status = {};
-                if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
-                    ++m_readers;
+                ++m_own;
                 ::close(fd);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -89,8 +110,10 @@ private:
     }
 
     const QByteArray m_path;
+    const int m_events;
+    int m_seen = 0;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_readers{0};
+    std::atomic<int> m_own{0};
     std::thread m_thread;
 };
 
@@ -184,7 +207,7 @@ private Q_SLOTS:
             QVERIFY(stored.contains("<jobname>Recovered work</jobname>"));
         }
         if (watch)
-            QCOMPARE(watch->readers(), 0);
+            QCOMPARE(watch->opens(), 0);
         closeWithoutSaving(framor.get());
     }
 
@@ -194,12 +217,12 @@ private Q_SLOTS:
     {
         QVERIFY(!privateDirectory().isEmpty());
         QCOMPARE(::mkfifo(QFile::encodeName(textPath()).constData(), 0600), 0);
-        const PipeWatch watch(textPath());
+        PipeWatch watch(textPath());
         MessageRecorder recorder;
         recorder.queueAnswers({QMessageBox::Yes});
         std::unique_ptr<Framor> framor = startLoaded();
         QVERIFY(framor);
-        QCOMPARE(watch.readers(), 0);
+        QCOMPARE(watch.opens(), 0);
         QCOMPARE(recorder.summary(),
                  (QStringList{foundTempFile,
                               "warning: Error / Sorry this couldn't be opened... Removing"}));

@@ -5,6 +5,7 @@
 #include "app/WindowSet.h"
 #include "service/Gzip.h"
 #include "service/Job.h"
+#include "service/JobSession.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "core/PrivateFiles.h"
@@ -46,6 +47,12 @@ PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip)
     header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
     header.finish(true);
     return header;
+}
+
+bool takeJobLock(const QString &reference)
+{
+    JobSession session;
+    return session.updateLock(true, reference).ok;
 }
 
 void JobServiceFixture::startServer()

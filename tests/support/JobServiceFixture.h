@@ -26,6 +26,9 @@ void tick(Framor *framor);
 
 // The job upload as the program sends it, with the session strings as they are now.
 PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip);
+// Takes the job's lock for the session as it is now, as a save does before it uploads: the
+// server stores no upload without it. False when the server did not grant it.
+bool takeJobLock(const QString &reference);
 
 // The in-process job server the program starts against, for the tests of start-up and the job
 // service. startServer() belongs in initTestCase, beginTest() in init and endTest() in cleanup.
