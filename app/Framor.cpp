@@ -11,12 +11,12 @@
 #include "app/WindowSet.h"
 #include "service/Job.h"
 #include "service/JobReader.h"
+#include "service/JobSave.h"
 #include "service/JobWriter.h"
 #include "service/Session.h"
 #include "core/HeldInput.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
-#include "core/ProgramEnd.h"
 #include "estimating/CostSheet.h"
 #include "estimating/Inventory.h"
 #include "infills/Glass.h"
@@ -543,16 +543,32 @@ bool Framor::saveJob()
 {
     if (jobBusy() || !currentJob())
         return false;
+    JobSave save(m_session->saveAccess());
+    const auto showSaved = [](const JobSave::Outcome &outcome) {
+        return showResult({outcome.kind == JobSave::Outcome::Kind::Saved, outcome.boxes});
+    };
     if (!m_session->loadCounts())
-        return showResult(m_session->saveJob());
+        return showSaved(save.run());
     // The boxes of the save come before a close asked for meanwhile.
     const JobSession::WaitScope scope(m_session);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const JobSession::Result saved = m_session->saveJob();
+    JobSave::Outcome outcome = save.run();
+    while (outcome.kind == JobSave::Outcome::Kind::Question) {
+        // The user answers with nothing of the save in the way; the save goes on from the
+        // answer, and a box that ends without one (the program ending) sends nothing more.
+        if (m_saveNotice)
+            m_saveNotice->hide();
+        QGuiApplication::restoreOverrideCursor();
+        const Messages::Box question = outcome.boxes.takeLast();
+        showResult({true, outcome.boxes});
+        const QMessageBox::StandardButton answer = Messages::show(question);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        outcome = save.answer(answer);
+    }
     if (m_saveNotice)
         m_saveNotice->hide();
     QGuiApplication::restoreOverrideCursor();
-    return showResult(saved);
+    return showSaved(outcome);
 }
 
 // --- timer and closing -----------------------------------------------------------------------

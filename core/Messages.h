@@ -67,6 +67,13 @@ int namedIndex(QMessageBox::StandardButton button);
 int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
            const QStringList &buttonTexts, int defaultIndex);
 
+// A box with an OK button, to show later.
+Box makeBox(Kind kind, const QString &title, const QString &text,
+            Qt::TextFormat format = Qt::AutoText);
+// The box choose() shows, to show later: its answer is namedButton(i) for the i-th text.
+Box makeChoice(Kind kind, const QString &title, const QString &text,
+               const QStringList &buttonTexts, int defaultIndex);
+
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);
 

@@ -7,7 +7,6 @@
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
 #include "service/JobEncoder.h"
-#include "service/JobSave.h"
 #include "service/JobFileLock.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
@@ -208,7 +207,7 @@ bool JobSession::takeJobFileLock()
 
 // --- job lock --------------------------------------------------------------------------------
 
-JobSession::LockReplyOutcome JobSession::askLock(bool lock, const QString &jid)
+JobSession::LockReplyOutcome JobSession::requestLock(bool lock, const QString &jid)
 {
     if (!sendLockRequest(lock, jid)) {
         LockReplyOutcome result;
@@ -250,7 +249,7 @@ JobSession::LockReplyOutcome JobSession::lockReply(bool lock, const QString &jid
 
 JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
 {
-    const LockReplyOutcome reply = askLock(lock, jid);
+    const LockReplyOutcome reply = requestLock(lock, jid);
     if (reply.busy)
         return {false, {}};
     if (reply.networkFailed) {
@@ -542,13 +541,18 @@ bool JobSession::readRecoveryFile(QByteArray *text)
     if (!RecoveryFiles::readText(m_jobId, text))
         return false;
     // Without the copies its edits started from, the first save asks before it replaces any.
-    m_copies = RecoveryFiles::readBase(m_jobId);
+    m_recoveryTextHash = jobHash(*text);
+    m_copies = RecoveryFiles::readBase(m_jobId, m_recoveryTextHash);
     return true;
 }
 
 RecoveryFiles::Written JobSession::writeCrashFile(const QByteArray &text)
 {
-    return RecoveryFiles::write(crashFilePath(), text, baseFilePath(), ownCopiesText());
+    const RecoveryFiles::Written written =
+        RecoveryFiles::write(crashFilePath(), text, baseFilePath(), m_copies);
+    if (written.text)
+        m_recoveryTextHash = written.textHash;
+    return written;
 }
 
 JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &written,
@@ -566,7 +570,7 @@ JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &wr
         m_baseWarned = true;
         result.ok = false;
         result.boxes << makeBox(Messages::Kind::Warning, title,
-                                noCrashProtection + QLatin1Char('\n') + written.baseError,
+                                baseNotWritten + QLatin1Char('\n') + written.baseError,
                                 Qt::PlainText);
     }
     return result;
@@ -575,6 +579,7 @@ JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &wr
 void JobSession::removeCrashFile()
 {
     RecoveryFiles::remove(m_jobId);
+    m_recoveryTextHash.clear();
 }
 
 QByteArray JobSession::jobHash(const QByteArray &text)
@@ -593,11 +598,6 @@ QByteArray JobSession::jobBytes() const
 void JobSession::setJobText(const std::function<QString()> &jobText)
 {
     setJobWriter([jobText](const TextPieces &take) { take(jobText ? jobText() : QString()); });
-}
-
-QByteArray JobSession::ownCopiesText() const
-{
-    return RecoveryFiles::baseText(m_copies);
 }
 
 QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
@@ -692,20 +692,75 @@ JobSession::Result JobSession::checkJobFile(const QByteArray &text)
 
 // --- save ------------------------------------------------------------------------------------
 
-JobSession::Result JobSession::saveJob()
+SaveAccess::Start JobSession::beginSave()
 {
-    return JobSave(this).run();
+    if (m_saving || m_loading)
+        return Start::Busy;
+    if (!m_loadCounts)
+        return Start::NotLoaded;
+    m_saving = true;
+    ++m_waits;
+    return Start::Begun;
 }
 
-Messages::Box JobSession::makeBox(Messages::Kind kind, const QString &title, const QString &text,
-                                  Qt::TextFormat format)
+void JobSession::endSave()
 {
-    Messages::Box b;
-    b.kind = kind;
-    b.title = title;
-    b.text = text;
-    b.textFormat = format;
-    return b;
+    m_saving = false;
+    --m_waits;
+    waitEnded();
+}
+
+void JobSession::writeJob(const std::function<void(QString)> &take)
+{
+    if (m_jobWriter)
+        m_jobWriter(take);
+}
+
+void JobSession::showStep(const QString &text)
+{
+    Q_EMIT saveStep(text);
+}
+
+std::future<RecoveryFiles::Written> JobSession::writeRecovery(const QByteArray &text)
+{
+    return std::async(std::launch::async, RecoveryFiles::write, crashFilePath(), text,
+                      baseFilePath(), m_copies);
+}
+
+QList<Messages::Box> JobSession::recoveryWritten(const RecoveryFiles::Written &written)
+{
+    if (written.text)
+        m_recoveryTextHash = written.textHash;
+    return recoveryWarnings(written).boxes;
+}
+
+bool JobSession::lockAnswered()
+{
+    return m_lockWait->hasAnswer();
+}
+
+SaveAccess::Copy JobSession::receiveCopy(const QString &step)
+{
+    Copy copy;
+    copy.bytes = finishJobDownload(step, &copy.failure, false);
+    return copy;
+}
+
+bool JobSession::upload(const PostHeader &request, HttpReply *reply)
+{
+    bool ok = false;
+    sendHttpsRequest(request, &ok, reply);
+    return ok;
+}
+
+void JobSession::keepCopies()
+{
+    // Only beside the recovery text it belongs with.
+    if (m_recoveryTextHash.isEmpty())
+        return;
+    QString error;
+    if (!RecoveryFiles::writeBase(baseFilePath(), m_copies, m_recoveryTextHash, &error))
+        qCDebug(lcShell) << "cannot write the base file" << error;
 }
 
 // --- tick and close --------------------------------------------------------------------------
