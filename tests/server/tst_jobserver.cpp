@@ -3,6 +3,7 @@
 #include "service/Gzip.h"
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
+#include "service/JobSave.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "service/TrustedCertificates.h"
@@ -50,14 +51,9 @@ PostHeader getRequest(const QString &target, const QString &cookie)
 
 PostHeader jobUpload(const QString &reference, const QByteArray &gzip, const QString &cookie)
 {
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), cookie);
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
+    // The program's upload, from the session given.
+    PostHeader header = JobSave::uploadRequest(reference, gzip);
+    header.setValue(QStringLiteral("Cookie"), cookie);
     return header;
 }
 
@@ -469,11 +465,11 @@ void TestJobServer::jobsByteForByte()
     QCOMPARE(answer.reply.status, 404);
 
     // Not even gzip: whatever was uploaded comes back unchanged.
-    QCOMPARE(lockReply(send(getRequest(lockTarget(true, QStringLiteral("4001")),
-                                       m_server->cookie()))
-                           .body)
-                 .first,
-             QStringLiteral("1"));
+    QCOMPARE(
+        lockReply(
+            send(getRequest(lockTarget(true, QStringLiteral("4001")), m_server->cookie())).body)
+            .first,
+        QStringLiteral("1"));
     QByteArray bytes;
     for (int i = 0; i < 70000; ++i)
         bytes += char(i * 7 % 256);

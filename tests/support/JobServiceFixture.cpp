@@ -5,6 +5,7 @@
 #include "app/WindowSet.h"
 #include "service/Gzip.h"
 #include "service/Job.h"
+#include "service/JobSave.h"
 #include "service/JobSession.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
@@ -38,15 +39,8 @@ void tick(Framor *framor)
 
 PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip)
 {
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
-    return header;
+    // The program's own, checked byte for byte against the rule in the service tests.
+    return JobSave::uploadRequest(reference, gzip);
 }
 
 bool takeJobLock(const QString &reference)
@@ -110,14 +104,14 @@ std::unique_ptr<Framor> JobServiceFixture::startProgram(int *exitCode, const QSt
 
 QString JobServiceFixture::crashFilePath()
 {
-    return QDir(privateDirectory()).filePath(QStringLiteral("frm-") + reference +
-                                             QStringLiteral(".tmp"));
+    return QDir(privateDirectory())
+        .filePath(QStringLiteral("frm-") + reference + QStringLiteral(".tmp"));
 }
 
 QString JobServiceFixture::baseFilePath()
 {
-    return QDir(privateDirectory()).filePath(QStringLiteral("frm-") + reference +
-                                             QStringLiteral(".base"));
+    return QDir(privateDirectory())
+        .filePath(QStringLiteral("frm-") + reference + QStringLiteral(".base"));
 }
 
 std::unique_ptr<Framor> JobServiceFixture::startLoaded()
