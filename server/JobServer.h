@@ -27,22 +27,22 @@ class JobServer : public QObject
     Q_OBJECT
 public:
     enum class Failure {
-        RefuseLock,       // lock endpoint: value 0 with Message "1" (set/extend) or "0" (release)
-        ServerError,      // HTTP 500, nothing done
-        DropMidReply,     // the request is served, but the connection drops half way through
-        SlowReply,        // the reply comes after slowReplyDelay()
-        CorruptGzip,      // a catalogue or job is served as damaged gzip; an uploaded job is
-                          // stored so, and the upload answered as if it were whole
-        WrongVerifyBytes, // a job is served with one byte of its content changed; an uploaded
-                          // job is stored so, and the upload answered as if it were whole
-        NoReportId,       // the report id is "-1"
-        DropUnserved,     // nothing is done and the connection drops half way through a reply
-        GivenAnswer,      // status 200 with the body given to setAnswer, nothing done
-        KeepOpen,         // the connection stays open after a whole reply (sender tests only)
-        Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
-        NoReply,          // nothing is done and nothing sent; the connection stays open until the
-                          // client closes it
-        Trickle,          // the reply goes out a few bytes at a time (see setTrickle)
+        RefuseLock,        // lock endpoint: value 0 with Message "1" (set/extend) or "0" (release)
+        ServerError,       // HTTP 500, nothing done
+        DropMidReply,      // the request is served, but the connection drops half way through
+        SlowReply,         // the reply comes after slowReplyDelay()
+        CorruptGzip,       // a catalogue or job is served as damaged gzip; an uploaded job is
+                           // stored so, and the upload answered as if it were whole
+        WrongVerifyBytes,  // a job is served with one byte of its content changed; an uploaded
+                           // job is stored so, and the upload answered as if it were whole
+        NoReportId,        // the report id is "-1"
+        DropUnserved,      // nothing is done and the connection drops half way through a reply
+        GivenAnswer,       // status 200 with the body given to setAnswer, nothing done
+        KeepOpen,          // the connection stays open after a whole reply (sender tests only)
+        Chunked,           // the reply is sent chunked, without Content-Length (sender tests only)
+        NoReply,           // nothing is done and nothing sent; the connection stays open until the
+                           // client closes it
+        Trickle,           // the reply goes out a few bytes at a time (see setTrickle)
         HoldUntilReleased, // the request is read whole and then held, not yet handled, until
                            // releaseHeld()
     };

@@ -7,6 +7,7 @@
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "tests/app/JobServiceCase.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
@@ -29,27 +30,18 @@
 
 using FramorTest::MessageRecorder;
 using FramorTest::tick;
+using JobServiceTests::changedOnServer;
+using JobServiceTests::foundTempFile;
+using JobServiceTests::notConfirmed;
+using JobServiceTests::readFile;
+using JobServiceTests::writeFile;
 
 namespace {
 
-const QString foundTempFile =
-    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
-                   "file can be from a crash or saving problems (internet down)");
-const QString notConfirmed = QStringLiteral(
-    "question: Server Copy Not Confirmed / Framor could not confirm which copy of the job on the "
-    "server the recovered changes started from: the file that names it beside the recovery file "
-    "was missing or could not be read.\n\nKeep the server's copy: nothing is sent; your changes "
-    "stay in this window and in the recovery file.\nReplace it with yours: whatever the server's "
-    "copy holds that your changes do not is lost.");
 const QString baseNotWritten = QStringLiteral(
     "warning: Warning / The recovery file was written, but not the base file beside it that names "
     "the copy of the job on the server your changes started from: after a crash, the first save "
     "asks before it replaces that copy.");
-const QString changedOnServer = QStringLiteral(
-    "question: Job Changed on the Server / The job on the server was changed by another session "
-    "since it was opened here.\n\nKeep the server's copy: nothing is sent; your changes stay in "
-    "this window and in the recovery file.\nReplace it with yours: the other session's changes "
-    "on the server are lost.");
 
 bool isFileOfItsOwn(const QString &path)
 {
@@ -61,18 +53,6 @@ bool isPipe(const QString &path)
 {
     struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // Whether anyone opens a named pipe: every open of it is seen as it happens (inotify), however
@@ -278,9 +258,8 @@ private Q_SLOTS:
         tick(framor.get());
         QVERIFY(framor->saveJob());
         tick(framor.get());
-        QCOMPARE(recorder.summary(),
-                 QStringList{baseNotWritten + "\nCannot open " + basePath() +
-                             " for writing: Filename refers to a directory"});
+        QCOMPARE(recorder.summary(), QStringList{baseNotWritten + "\nCannot open " + basePath() +
+                                                 " for writing: Filename refers to a directory"});
         // The recovery file itself is written all the same.
         QVERIFY(readFile(textPath()).contains("Ticked work"));
         closeWithoutSaving(framor.get());
@@ -314,8 +293,8 @@ private Q_SLOTS:
         framor.reset();
         Material::close();
         recorder.clear();
-        framor = startRecovered(&recorder, QStringLiteral("Ticked work"),
-                                {Messages::namedButton(0)});
+        framor =
+            startRecovered(&recorder, QStringLiteral("Ticked work"), {Messages::namedButton(0)});
         QVERIFY(framor);
         QVERIFY(!framor->saveJob());
         QCOMPARE(recorder.summary(), (QStringList{foundTempFile, changedOnServer}));
@@ -327,9 +306,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("pipe"); // the link's target: a named pipe, else a file
-        for (const char *file : {"recovery file, written", "recovery file, read", "base, written",
-                                 "base, read", "catalogue, written", "catalogue, read",
-                                 "drawing, written"}) {
+        for (const char *file :
+             {"recovery file, written", "recovery file, read", "base, written", "base, read",
+              "catalogue, written", "catalogue, read", "drawing, written"}) {
             QTest::addRow("%s, to a file", file) << file << false;
             QTest::addRow("%s, to a named pipe", file) << file << true;
         }
@@ -343,8 +322,7 @@ private Q_SLOTS:
         QFETCH(bool, pipe);
         const bool written = file.endsWith(QLatin1String("written"));
         const QByteArray job = FramorTest::readFixture(QStringLiteral("job.xml"));
-        const QString catalogue =
-            QDir(privateDirectory()).filePath(QStringLiteral("frm-S100"));
+        const QString catalogue = QDir(privateDirectory()).filePath(QStringLiteral("frm-S100"));
         QString path;
         std::unique_ptr<Framor> framor;
         if (file.startsWith(QLatin1String("recovery")) || file.startsWith(QLatin1String("base"))) {
@@ -363,7 +341,8 @@ private Q_SLOTS:
             framor.reset();
             // A newer catalogue on the server: it is downloaded and written again.
             if (written)
-                QVERIFY(server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-06\r\n"));
+                QVERIFY(
+                    server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-06\r\n"));
         } else {
             framor = startLoaded();
             QVERIFY(framor);
@@ -421,7 +400,7 @@ private Q_SLOTS:
             QCOMPARE(server().requestCount(QStringLiteral("/getCatalog.php")), 1);
         } else {
             QVERIFY(framor->windowList().first()->printToPdf(QPageSize(QPageSize::Letter),
-                                                            QPageLayout::Landscape));
+                                                             QPageLayout::Landscape));
         }
 
         if (pipe) {

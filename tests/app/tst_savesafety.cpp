@@ -11,6 +11,7 @@
 #include "core/PrivateFiles.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/app/JobServiceCase.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
@@ -25,25 +26,22 @@ using FramorTest::MessageRecorder;
 using FramorTest::readFixture;
 using FramorTest::tick;
 using Failure = JobServer::Failure;
+using JobServiceTests::answered500;
+using JobServiceTests::changedOnServer;
+using JobServiceTests::cutOff;
+using JobServiceTests::foundTempFile;
+using JobServiceTests::gunzip;
+using JobServiceTests::noCrashProtection;
+using JobServiceTests::notConfirmed;
+using JobServiceTests::onlyInWindow;
+using JobServiceTests::readFile;
+using JobServiceTests::saveFailed;
 
 namespace {
 
 const QString otherSession = QStringLiteral("other-session");
 constexpr int lockTimeoutMs = 300000;
 
-const QString saveFailed =
-    QStringLiteral("warning: ERROR / An error occured Saving the job\nHolding Temp file!!");
-const QString changedOnServer = QStringLiteral(
-    "question: Job Changed on the Server / The job on the server was changed by another session "
-    "since it was opened here.\n\nKeep the server's copy: nothing is sent; your changes stay in "
-    "this window and in the recovery file.\nReplace it with yours: the other session's changes "
-    "on the server are lost.");
-const QString unconfirmed = QStringLiteral(
-    "question: Server Copy Not Confirmed / Framor could not confirm which copy of the job on the "
-    "server the recovered changes started from: the file that names it beside the recovery file "
-    "was missing or could not be read.\n\nKeep the server's copy: nothing is sent; your changes "
-    "stay in this window and in the recovery file.\nReplace it with yours: whatever the server's "
-    "copy holds that your changes do not is lost.");
 const QString notConfirmedAfterLostReply = QStringLiteral(
     "question: Server Copy Not Confirmed / Framor could not confirm whose copy of the job is on "
     "the server: the server did not reply to the upload from this window, and the job it holds "
@@ -61,33 +59,7 @@ const QString replacedDamaged = QStringLiteral(
 // The lines a refusal of the check goes on with.
 const QString notChecked =
     QStringLiteral("\nThe job on the server could not be read to check it, so nothing was sent.");
-const QString answered500 = QStringLiteral("\nThe server answered 500 Internal Server Error");
-const QString cutOff =
-    QStringLiteral("\nThe server closed the connection before its reply was whole");
 const QString notGzip = QStringLiteral("\nThe job on the server is not valid gzip data: ");
-const QString closeAndSaveQuestion =
-    QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
-const QString foundTempFile =
-    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
-                   "file can be from a crash or saving problems (internet down)");
-const QString noCrashProtection =
-    QStringLiteral("warning: Warning / Could not create a temp file for crash protection");
-const QString onlyInWindow = QStringLiteral(
-    "The latest changes are only in the open window, not on disk: free some disk space and save "
-    "again to keep them.");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray gunzip(const QByteArray &data)
-{
-    QByteArray out;
-    QString error;
-    return gzipDecompress(data, &out, &error) ? out : QByteArray();
-}
 
 } // namespace
 
@@ -310,7 +282,8 @@ private Q_SLOTS:
 
         recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(answer)});
         QVERIFY(framor->close());
-        QCOMPARE(recorder.summary(), (QStringList{closeAndSaveQuestion, changedOnServer}));
+        QCOMPARE(recorder.summary(),
+                 (QStringList{JobServiceTests::closeAndSave, changedOnServer}));
         QVERIFY(server().lockHolder(reference).isEmpty());
         if (answer == 0) {
             QCOMPARE(ownUploads(), 0);
@@ -452,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(framor->saveJob(), !asked);
         QStringList expected{foundTempFile};
         if (asked)
-            expected << (copiesKept ? changedOnServer : unconfirmed);
+            expected << (copiesKept ? changedOnServer : notConfirmed);
         QCOMPARE(recorder.summary(), expected);
         if (asked) {
             QCOMPARE(server().storedJob(reference), before);
@@ -644,7 +617,8 @@ private Q_SLOTS:
         server().setFailure(putJobPath, Failure::DropUnserved, 1, 1);
         recorder.queueAnswers({Messages::namedButton(1)});
         QVERIFY(!framor->saveJob());
-        QCOMPARE(recorder.summary(), (QStringList{notConfirmedAfterLostReply, saveFailed + cutOff}));
+        QCOMPARE(recorder.summary(),
+                 (QStringList{notConfirmedAfterLostReply, saveFailed + cutOff}));
         QCOMPARE(ownUploads(), 2);
         const QByteArray stored = gunzip(server().storedJob(reference));
         QVERIFY(stored.contains("<jobname>Our work</jobname>"));

@@ -6,6 +6,7 @@
 #include "core/ProgramEnd.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/app/JobServiceCase.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SignalInBox.h"
@@ -23,18 +24,10 @@
 
 using FramorTest::MessageRecorder;
 using Failure = JobServer::Failure;
+using JobServiceTests::foundTempFile;
+using JobServiceTests::readFile;
 
 namespace {
-
-const QString foundTempFile =
-    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
-                   "file can be from a crash or saving problems (internet down)");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The program's event loop, as main runs it, until it ends; 99 when it is still running after
 // `limitMs`.
@@ -159,7 +152,8 @@ private Q_SLOTS:
             server().clearRecords();
             if (box == QLatin1String("ERROR")) {
                 // A newer catalogue, with a statement that fails: its box opens at start-up.
-                QVERIFY(server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-06\r\n"));
+                QVERIFY(
+                    server().storeCatalogueList("Version 4.12 build 7\r\nS100\t2010-11-06\r\n"));
                 QVERIFY(server().storeCatalogue(
                     QStringLiteral("S100"),
                     gzipCompress(FramorTest::readFixture(QStringLiteral("members.sql")) +
@@ -178,7 +172,8 @@ private Q_SLOTS:
             QVERIFY2(signalled.sent(), qPrintable(signalled.shown().join(u'\n')));
         }
         if (box == QLatin1String("Close and Save")) {
-            QVERIFY(readFile(crashFilePath()).contains("<jobname>" + edited.toUtf8() + "</jobname>"));
+            QVERIFY(
+                readFile(crashFilePath()).contains("<jobname>" + edited.toUtf8() + "</jobname>"));
         } else {
             QCOMPARE(readFile(crashFilePath()), recoveryBefore);
             QCOMPARE(readFile(baseFilePath()), baseBefore);
@@ -245,8 +240,8 @@ private Q_SLOTS:
         QCOMPARE(runProgram(120000), 0);
         QVERIFY(requestsAtSignal > 0);
         const qint64 endedAfter = sinceSignal.elapsed();
-        QVERIFY2(endedAfter < 5000, qPrintable(QStringLiteral("ended %1 ms after the signal")
-                                                   .arg(endedAfter)));
+        QVERIFY2(endedAfter < 5000,
+                 qPrintable(QStringLiteral("ended %1 ms after the signal").arg(endedAfter)));
         QCOMPARE(int(server().records().size()), requestsAtSignal);
         QVERIFY(readFile(crashFilePath()).contains("<jobname>" + edited.toUtf8() + "</jobname>"));
         QVERIFY2(recorder.isEmpty(), qPrintable(recorder.summary().join(u'\n')));

@@ -13,7 +13,10 @@ class RecoveryFilesUnitTest : public QObject
 
     // The recovery text the base files below go with.
     static QByteArray recoveryText() { return QByteArrayLiteral("<Framor/>"); }
-    static QByteArray textLine() { return "text " + JobEncoder::hash(recoveryText()).toHex() + '\n'; }
+    static QByteArray textLine()
+    {
+        return "text " + JobEncoder::hash(recoveryText()).toHex() + '\n';
+    }
 
     static bool writeBase(const QByteArray &text)
     {
@@ -61,8 +64,7 @@ private Q_SLOTS:
     void baseOfAnotherText_data()
     {
         QTest::addColumn<QByteArray>("firstLine");
-        QTest::newRow("another text")
-            << "text " + JobEncoder::hash("older edits").toHex() + '\n';
+        QTest::newRow("another text") << "text " + JobEncoder::hash("older edits").toHex() + '\n';
         QTest::newRow("no text named") << QByteArray();
         QTest::newRow("a text hash cut short") << textLine().left(68) + '\n';
     }
