@@ -11,6 +11,7 @@
 #include "app/WindowSet.h"
 #include "service/Job.h"
 #include "service/JobReader.h"
+#include "service/JobSave.h"
 #include "service/JobWriter.h"
 #include "service/Session.h"
 #include "core/HeldInput.h"
@@ -474,6 +475,10 @@ void Framor::loadAtStartup()
             QStringLiteral("Do you want to recover from a TempFile?\nA temp file can be from a "
                            "crash or saving problems (internet down)"),
             QMessageBox::Yes | QMessageBox::No);
+        // No answer (a signal ended the box): the file may hold the only copy of that work, so
+        // it stays as it is and nothing replaces it.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
         if (answer == QMessageBox::Yes) {
             QByteArray text;
             if (m_session->readRecoveryFile(&text)) {
@@ -542,16 +547,32 @@ bool Framor::saveJob()
 {
     if (jobBusy() || !currentJob())
         return false;
+    JobSave save(m_session->saveAccess());
+    const auto showSaved = [](const JobSave::Outcome &outcome) {
+        return showResult({outcome.kind == JobSave::Outcome::Kind::Saved, outcome.boxes});
+    };
     if (!m_session->loadCounts())
-        return showResult(m_session->saveJob());
+        return showSaved(save.run());
     // The boxes of the save come before a close asked for meanwhile.
     const JobSession::WaitScope scope(m_session);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const JobSession::Result saved = m_session->saveJob();
+    JobSave::Outcome outcome = save.run();
+    while (outcome.kind == JobSave::Outcome::Kind::Question) {
+        // The user answers with nothing of the save in the way; the save goes on from the
+        // answer, and a box that ends without one (the program ending) sends nothing more.
+        if (m_saveNotice)
+            m_saveNotice->hide();
+        QGuiApplication::restoreOverrideCursor();
+        const Messages::Box question = outcome.boxes.takeLast();
+        showResult({true, outcome.boxes});
+        const QMessageBox::StandardButton answer = Messages::show(question);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        outcome = save.answer(answer);
+    }
     if (m_saveNotice)
         m_saveNotice->hide();
     QGuiApplication::restoreOverrideCursor();
-    return showResult(saved);
+    return showSaved(outcome);
 }
 
 // --- timer and closing -----------------------------------------------------------------------
@@ -630,6 +651,7 @@ void Framor::fitIntoScreen()
 
 void Framor::closeEvent(QCloseEvent *event)
 {
+    // Closing already, or ending on a signal: nothing more to ask or to do.
     if (m_session->isClosing()) {
         acceptClose(event);
         return;
@@ -651,7 +673,8 @@ void Framor::closeEvent(QCloseEvent *event)
         Messages::question(nullptr, QStringLiteral("Close and Save"),
                            QStringLiteral("Do you wish to save Job?\n(Cancel keeps job open)"),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) {
+    // Cancel, or no answer at all (a signal ended the box): the job stays open as it was.
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
         event->ignore();
         return;
     }
@@ -676,9 +699,14 @@ void Framor::closeApp(CloseMode mode)
 {
     bool saveFailed = false;
     if (mode == CloseMode::AskToSave) {
-        if (Messages::question(nullptr, QStringLiteral("Save Job"),
+        const QMessageBox::StandardButton answer =
+            Messages::question(nullptr, QStringLiteral("Save Job"),
                                QStringLiteral("Do you want to Save job on server"),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                               QMessageBox::Yes | QMessageBox::No);
+        // No answer: the session is not ended either.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
+        if (answer == QMessageBox::Yes)
             saveFailed = !saveJob();
     } else if (mode == CloseMode::Save) {
         saveFailed = !saveJob();

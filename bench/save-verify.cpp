@@ -8,6 +8,7 @@
 #include "app/WindowSet.h"
 #include "service/Gzip.h"
 #include "service/HttpsSender.h"
+#include "service/JobSave.h"
 #include "service/JobWriter.h"
 #include "service/PostHeader.h"
 #include "service/RequestWait.h"
@@ -96,14 +97,7 @@ int main(int argc, char **argv)
     QByteArray gzip;
     const auto plainExchange = [&] {
         gzip = gzipCompress(text);
-        PostHeader upload(QStringLiteral("/putgzJob.php"));
-        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-        upload.addValue(QStringLiteral("Host"), sessionHost());
-        upload.setBoundary(PostHeader::standardBoundary());
-        upload.addField(QStringLiteral("jid"), reference);
-        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-        upload.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-        upload.finish(true);
+        const PostHeader upload = JobSave::uploadRequest(reference, gzip);
         bool ok = false;
         sendHttpsRequest(upload, &ok);
         QNetworkReply *reply = nullptr;

@@ -1,11 +1,14 @@
 #include "core/CheckedFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
 #include <mutex>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +57,14 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *err
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name given."));
+    // QSaveFile writes to a link's target: a link (or a pipe, a device) under a private file's
+    // name goes first, and the new file takes its place. A folder there is not removed.
+    struct stat status = {};
+    const QByteArray name = QFile::encodeName(path);
+    if (access == FileAccess::OwnerOnly && ::lstat(name.constData(), &status) == 0 &&
+        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && ::unlink(name.constData()) != 0)
+        return fail(QStringLiteral("Cannot remove %1, which is not a file of its own: %2")
+                        .arg(path, qt_error_string(errno)));
 
     // Unbuffered: a write that the system takes only in part (a full disk, a size limit) is
     // seen here. Through a buffer it would fail unseen, and commit() would put the cut-short

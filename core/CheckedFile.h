@@ -7,7 +7,9 @@ class QByteArray;
 // Who may read a file once it is written.
 enum class FileAccess {
     Kept,      // as the old file had it; a new one as the umask allows
-    OwnerOnly, // the user alone (0600), also when the old file was open to others
+    OwnerOnly, // a private file: the user's alone (0600), also when the old file was open to
+               // others, and a file of its own: a link, pipe or device in its place is removed
+               // first, never written through
 };
 
 // The one way the program writes a file: whole or not at all. The bytes go to a file beside

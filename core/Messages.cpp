@@ -1,5 +1,8 @@
 #include "core/Messages.h"
 
+#include "core/Logging.h"
+#include "core/ProgramEnd.h"
+
 #include <QPushButton>
 
 namespace Messages {
@@ -77,6 +80,12 @@ QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &titl
 
 QMessageBox::StandardButton show(const Box &box)
 {
+    // No one answers now, and nothing may be taken for an answer.
+    if (ProgramEnd::begun()) {
+        qCInfo(lcShell).noquote() << "not shown, the program is ending:" << box.title << "/"
+                                  << box.text;
+        return QMessageBox::NoButton;
+    }
     if (const Handler &handler = currentHandler())
         return handler(box);
     if (!box.buttonTexts.isEmpty())
@@ -156,18 +165,32 @@ int namedIndex(QMessageBox::StandardButton button)
 int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
            const QStringList &buttonTexts, int defaultIndex)
 {
+    Box box = makeChoice(kind, title, text, buttonTexts, defaultIndex);
+    box.parent = parent;
+    const int index = namedIndex(show(box));
+    return index < buttonTexts.size() ? index : -1;
+}
+
+Box makeBox(Kind kind, const QString &title, const QString &text, Qt::TextFormat format)
+{
     Box box;
     box.kind = kind;
-    box.parent = parent;
     box.title = title;
     box.text = text;
+    box.textFormat = format;
+    return box;
+}
+
+Box makeChoice(Kind kind, const QString &title, const QString &text,
+               const QStringList &buttonTexts, int defaultIndex)
+{
+    Box box = makeBox(kind, title, text);
     box.buttons = QMessageBox::NoButton;
     for (int i = 0; i < buttonTexts.size(); ++i)
         box.buttons |= namedButton(i);
     box.defaultButton = defaultIndex >= 0 ? namedButton(defaultIndex) : QMessageBox::NoButton;
     box.buttonTexts = buttonTexts;
-    const int index = namedIndex(show(box));
-    return index < buttonTexts.size() ? index : -1;
+    return box;
 }
 
 QMessageBox::StandardButton defaultAnswer(const Box &box)

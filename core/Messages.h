@@ -50,7 +50,9 @@ question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// A box as it is given, with its text format.
+// A box as it is given, with its text format. NoButton when it ended without a button
+// pressed (a signal ended its event loop) or was not shown because the program is ending: that
+// is no answer, and the caller changes nothing for it.
 QMessageBox::StandardButton show(const Box &box);
 
 // A warning whose text is shown as plain text.
@@ -64,6 +66,13 @@ int namedIndex(QMessageBox::StandardButton button);
 // button; returns the index of the button pressed, or -1.
 int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
            const QStringList &buttonTexts, int defaultIndex);
+
+// A box with an OK button, to show later.
+Box makeBox(Kind kind, const QString &title, const QString &text,
+            Qt::TextFormat format = Qt::AutoText);
+// The box choose() shows, to show later: its answer is namedButton(i) for the i-th text.
+Box makeChoice(Kind kind, const QString &title, const QString &text,
+               const QStringList &buttonTexts, int defaultIndex);
 
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,26 @@ QString privateDirectory(QString *error)
         return QString();
     }
     return info.absoluteFilePath();
+}
+
+bool openPrivateFile(const QString &path, QFile *file)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // Checked again on what was opened, in case the name was given to something else meanwhile;
+    // the open itself neither follows a link nor waits.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
 bool makePrivatePath(const QString &path, QString *error)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 // Files that are the user's alone (cached catalogues, the crash file, report PDFs) live in
 // one directory that only the user can enter, under their names made safe.
 
@@ -14,6 +16,11 @@ QString privateDirectory(QString *error = nullptr);
 // whatever the umask; folders that exist are left as they are. False, with the reason in
 // `error`, when one cannot be made.
 bool makePrivatePath(const QString &path, QString *error = nullptr);
+
+// Opens a private file for reading only when it is a regular file of its own: not a link (never
+// read through), nor a pipe or a device, whose open may wait or whose reading may never end.
+// False when it is missing or something else stands there.
+bool openPrivateFile(const QString &path, QFile *file);
 
 // A file name that stays inside the directory it is put in: separators, control characters
 // and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one

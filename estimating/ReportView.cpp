@@ -236,9 +236,6 @@ bool ReportView::writePdf(const QTextDocument *document, const QString &path, QS
     };
     if (!document)
         return failed(tr("There is no report to write."));
-    // QSaveFile writes through a link to its target; a link under the name goes first.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return failed(tr("Cannot replace the link %1.").arg(path));
     // Made in memory and written whole: the PDF writer does not say when the disk fails it,
     // and a cut-short report must not be sent.
     QByteArray pdf;

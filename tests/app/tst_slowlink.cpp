@@ -136,6 +136,7 @@ private Q_SLOTS:
     // and the wait shows how much of it has gone.
     void slowUploadIsNotCut()
     {
+        QVERIFY(FramorTest::takeJobLock(QStringLiteral("1001")));
         ThrottlingProxy proxy(server().port());
         proxy.setUploadRate(uploadRate);
         QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);

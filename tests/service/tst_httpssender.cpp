@@ -164,6 +164,7 @@ void TestHttpsSender::uploadArrivesWhole()
     const QByteArray gzip = gzipCompress(job);
     QVERIFY(gzip.size() > 4 * 1024);
 
+    QVERIFY(FramorTest::takeJobLock(QStringLiteral("1001")));
     const PostHeader request = FramorTest::jobUploadRequest(QStringLiteral("1001"), gzip);
     bool ok = false;
     HttpReply reply;
