@@ -273,6 +273,13 @@ private Q_SLOTS:
         Measurement *made = w.findMeasurement(left, "Center", right, "Center");
         QVERIFY(made);
         QVERIFY(recorder.isEmpty());
+        // The first by name heads a chain: the other one, when there is one.
+        made->setNAME("M2");
+        if (Measurement *other = w.findMeasurement(twin, "Center", left, "Center")) {
+            other->setNAME("M1");
+            other->calcPos();
+        }
+        made->calcPos();
         w.restackMeasurements();
         Measurement *shown = w.measurementHead(made);
         QVERIFY(shown);
