@@ -33,7 +33,8 @@ QMessageBox::Icon iconOf(Kind kind)
 
 // A message box is as wide as its text needs, and the window manager cuts a longer title short
 // ("Cannot d...me Names"): room for the whole title, in the bold face title bars often use,
-// and for the bar's icon and three buttons beside it.
+// and for the bar's icon, its three buttons and their spacing (each about a bar's height, and
+// the bar's own font often a little larger).
 void makeRoomForTitle(QMessageBox *message)
 {
     auto *grid = qobject_cast<QGridLayout *>(message->layout());
@@ -43,7 +44,7 @@ void makeRoomForTitle(QMessageBox *message)
     bold.setBold(true);
     const int bar = message->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, message);
     const QMargins margins = grid->contentsMargins();
-    const int width = QFontMetrics(bold).horizontalAdvance(message->windowTitle()) + 4 * bar -
+    const int width = QFontMetrics(bold).horizontalAdvance(message->windowTitle()) + 8 * bar -
                       margins.left() - margins.right();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());

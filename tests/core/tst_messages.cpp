@@ -132,7 +132,8 @@ private Q_SLOTS:
     }
 
     // The title bar shows a box's whole title: the box is as wide as the title in a bold face
-    // with room for the bar's icon and three buttons beside it, whatever its text.
+    // with room for the bar's icon and three buttons and their spacing (eight bar heights),
+    // whatever its text.
     void wholeTitleShows_data()
     {
         QTest::addColumn<QString>("title");
@@ -153,7 +154,7 @@ private Q_SLOTS:
                 QFont bold = box->font();
                 bold.setBold(true);
                 const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
-                const int needed = QFontMetrics(bold).horizontalAdvance(title) + 4 * bar;
+                const int needed = QFontMetrics(bold).horizontalAdvance(title) + 8 * bar;
                 QVERIFY2(box->width() >= needed,
                          qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
                 QCOMPARE(box->windowTitle(), title);
