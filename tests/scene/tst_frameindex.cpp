@@ -66,7 +66,7 @@ const QList<QStringList> kClassLists{kVertical, kHorizontal, kMembers, kPanes};
 // rule, not from scene/WindowLookups.cpp: a fault in the program's strips, bands or choice shows
 // as a disagreement.
 
-// The edge of a candidate that faces the searcher, and whether a smaller one is nearer.
+// The edge of a candidate that faces the searcher.
 qreal facingEdge(char direction, const FrameItem *item)
 {
     switch (direction) {
