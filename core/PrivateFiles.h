@@ -26,6 +26,9 @@ bool openPrivateFile(const QString &path, QFile *file);
 // and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one
 // is shortened (keeping a short extension). Ordinary names come back unchanged.
 QString safeFileName(const QString &name);
+// The same with `suffix` (ours, such as "-2.pdf") added: the name is shortened first, so that
+// the whole stays within a file name's length.
+QString safeFileName(const QString &name, const QString &suffix);
 
 // A file name (or settings key part) that is also one-to-one: '%', separators, control
 // characters, a leading dot and runs of dots are percent-encoded, so two names never share a

@@ -61,15 +61,17 @@ const QFileDevice::Permissions ownerOnly =
 
 // An empty folder for the owner alone, made or emptied; false when something else stands
 // there or it cannot be made.
-bool emptyOwnerFolder(const QString &path)
+bool emptyOwnerFolder(const QString &path, QString *reason)
 {
     const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        return false;
     QDir dir(path);
-    if (info.exists() && !dir.removeRecursively())
+    if (info.isSymLink() || (info.exists() && !info.isDir()) ||
+        (info.exists() && !dir.removeRecursively()) || !QDir().mkdir(path) ||
+        !QFile::setPermissions(path, ownerOnly)) {
+        *reason = QStringLiteral("the folder %1 cannot be made").arg(path);
         return false;
-    return QDir().mkdir(path) && QFile::setPermissions(path, ownerOnly);
+    }
+    return true;
 }
 
 // An id the server handed out: 1 to 18 digits, with at most one line break after them.
@@ -227,15 +229,18 @@ bool ReportView::createPdf(const QTextDocument *document, const QString &fileNam
     return true;
 }
 
-bool ReportView::writePdf(const QTextDocument *document, const QString &path, QString *error)
+bool ReportView::writePdf(const QTextDocument *document, const QString &path, QString *error,
+                          QString *reason)
 {
-    const auto failed = [error](const QString &text) {
+    const auto failed = [error, reason](const QString &text, const QString &why) {
         if (error)
             *error = text;
+        if (reason)
+            *reason = why;
         return false;
     };
     if (!document)
-        return failed(tr("There is no report to write."));
+        return failed(tr("There is no report to write."), tr("there is no report"));
     // Made in memory and written whole: the PDF writer does not say when the disk fails it,
     // and a cut-short report must not be sent.
     QByteArray pdf;
@@ -252,10 +257,11 @@ bool ReportView::writePdf(const QTextDocument *document, const QString &path, QS
         report.print(&writer);
     }
     if (pdf.isEmpty())
-        return failed(tr("Nothing was written to %1.").arg(path));
+        return failed(tr("Nothing was written to %1.").arg(path), tr("nothing was written"));
     QString writeError;
-    if (!writeFileChecked(path, pdf, &writeError, FileAccess::OwnerOnly))
-        return failed(writeError);
+    QString why;
+    if (!writeFileChecked(path, pdf, &writeError, FileAccess::OwnerOnly, &why))
+        return failed(writeError, why);
     return true;
 }
 
@@ -269,12 +275,15 @@ QString ReportView::sendFolder(QString *error)
 
 QStringList ReportView::drawingNames(const QStringList &windowIds)
 {
+    // Shortened with room for what is added, so that the file name stays within its limit.
+    const auto named = [](const QString &id, const QString &tail) {
+        return safeFileName(id, tail + QStringLiteral(".pdf")).chopped(4);
+    };
     QStringList names;
     for (const QString &id : windowIds) {
-        const QString base = safeFileName(id);
-        QString name = base;
+        QString name = named(id, QString());
         for (int n = 2; names.contains(name); ++n)
-            name = base + QStringLiteral("-%1").arg(n);
+            name = named(id, QStringLiteral("-%1").arg(n));
         names.append(name);
     }
     return names;
@@ -339,10 +348,13 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
 {
     const QString reportsFolder = folder + QLatin1Char('/') + reportsType;
     const QString drawingsFolder = folder + QLatin1Char('/') + drawingsType;
-    const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder) &&
-                             emptyOwnerFolder(reportsFolder) && emptyOwnerFolder(drawingsFolder);
-    const auto cannotWrite = [](const QString &name) {
-        Messages::warning(nullptr, tr("Creating Pdf Files"), tr("Cannot write %1").arg(Messages::excerpt(name)));
+    QString why = tr("there is no folder of the user's own");
+    const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder, &why) &&
+                             emptyOwnerFolder(reportsFolder, &why) &&
+                             emptyOwnerFolder(drawingsFolder, &why);
+    const auto cannotWrite = [](const QString &name, const QString &reason) {
+        Messages::warning(nullptr, tr("Creating Pdf Files"),
+                          tr("Cannot write %1: %2").arg(Messages::excerpt(name), reason));
         return Made::Failed;
     };
 
@@ -350,8 +362,8 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
         const QString name = QString::fromLatin1(entry.fileName);
         m_progress->setLabelText(QString::fromLatin1(entry.label));
         const QString path = reportsFolder + QLatin1Char('/') + name;
-        if (!foldersMade || !writePdf(document(entry.tab), path, nullptr))
-            return cannotWrite(name);
+        if (!foldersMade || !writePdf(document(entry.tab), path, nullptr, &why))
+            return cannotWrite(name, why);
         m_pdfQueue.append(new QFile(path, this));
         m_types.append(reportsType);
         advanceProgress();
@@ -378,9 +390,11 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
         const QString name = names.at(i) + QStringLiteral(".pdf");
         const QString path = drawingsFolder + QLatin1Char('/') + name;
         std::unique_ptr<QFile> drawing =
-            window->printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
-        if (!drawing || !drawing->rename(path))
-            return cannotWrite(name);
+            window->printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape, &why);
+        if (!drawing)
+            return cannotWrite(name, why);
+        if (!drawing->rename(path))
+            return cannotWrite(name, drawing->errorString());
         m_pdfQueue.append(new QFile(path, this));
         m_types.append(drawingsType);
         QCoreApplication::processEvents();

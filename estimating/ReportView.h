@@ -95,7 +95,9 @@ private:
     // Ends a send: the queue's files go, the dialog closes.
     void endSend();
     void advanceProgress();
-    bool writePdf(const QTextDocument *document, const QString &path, QString *error);
+    // `reason` (when given) gets why it failed, without the path.
+    bool writePdf(const QTextDocument *document, const QString &path, QString *error,
+                  QString *reason = nullptr);
     void setDocument(Tab tab, QTextDocument *document);
     // Prints what the tab shows, on Letter landscape, once the print dialog is accepted.
     void printTab(Tab tab);

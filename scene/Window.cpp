@@ -223,7 +223,7 @@ void Window::setTextSize(qreal size)
 void Window::increaseFontSize()
 {
     // Not past the size a window reads back.
-    if (FigureCheck::isAboveTextSizeBound(m_fontSize + 10))
+    if (!FigureCheck::isTextSize(m_fontSize + 10))
         return;
     WindowEdit_Command::record(this, tr("Increase Font"),
                                [this] { setTextSize(m_fontSize + 10); });
@@ -233,7 +233,7 @@ void Window::increaseFontSize()
 void Window::decreaseFontSize()
 {
     // A size of 0 or less is refused by the fonts: the last readable size stays.
-    if (m_fontSize - 10 <= 0)
+    if (!FigureCheck::isTextSize(m_fontSize - 10))
         return;
     WindowEdit_Command::record(this, tr("Decrease Font"),
                                [this] { setTextSize(m_fontSize - 10); });

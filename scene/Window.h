@@ -149,10 +149,11 @@ public:
     // cannot be painted on (printWindow() then shows "Printing Cancelled").
     bool printTo(QPrinter *printer);
     // The elevation with its title block as the file drawings/<id>.pdf in the private
-    // directory, replacing an older one; null, and no box, when it was not written. The
-    // caller owns the file object.
+    // directory, replacing an older one; null, and no box, when it was not written (`reason`
+    // then says why). The caller owns the file object.
     std::unique_ptr<QFile> printToPdf(const QPageSize &pageSize,
-                                      QPageLayout::Orientation orientation);
+                                      QPageLayout::Orientation orientation,
+                                      QString *reason = nullptr);
 
     // Set while the destructor deletes the items: they must not call back into the window.
     bool isTearingDown() const { return m_tearingDown; }

@@ -255,14 +255,11 @@ void Window::rebuild(const QDomDocument &document)
     const QDomElement root = document.documentElement();
     qCDebug(lcScene) << "NODE NAME: " << root.tagName()
                      << " ATT COUNT: " << root.attributes().count();
-    if (root.hasAttribute(QStringLiteral("fontSize"))) {
-        const QString size = root.attribute(QStringLiteral("fontSize"));
-        // Items make whole points of it: one no int holds reads as a text that is no number.
-        // One above the bound is refused (the job reader names it): the window keeps its own.
-        const double points = size.toDouble();
-        if (!size.isEmpty() && !FigureCheck::isAboveTextSizeBound(points))
-            m_fontSize = FigureCheck::isSound(points) ? points : 0;
-    }
+    // One the program would refuse is not taken (the job reader names it): the window keeps
+    // its own.
+    double points = 0;
+    if (FigureCheck::readTextSize(root.attribute(QStringLiteral("fontSize")), &points))
+        m_fontSize = points;
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();
     // The arrow keys' step follows the units read (the element's StepSize is not read back).

@@ -198,8 +198,9 @@ QString JobReader::leftOutText() const
                                 "10 km) were left out; the rest of the job was read:\n") +
                      listed(m_leftOut);
     if (!m_refused.isEmpty())
-        parts << QStringLiteral("Values no window can have (a text size above %1 points) were "
-                                "not taken; each window keeps its own:\n")
+        parts << QStringLiteral("Values no window can have (a text size that is no number, 0 or "
+                                "less, or above %1 points) were not taken; each window keeps "
+                                "its own:\n")
                          .arg(FigureCheck::TextSizeBound) +
                      listed(m_refused);
     return parts.join(QStringLiteral("\n\n"));
@@ -308,7 +309,8 @@ void JobReader::readWindow(const QDomElement &element)
             << QStringLiteral("Window %1, %2").arg(Messages::excerpt(window->windowID()), item);
     // The window did not take it (Window::rebuild).
     const QString size = element.attribute(QStringLiteral("fontSize"));
-    if (!size.isEmpty() && FigureCheck::isAboveTextSizeBound(size.toDouble()))
+    double points = 0;
+    if (!size.isEmpty() && !FigureCheck::readTextSize(size, &points))
         m_refused << QStringLiteral("Window %1, fontSize \"%2\"")
                          .arg(Messages::excerpt(window->windowID()), Messages::excerpt(size));
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));

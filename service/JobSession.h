@@ -180,7 +180,7 @@ protected:
 public:
     // A box for a Result.
     static Messages::Box makeBox(Messages::Kind kind, const QString &title, const QString &text,
-                                 Qt::TextFormat format = Qt::AutoText)
+                                 Qt::TextFormat format = Qt::PlainText)
     {
         return Messages::makeBox(kind, title, text, format);
     }

@@ -284,6 +284,16 @@ private Q_SLOTS:
         QTest::newRow("one id twice") << QStringList{"W1", "W1"} << QStringList{"W1", "W1-2"};
         QTest::newRow("empty ids") << QStringList{"", ""} << QStringList{"_", "_-2"};
         QTest::newRow("path in id") << QStringList{"../x"} << QStringList{"___x"};
+        // A file name holds 255 bytes: the longest start of the id that leaves room for "-N"
+        // and ".pdf".
+        const QString l252(252, 'L');
+        const QString l255(255, 'L');
+        QTest::newRow("a 252-byte id") << QStringList{l252} << QStringList{QString(251, 'L')};
+        QTest::newRow("a 255-byte id twice")
+            << QStringList{l255, l255} << QStringList{QString(251, 'L'), QString(249, 'L') + "-2"};
+        const QString e(QChar(0xe9)); // two bytes in UTF-8
+        QTest::newRow("150 two-byte letters")
+            << QStringList{e.repeated(150)} << QStringList{e.repeated(125)};
     }
 
     void sendsWholeSet()
@@ -295,7 +305,7 @@ private Q_SLOTS:
         Probe probe(view);
         view->sendButton()->click();
         probe.timer.stop();
-        QCOMPARE(boxes.summary(), QStringList());
+        QCOMPARE(boxes.summary().join(u'\n'), QString());
 
         const QList<JobServer::Record> ids = server().records(idPath);
         QCOMPARE(ids.size(), 1);
@@ -524,7 +534,9 @@ private Q_SLOTS:
             MessageRecorder boxes;
             m_view->sendButton()->click();
             QCOMPARE(boxes.summary(),
-                     QStringList{"warning: Creating Pdf Files / Cannot write GlassList.pdf"});
+                     QStringList{"warning: Creating Pdf Files / Cannot write GlassList.pdf: the "
+                                 "folder " +
+                                 folder + " cannot be made"});
         }
         QCOMPARE(server().records().size(), 0);
         QVERIFY(!m_view->progressDialog());
@@ -539,9 +551,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder"); // under the private directory
         QTest::addColumn<QString>("box");
         QTest::newRow("report") << "reportset/Reports"
-                                << "warning: Creating Pdf Files / Cannot write GlassList.pdf";
+                                << "warning: Creating Pdf Files / Cannot write GlassList.pdf: No "
+                                   "space left on device";
         QTest::newRow("drawing") << "drawings"
-                                 << "warning: Creating Pdf Files / Cannot write W1.pdf";
+                                 << "warning: Creating Pdf Files / Cannot write W1.pdf: No space "
+                                    "left on device";
     }
 
     void fullDiskWhileMaking()
@@ -575,7 +589,8 @@ private Q_SLOTS:
             MessageRecorder boxes;
             m_view->sendButton()->click();
             QCOMPARE(boxes.summary(),
-                     QStringList{"warning: Creating Pdf Files / Cannot write W1.pdf"});
+                     QStringList{"warning: Creating Pdf Files / Cannot write W1.pdf: the folder " +
+                                 drawings + " cannot be made"});
         }
         QCOMPARE(server().records().size(), 0);
         QVERIFY(QFile::remove(drawings));

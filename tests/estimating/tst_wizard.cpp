@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -21,6 +22,8 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -180,6 +183,8 @@ private Q_SLOTS:
     void deletedWindowSkipped();
     void settingsStored_data();
     void settingsStored();
+    void stockLengthsShowWhole_data();
+    void stockLengthsShowWhole();
     void mainWindowKeepsOne();
 
 private:
@@ -439,6 +444,60 @@ void TestWizard::settingsStored()
     QCOMPARE(again.maxStock()->value(), 8000.0);
     QCOMPARE(again.incStock()->value(), 100.0);
     settings.clear();
+}
+
+// The stock lengths of the custom stock page show whole in their fields, in both units, at the
+// size the wizard opens with: an estimator must not read 7315.2 mm as 315.2.
+void TestWizard::stockLengthsShowWhole_data()
+{
+    QTest::addColumn<bool>("metric");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("bound");
+    QTest::newRow("metric, the defaults") << true << 7315.2 << 76.2 << 9144.0;
+    QTest::newRow("imperial, the defaults") << false << 7315.2 << 76.2 << 9144.0;
+    QTest::newRow("metric, long fractions") << true << 12345.6789 << 0.03125 << 99999.99;
+    QTest::newRow("imperial, long lengths") << false << 25399.2 << 25.4 << 99999.0;
+}
+
+void TestWizard::stockLengthsShowWhole()
+{
+    QFETCH(bool, metric);
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(double, bound);
+    CalcParts wizard;
+    wizard.minStock()->setValue(first);
+    wizard.incStock()->setValue(step);
+    wizard.maxStock()->setValue(bound);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    const QSize size = wizard.size();
+    wizard.steps()->setCurrentIndex(2);
+    if (metric)
+        wizard.metricBox()->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(wizard.size(), size);
+    for (MeasureWidget *length : {wizard.minStock(), wizard.incStock(), wizard.maxStock()}) {
+        QCOMPARE(length->isMetric(), metric);
+        for (QLineEdit *field : length->findChildren<QLineEdit *>()) {
+            if (!field->isVisible())
+                continue;
+            // The room the line edit gives its text: its contents less the margin each side.
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            option.lineWidth = field->hasFrame() ? 1 : 0;
+            const QRect contents =
+                field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+            const QMargins margins = field->textMargins();
+            const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+            const int needed = field->fontMetrics().horizontalAdvance(field->text());
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 of %4 px")
+                                                    .arg(length->objectName(), field->text())
+                                                    .arg(needed)
+                                                    .arg(room)));
+        }
+    }
 }
 
 void TestWizard::mainWindowKeepsOne()

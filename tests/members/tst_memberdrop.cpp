@@ -12,6 +12,8 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QUndoStack>
 
 #include <memory>
@@ -158,11 +160,10 @@ private Q_SLOTS:
         const QRectF fitted = viewAll();
         QVERIFY(fitted.contains(window()->itemsBoundingRect()));
 
-        auto *added = drop<Mullion>(palette, where);
+        const QPointer<Mullion> added = drop<Mullion>(palette, where);
         QVERIFY(added);
         QVERIFY(!frame.contains(window()->frameRect()));
-        QTest::qWait(1); // the scene takes in the new extent
-        QVERIFY(!same(viewAll(), fitted));
+        QTRY_VERIFY(!same(viewAll(), fitted)); // View All takes in the new extent
         if (undo)
             window()->undoStack()->undo();
         else
@@ -170,8 +171,12 @@ private Q_SLOTS:
         QCOMPARE(window()->frameRect(), frame);
         QVERIFY(same(viewAll(), fitted));
 
+        // Nothing changes once the item is gone: it is deleted, and the scene has redrawn where
+        // it stood (what the scene reports comes after its index and extent are up to date).
+        QSignalSpy redrawn(window(), &QGraphicsScene::changed);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(1);
+        QVERIFY(!added);
+        QTRY_VERIFY(!redrawn.isEmpty());
         QCOMPARE(window()->frameRect(), frame);
         const QRectF shown = viewAll();
         QVERIFY2(same(shown, fitted), qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -200,8 +205,10 @@ private Q_SLOTS:
         QFETCH(bool, undoneFirst);
         QVERIFY(dropFrame());
         if (undoneFirst) {
-            QVERIFY(m_view->addItem("VMullions", "VM-1", dropped));
-            QTest::qWait(1); // the scene takes in the new extent
+            FrameItem *first = m_view->addItem("VMullions", "VM-1", dropped);
+            QVERIFY(first);
+            const QRectF extent = first->sceneBoundingRect();
+            QTRY_VERIFY(window()->sceneRect().contains(extent)); // the scene takes it in
             window()->undoStack()->undo();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -212,10 +219,9 @@ private Q_SLOTS:
         QVERIFY(added);
         if (!draggedTo.isNull())
             added->setPos(draggedTo);
-        QTest::qWait(1);
         const QRectF extent = added->sceneBoundingRect();
         QVERIFY(!fitted.contains(extent));
-        QVERIFY(m_view->sceneRect().contains(extent));
+        QTRY_VERIFY(m_view->sceneRect().contains(extent));
         QVERIFY(m_view->sceneRect().contains(fitted));
         // and the scroll bars reach it
         m_view->ensureVisible(added, 0, 0);

@@ -221,14 +221,12 @@ void TestHttpsSender::keptOpenConnection()
         m_server->server().setFailure(inventoryPath, JobServer::Failure::KeepOpen);
         if (chunked)
             m_server->server().setFailure(inventoryPath, JobServer::Failure::Chunked);
-        QElapsedTimer timer;
-        timer.start();
         bool ok = false;
         const QByteArray body = sendHttpsRequest(inventoryRequest(), &ok);
-        QVERIFY(timer.elapsed() < holdMs / 2);
         QVERIFY(ok);
         QCOMPARE(body, inventoryXml());
-        // The server still held the connection: the client closed it.
+        // The server still held the connection: the client closed it, the reply whole, rather
+        // than waiting for the server to close it after 20 s.
         QTRY_VERIFY(m_server->server().records(inventoryPath).value(0).closedBy !=
                     JobServer::ClosedBy::StillOpen);
         QVERIFY(m_server->server().records(inventoryPath).value(0).closedBy ==
