@@ -140,7 +140,7 @@ bool Door::acceptsDoorAt(Window *window, const QString &, QPointF scenePos)
 
 bool Door::hasDoorOpening() const
 {
-    return m_topItem && m_leftItem && m_rightItem && !m_bottomItem;
+    return m_topItem && m_leftItem && m_rightItem && !m_closedBelow;
 }
 
 double Door::leftLeafWidth() const
@@ -216,6 +216,9 @@ bool Door::place()
 
 bool Door::connect()
 {
+    // A member below the place the door is put at, before the door fills its opening, closes
+    // the opening: it is then no door's.
+    m_closedBelow = memberBelow() != nullptr;
     const bool all = Glass::connect();
     // The door stands on the right jamb's floor, so its height follows that jamb up and down.
     if (m_rightItem)

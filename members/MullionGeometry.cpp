@@ -107,6 +107,13 @@ bool Mullion::connect()
         followEnd(lower);
     }
     calcPos();
+    // An end the member could not be put against (something stood in the way of the move)
+    // is none of its ends: a read of the window would put it there.
+    const auto meets = [](qreal a, qreal b) { return std::abs(a - b) <= 0.01; };
+    if (m_lowerEnd && slopeOf(m_lowerEnd) == 0 && !meets(axis.end(m_lowerEnd), lengthStart()))
+        setLowerEnd(nullptr);
+    if (m_upperEnd && slopeOf(m_upperEnd) == 0 && !meets(axis.start(m_upperEnd), lengthEnd()))
+        setUpperEnd(nullptr);
     return m_lowerEnd && m_upperEnd;
 }
 

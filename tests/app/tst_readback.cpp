@@ -1,0 +1,179 @@
+#include "infills/Door.h"
+#include "infills/Label.h"
+#include "members/GridLine.h"
+#include "members/VMullion.h"
+#include "scene/ElevationView.h"
+#include "scene/MeasureWidget.h"
+#include "scene/Measurement.h"
+#include "scene/Window.h"
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/Figures.h"
+#include "tests/support/LineDiff.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
+#include "tests/support/SampleJob.h"
+#include "tests/support/TestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+
+using FramorTest::named;
+using FramorTest::SampleJob;
+
+// A window written and read back, as a job load and a window-wide Undo read it, is the window
+// written: the same text, the same parts. The sequences are the sample job's, as a user edits
+// it.
+namespace {
+
+QAction *menuEntry(FrameItem *item, const QString &text)
+{
+    for (QAction *action : item->buildContextMenu()->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// The lines where two texts part; empty when they are equal.
+QString difference(const QString &written, const QString &read)
+{
+    return FramorTest::lineDiff(written.split(QLatin1Char('\n')), read.split(QLatin1Char('\n')))
+        .join(QLatin1Char('\n'));
+}
+
+QString rowDifference(const QStringList &written, const QStringList &read)
+{
+    QStringList lines;
+    for (const QString &row : written) {
+        if (!read.contains(row))
+            lines << QStringLiteral("  written only: ") + row;
+    }
+    for (const QString &row : read) {
+        if (!written.contains(row))
+            lines << QStringLiteral("  read only:    ") + row;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The window against itself read back: text, parts and every figure.
+void checkReadBack(Window *window, const char *moment)
+{
+    const std::unique_ptr<ElevationView> read = FramorTest::readBack(window);
+    const QString textFault = difference(window->toXml(), read->window()->toXml());
+    QVERIFY2(
+        textFault.isEmpty(),
+        qPrintable(QStringLiteral("%1, written (-) and read (+):\n%2").arg(moment, textFault)));
+    const QString partsFault =
+        rowDifference(FramorTest::partsRows(window), FramorTest::partsRows(read->window()));
+    QVERIFY2(partsFault.isEmpty(),
+             qPrintable(QStringLiteral("%1, parts:\n%2").arg(moment, partsFault)));
+    const QStringList figures = FramorTest::figureFaults(window);
+    QVERIFY2(figures.isEmpty(),
+             qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
+}
+
+bool hasRow(const QStringList &rows, const QString &start)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [&start](const QString &row) { return row.startsWith(start); });
+}
+
+// Door Bay's items.
+const QString doorName = QStringLiteral("Door494961");
+const QString leftJambName = QStringLiteral("VMullion360040");
+const QString rightJambName = QStringLiteral("VMullion578360");
+const QString labelName = QStringLiteral("Label284708");
+// The door's glass as the job opens.
+const QString doorGlass = QStringLiteral("Door494961|Door Glass|1925.64|");
+
+} // namespace
+
+class ReadBackTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadSampleCatalogues(&error), qPrintable(error));
+    }
+
+    void theJobAsItOpens()
+    {
+        SampleJob job;
+        QVERIFY(job.isRead());
+        for (Window *window : job.windows())
+            checkReadBack(window, qPrintable(window->windowID()));
+    }
+
+    // The jamb aligned to the label's right stops at the other jamb: head and door are then
+    // nothing wide, and the door keeps its head.
+    void alignRightsOfLabelAndJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        named<FrameItem>(w, labelName)->setSelected(true);
+        named<FrameItem>(w, leftJambName)->setSelected(true);
+        QCOMPARE(w->redItem(), named<FrameItem>(w, labelName));
+        w->alignRights();
+        QCOMPARE(named<Door>(w, doorName)->topItem()->objectName(),
+                 QStringLiteral("HMullion183106"));
+        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        checkReadBack(w, "aligned");
+    }
+
+    // A mullion dropped just below the window beside the door's right jamb stands in the door's
+    // opening; the door keeps its jambs, through a window-wide Undo too.
+    void memberDroppedBesideTheDoor()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *dropped = qobject_cast<VMullion *>(w->elevation()->addItem(
+            QStringLiteral("VMullions"), QStringLiteral("NL-VMUL"), QPointF(978, 2466)));
+        QVERIFY(dropped);
+        checkReadBack(w, "dropped");
+        auto *jamb = named<FrameItem>(w, leftJambName);
+        Measurement *height =
+            w->findVMeasurement(jamb, QStringLiteral("Top"), jamb, QStringLiteral("Bottom"));
+        QVERIFY(height);
+        QAction *side = menuEntry(height, QStringLiteral("Left/Right"));
+        QVERIFY(side);
+        side->trigger();
+        checkReadBack(w, "its side changed");
+        w->undoStack()->undo();
+        auto *door = named<Door>(w, doorName);
+        QVERIFY(door);
+        QCOMPARE(door->rightItem()->objectName(), rightJambName);
+        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        checkReadBack(w, "undone");
+    }
+
+    // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
+    // pane beside it keeps its head and sill.
+    void forceDistanceOfTheJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Ribbon North"));
+        QVERIFY(w);
+        named<FrameItem>(w, QStringLiteral("VMullion85176"))->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("VMullion428126"))->setSelected(true);
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("centers_btn"))->setChecked(true);
+            dialog->findChild<MeasureWidget *>(QStringLiteral("measurewidget"))->setValue(251);
+            return int(QDialog::Accepted);
+        }});
+        w->forceDistance();
+        QCOMPARE(answers.titles().size(), 1);
+        QVERIFY(hasRow(FramorTest::partsRows(w),
+                       QStringLiteral("Glass187637|GL-2502:U-HD-SR-ML-J|1155.7|")));
+        checkReadBack(w, "moved");
+    }
+};
+
+FRAMOR_TEST_MAIN(ReadBackTest)
+#include "tst_readback.moc"
