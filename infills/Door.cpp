@@ -231,6 +231,7 @@ void Door::calcPos()
 {
     if (!m_topItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
         return;
+    const QRectF before(pos(), rect().size());
     prepareGeometryChange();
     const qreal w = m_rightItem->left() - m_leftItem->right();
     const qreal h = m_rightItem->bottom() - m_topItem->bottom();
@@ -240,6 +241,7 @@ void Door::calcPos()
     m_labelFont = CaptionFit::font(m_fontSize, w, {m_detail});
     const QFontMetricsF metrics(m_labelFont);
     m_labelHeight = metrics.ascent() + metrics.descent() + 1;
+    announceChange(before);
 }
 
 // --- sizes -----------------------------------------------------------------------------------

@@ -214,6 +214,7 @@ void Glass::calcPos()
 {
     if (!m_topItem || !m_bottomItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
         return;
+    const QRectF before(pos(), rect().size());
     prepareGeometryChange();
     const qreal w = m_rightItem->left() - m_leftItem->right();
     const qreal h = m_bottomItem->top() - m_topItem->bottom();
@@ -222,6 +223,14 @@ void Glass::calcPos()
     // The marking again: a resize without a move changes the overlaps too.
     itemChange(ItemPositionChange, pos());
     fitLabelFont();
+    announceChange(before);
+}
+
+void Glass::announceChange(const QRectF &before)
+{
+    // What measures the pane, or draws a line to it, follows it.
+    if (QRectF(pos(), rect().size()) != before)
+        emitAll();
 }
 
 void Glass::releaseNeighbours()

@@ -128,6 +128,9 @@ protected Q_SLOTS:
 protected:
     // A pane fills an opening closed below by a member; a door stands on the floor instead.
     virtual bool takesBottomNeighbour() const { return true; }
+    // Announces the pane's place and size when they are not those of `before` (its scene
+    // rectangle).
+    void announceChange(const QRectF &before);
     // The horizontal member nearest below the pane, as it stands; null when there is none.
     FrameItem *memberBelow() const;
 

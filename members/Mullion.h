@@ -177,6 +177,9 @@ protected:
     // The end of both members' placement: marks what the proposed rectangle overlaps, announces
     // the new edges, and gives the base handling the position that stands.
     QVariant finishPlacement(GraphicsItemChange change, QPointF proposed);
+    // Announces the member's geometry when its size is no longer `before` while it stands
+    // where it stood (`at`): no move announced it.
+    void announceResize(const QRectF &before, QPointF at);
     // An end as the XML names it: none once it is on its way out.
     static FrameItem *liveEnd(FrameItem *end);
     // The connected items not on their way out, by name (what the XML lists).

@@ -30,15 +30,30 @@ void Mullion::setLength(qreal length)
 {
     if (m_lowerEnd && m_upperEnd)
         return;
+    const QRectF before = rect();
+    const QPointF at = pos();
     setRect(QRectF(QPointF(), along().size(length, width())));
     if (m_upperEnd)
         setPos(along().with(pos(), along().start(m_upperEnd) - length));
     itemChange(ItemPositionChange, pos());
+    announceResize(before, at);
 }
 
 void Mullion::setWidth(qreal width)
 {
+    const QRectF before = rect();
+    const QPointF at = pos();
     setRect(QRectF(QPointF(), along().size(length(), width)));
+    announceResize(before, at);
+}
+
+void Mullion::announceResize(const QRectF &before, QPointF at)
+{
+    // A move announces itself (the placement does); a new size where the member stands is
+    // announced here, so that what ends on it, fills the openings beside it or measures it
+    // follows.
+    if (pos() == at && !hasExactRect(before))
+        emitAll();
 }
 
 qreal Mullion::slopeOf(const FrameItem *end) const
@@ -57,8 +72,10 @@ void Mullion::calcPos()
         return;
     m_inCalcPos = true;
     const Axis axis = along();
-    QPointF p = pos();
-    QRectF r = rect();
+    const QPointF at = pos();
+    const QRectF before = rect();
+    QPointF p = at;
+    QRectF r = before;
     if (m_lowerEnd && m_upperEnd) {
         qreal span = axis.start(m_upperEnd) - axis.end(m_lowerEnd);
         if (isHorizontal()) // ends that have crossed still leave a horizontal one its length
@@ -84,6 +101,7 @@ void Mullion::calcPos()
         setPos(p);
     }
     itemChange(ItemPositionChange, pos());
+    announceResize(before, at);
     m_inCalcPos = false;
 }
 

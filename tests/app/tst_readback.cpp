@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
 
@@ -34,6 +35,15 @@ QAction *menuEntry(FrameItem *item, const QString &text)
             return action;
     }
     return nullptr;
+}
+
+void pressKey(FrameItem *item, int key)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(item->scene(), &activate);
+    item->setFocus();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->scene(), &event);
 }
 
 // The lines where two texts part; empty when they are equal.
@@ -172,6 +182,32 @@ private Q_SLOTS:
         QVERIFY(hasRow(FramorTest::partsRows(w),
                        QStringLiteral("Glass187637|GL-2502:U-HD-SR-ML-J|1155.7|")));
         checkReadBack(w, "moved");
+    }
+
+    // A measurement from the door's left side follows the door when the door's left jamb moves
+    // it.
+    void doorFigureFollowsItsJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        named<FrameItem>(w, doorName)->setSelected(true);
+        named<FrameItem>(w, rightJambName)->setSelected(true);
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("hozibtn"))->click();
+            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+                ->setCurrentText(QStringLiteral("Left"));
+            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            return int(QDialog::Accepted);
+        }});
+        w->addMeasurement();
+        QVERIFY(w->findMeasurement(named<FrameItem>(w, doorName), QStringLiteral("Left"),
+                                   named<FrameItem>(w, rightJambName), QStringLiteral("Center")));
+        checkReadBack(w, "measured");
+        w->clearSelection();
+        pressKey(named<FrameItem>(w, leftJambName), Qt::Key_Left);
+        checkReadBack(w, "jamb moved left");
     }
 };
 

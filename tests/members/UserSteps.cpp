@@ -52,6 +52,14 @@ int answerHorizontalCentres(QDialog *dialog)
     return QDialog::Accepted;
 }
 
+int answerVerticalCentres(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("vertbtn")->click();
+    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
+    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
+    return QDialog::Accepted;
+}
+
 int answerFrameSize1200(QDialog *dialog)
 {
     dialog->findChild<QRadioButton *>("frame_btn")->setChecked(true);

@@ -250,6 +250,23 @@ private Q_SLOTS:
             QVERIFY(entry);
             entry->trigger();
         };
+        // A mullion between the transom and a second one below it, measured from its centre
+        // to the head's: a drag of the lower transom makes it shorter where it stands.
+        const Edit mullionBetweenTransoms = [](ArrangeFixture &f) {
+            Window *w = f.window();
+            FrameItem *lower = f.view->addItem("HMullions", "HM-1", QPointF(900, 1500));
+            FrameItem *between = f.view->addItem("VMullions", "VM-1", QPointF(900, 1200));
+            QVERIFY(lower && between);
+            QCOMPARE(between->lowerEnd(), f.transom);
+            QCOMPARE(between->upperEnd(), lower);
+            w->clearSelection();
+            DialogAnswer answers({answerVerticalCentres});
+            selectInOrder({between, f.head});
+            w->addMeasurement();
+            w->clearSelection();
+            QVERIFY(w->findVMeasurement(between, "Center", f.head, "Center"));
+            dragBy(lower, QPointF(0, 60));
+        };
         const auto then = [](const QList<Edit> &edits) {
             return Edit([edits](ArrangeFixture &f) {
                 for (const Edit &edit : edits)
@@ -268,6 +285,7 @@ private Q_SLOTS:
             row("a transom moved") << moveTransom << metric;
             row("a transom moved, undone") << then({moveTransom, undo}) << metric;
             row("a transom locked, then dragged") << then({lockTransom, moveTransom}) << metric;
+            row("a transom dragged below a measured mullion") << mullionBetweenTransoms << metric;
             row("a mullion moved, then a jamb sized, both undone")
                 << then({moveMullion, shorterJamb, undo, undo}) << metric;
         }
