@@ -251,6 +251,21 @@ void FrameItem::reindex()
         m_window->takeIn(this);
     } else
         m_window->frameIndex().remove(this);
+    tellLanes();
+}
+
+void FrameItem::tellLanes()
+{
+    QRectF extent;
+    if (scene() == m_window && isVisible()) {
+        extent = sceneBoundingRect();
+        if (!childItems().isEmpty()) // a grid line's caption
+            extent |= mapRectToScene(childrenBoundingRect());
+    }
+    if (extent == m_laneExtent)
+        return;
+    const QRectF before = std::exchange(m_laneExtent, extent);
+    m_window->laneObstacleMoved(this, before, extent);
 }
 
 void FrameItem::emitAll()
@@ -600,6 +615,10 @@ QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
     case ItemTransformOriginPointHasChanged:
     case ItemParentHasChanged:
         reindex();
+        break;
+    case ItemVisibleHasChanged:
+        if (m_window && !m_window->isTearingDown())
+            tellLanes();
         break;
     default:
         break;

@@ -228,6 +228,8 @@ private:
     bool isPolygonOf(const QRectF &r) const;
     // Tells the window's index where the item now stands (or that it left the scene).
     void reindex();
+    // Tells the window's measurement lanes where the item is now shown (or that it is not).
+    void tellLanes();
     void retire(bool recordCommand);
 
     Window *m_window = nullptr;
@@ -248,6 +250,7 @@ private:
     ItemPosition m_readPosition;
     QString m_readFault;
     QString m_indexedName; // the name the window's name index holds for the item
+    QRectF m_laneExtent;   // where the measurement lanes last learnt the item is shown
 };
 
 // Pens that show an item's selection state.

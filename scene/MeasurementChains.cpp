@@ -131,6 +131,8 @@ void MeasurementChains::clear()
     qDeleteAll(m_chains);
     m_chains.clear();
     m_marked = 0;
+    for (QRectF &band : m_bands)
+        band = QRectF();
     m_timer.stop();
 }
 
@@ -335,13 +337,27 @@ void MeasurementChains::markSide(int side)
         m_timer.start();
 }
 
+void MeasurementChains::obstacleMoved(const QRectF &before, const QRectF &after, int ownSide)
+{
+    for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
+        const QRectF &band = m_bands[side];
+        if (side == ownSide || band.isNull())
+            continue;
+        if ((!before.isNull() && band.intersects(before)) ||
+            (!after.isNull() && band.intersects(after)))
+            markSide(side);
+    }
+}
+
 void MeasurementChains::restack()
 {
     if (m_restacking)
         return;
     m_restacking = true;
     m_timer.stop();
-    while (m_marked) {
+    // The lanes of one side stand around those of the others: a side is laid out again while
+    // another's moved into its lanes, a few rounds at most.
+    for (int round = 0; m_marked && round < 8; ++round) {
         for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
             if (m_marked & (1 << side)) {
                 m_marked &= ~(1 << side);
@@ -448,6 +464,7 @@ void MeasurementChains::restackSide(int side)
     const Qt::ItemSelectionMode mode =
         vertical ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
     const QList<Measurement *> heads = headsOnSide(side);
+    m_bands[side] = QRectF();
     if (heads.isEmpty())
         return;
 
@@ -496,6 +513,7 @@ void MeasurementChains::restackSide(int side)
         nearestStep = nearestStep > 0 ? std::min(nearestStep, step) : step;
         plain = plain && !head->parentItem() && head->transform().isIdentity();
     }
+    m_bands[side] = band;
     LaneGrid grid(vertical ? nearestStep : widest, vertical ? widest : nearestStep);
     for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
         if (!item->isVisible())

@@ -184,6 +184,54 @@ private Q_SLOTS:
         checkReadBack(w, "moved");
     }
 
+    // A label dropped where the vertical dimension lines stand, a line from it to the door, both
+    // undone step by step: the dimension lines stand where a read of the window puts them at
+    // every step, and back where they were at the end.
+    void lanesOfALabelAndItsLine()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        const QString start = w->toXml();
+        FrameItem *label = w->elevation()->addItem(QStringLiteral("Extras"),
+                                                   QStringLiteral("Label"), QPointF(2100, 500));
+        QVERIFY(label);
+        checkReadBack(w, "label dropped");
+        w->clearSelection();
+        named<FrameItem>(w, doorName)->setSelected(true);
+        QAction *line = menuEntry(label, QStringLiteral("Draw Line"));
+        QVERIFY(line);
+        line->trigger();
+        checkReadBack(w, "line drawn");
+        w->undoStack()->undo();
+        checkReadBack(w, "line undone");
+        w->undoStack()->undo();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        checkReadBack(w, "label undone");
+        const QString end = difference(start, w->toXml());
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // Locked and its Undo leave every dimension line where it stood.
+    void lockedAndItsUndo()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        QVERIFY(w->elevation()->addItem(QStringLiteral("Extras"), QStringLiteral("Label"),
+                                        QPointF(2100, 500)));
+        w->clearSelection();
+        const QString before = w->toXml();
+        QAction *locked = menuEntry(named<FrameItem>(w, rightJambName), QStringLiteral("Locked"));
+        QVERIFY(locked);
+        locked->trigger();
+        checkReadBack(w, "locked");
+        w->undoStack()->undo();
+        const QString undone = difference(before, w->toXml());
+        QVERIFY2(undone.isEmpty(), qPrintable(undone));
+        checkReadBack(w, "undone");
+    }
+
     // A measurement from the door's left side follows the door when the door's left jamb moves
     // it.
     void doorFigureFollowsItsJamb()
