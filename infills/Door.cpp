@@ -244,6 +244,11 @@ void Door::calcPos()
     announceChange(before);
 }
 
+bool Door::placedByNeighbours() const
+{
+    return m_topItem && m_leftItem && m_rightItem;
+}
+
 // --- sizes -----------------------------------------------------------------------------------
 
 double Door::connectionWidth(FrameItem *neighbour, const QString &direction) const

@@ -81,6 +81,7 @@ public Q_SLOTS:
 protected:
     // A door stands on the floor: a member below it is none of its neighbours.
     bool takesBottomNeighbour() const override { return false; }
+    bool placedByNeighbours() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     void fillContextMenu(QMenu *menu) override;

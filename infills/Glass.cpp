@@ -226,6 +226,17 @@ void Glass::calcPos()
     announceChange(before);
 }
 
+bool Glass::placedByNeighbours() const
+{
+    return m_topItem && m_bottomItem && m_leftItem && m_rightItem;
+}
+
+void Glass::moveTo(qreal x, qreal y)
+{
+    if (!placedByNeighbours())
+        FrameItem::moveTo(x, y);
+}
+
 void Glass::announceChange(const QRectF &before)
 {
     // What measures the pane, or draws a line to it, follows it.

@@ -128,6 +128,11 @@ protected Q_SLOTS:
 protected:
     // A pane fills an opening closed below by a member; a door stands on the floor instead.
     virtual bool takesBottomNeighbour() const { return true; }
+    // True when the pane's members set its place and size (calcPos follows them).
+    virtual bool placedByNeighbours() const;
+    // A pane its members place stays where they put it: an Align or a spacing of it moves
+    // nothing. A pane without them moves as any item.
+    void moveTo(qreal x, qreal y) override;
     // Announces the pane's place and size when they are not those of `before` (its scene
     // rectangle).
     void announceChange(const QRectF &before);

@@ -222,8 +222,10 @@ protected:
     qreal m_angle = 0;
     qreal m_lineOffset = 0;
 
+    // Every move of the item by an edge or a centre (setL .. setYC) ends here.
+    virtual void moveTo(qreal x, qreal y);
+
 private:
-    void moveTo(qreal x, qreal y);
     // True when the polygon is exactly the one QPolygonF(r) makes.
     bool isPolygonOf(const QRectF &r) const;
     // Tells the window's index where the item now stands (or that it left the scene).

@@ -163,6 +163,29 @@ private Q_SLOTS:
         checkReadBack(w, "undone");
     }
 
+    // A pane aligned to a member stays where its members put it: its members bound it still,
+    // and a read of the window links it to them.
+    void alignOfAPane()
+    {
+        SampleJob job;
+        Window *clerestory = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(clerestory);
+        auto *pane = named<FrameItem>(clerestory, QStringLiteral("Glass464258"));
+        const QRectF placed = pane->sceneBoundingRect();
+        named<FrameItem>(clerestory, QStringLiteral("VMullion298594"))->setSelected(true);
+        pane->setSelected(true);
+        clerestory->alignTops();
+        QCOMPARE(pane->sceneBoundingRect(), placed);
+        checkReadBack(clerestory, "pane aligned to the jamb's top");
+
+        Window *entrance = job.window(QStringLiteral("Entrance Bay"));
+        QVERIFY(entrance);
+        named<FrameItem>(entrance, QStringLiteral("Glass184004"))->setSelected(true);
+        named<FrameItem>(entrance, QStringLiteral("Glass63672"))->setSelected(true);
+        entrance->alignLefts();
+        checkReadBack(entrance, "pane aligned to another pane's left");
+    }
+
     // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
     // pane beside it keeps its head and sill.
     void forceDistanceOfTheJamb()
