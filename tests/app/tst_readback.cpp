@@ -172,6 +172,7 @@ private Q_SLOTS:
         QVERIFY(clerestory);
         auto *pane = named<FrameItem>(clerestory, QStringLiteral("Glass464258"));
         const QRectF placed = pane->sceneBoundingRect();
+        clerestory->clearSelection();
         named<FrameItem>(clerestory, QStringLiteral("VMullion298594"))->setSelected(true);
         pane->setSelected(true);
         clerestory->alignTops();
@@ -180,10 +181,34 @@ private Q_SLOTS:
 
         Window *entrance = job.window(QStringLiteral("Entrance Bay"));
         QVERIFY(entrance);
+        entrance->clearSelection();
         named<FrameItem>(entrance, QStringLiteral("Glass184004"))->setSelected(true);
         named<FrameItem>(entrance, QStringLiteral("Glass63672"))->setSelected(true);
         entrance->alignLefts();
         checkReadBack(entrance, "pane aligned to another pane's left");
+    }
+
+    // A measurement aligned to another item stays in its lane, where a read of the window
+    // puts it.
+    void alignOfAMeasurement()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Entrance Bay"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion274688"));
+        auto *mullion = named<FrameItem>(w, QStringLiteral("VMullion550879"));
+        Measurement *height =
+            w->findVMeasurement(jamb, QStringLiteral("Top"), jamb, QStringLiteral("Bottom"));
+        Measurement *width =
+            w->findMeasurement(jamb, QStringLiteral("Right"), mullion, QStringLiteral("Left"));
+        QVERIFY(height && width);
+        const QRectF lane = width->sceneBoundingRect();
+        w->clearSelection();
+        height->setSelected(true);
+        width->setSelected(true);
+        w->alignBottoms();
+        QCOMPARE(width->sceneBoundingRect(), lane);
+        checkReadBack(w, "measurement aligned to a height's bottom");
     }
 
     // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
