@@ -120,7 +120,9 @@ bool Mullion::connect()
         setUpperEnd(upper);
         followEnd(upper);
     }
-    if (FrameItem *lower = w->itemOfClassInDirection(axis.backward(), sceneRect, this, crossing)) {
+    // A member found both ahead and behind stands across the new one: it is one end, not two.
+    FrameItem *lower = w->itemOfClassInDirection(axis.backward(), sceneRect, this, crossing);
+    if (lower && lower != m_upperEnd) {
         setLowerEnd(lower);
         followEnd(lower);
     }

@@ -211,6 +211,21 @@ private Q_SLOTS:
         checkReadBack(w, "measurement aligned to a height's bottom");
     }
 
+    // A sill dropped where it lies on the left jamb, once the jamb has moved a step, ends on
+    // the jamb: the jamb lists it, as a read of the window does.
+    void sillDroppedOnTheJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        w->clearSelection();
+        pressKey(named<FrameItem>(w, QStringLiteral("VMullion298594")), Qt::Key_Left);
+        w->clearSelection();
+        QVERIFY(w->elevation()->addItem(QStringLiteral("Sill"), QStringLiteral("NL-SILL"),
+                                        QPointF(2253.33, 333.33)));
+        checkReadBack(w, "sill dropped");
+    }
+
     // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
     // pane beside it keeps its head and sill.
     void forceDistanceOfTheJamb()
