@@ -165,7 +165,8 @@ bool MItem::isLive() const
 
 bool MItem::canMeasure(const FrameItem *item, bool vertical)
 {
-    if (!item)
+    // A measurement moves with its lane, which no measurement of it would follow.
+    if (!item || qobject_cast<const Measurement *>(item))
         return false;
     // Grid lines announce only the edges across their own direction.
     if (vertical && qgraphicsitem_cast<const VGridLine *>(item))

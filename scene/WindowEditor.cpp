@@ -6,6 +6,7 @@
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
 #include "scene/FrameItem.h"
+#include "scene/Measurement.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
 
@@ -410,6 +411,12 @@ void WindowEditor::addMeasurement()
     if (!red || selected.size() != 2 || !selected.contains(red))
         return;
     FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
+    // A measurement stands in a lane that moves with the others, not where its items are.
+    if (qobject_cast<Measurement *>(red) || qobject_cast<Measurement *>(blue)) {
+        warn(tr("Add Measurement"),
+             tr("A measurement measures the window's items, not another measurement."));
+        return;
+    }
     WindowEdit_Command::record(m_window, tr("Add Measurement"), [this, red, blue] {
         AddMeasurement dialog;
         dialog.setRedItem(red);

@@ -226,6 +226,44 @@ private Q_SLOTS:
         checkReadBack(w, "sill dropped");
     }
 
+    // A measurement is not measured: it stands in a lane, not where its items are, and moves
+    // with the lanes. Add Measurement with one selected says so and makes none.
+    void measurementOfAMeasurement()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *left = named<FrameItem>(w, leftJambName);
+        Measurement *opening =
+            w->findMeasurement(left, QStringLiteral("Right"), named<FrameItem>(w, rightJambName),
+                               QStringLiteral("Left"));
+        QVERIFY(opening);
+        const int count = w->vMeasurements().size();
+        w->clearSelection();
+        named<FrameItem>(w, doorName)->setSelected(true);
+        opening->setSelected(true);
+        FramorTest::MessageRecorder messages;
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("vertbtn"))->click();
+            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+                ->setCurrentText(QStringLiteral("Top"));
+            return int(QDialog::Accepted);
+        }});
+        w->addMeasurement();
+        w->clearSelection();
+        QAction *side = menuEntry(opening, QStringLiteral("Top/Bottom"));
+        QVERIFY(side);
+        side->trigger();
+        const QStringList figures = FramorTest::figureFaults(w);
+        QVERIFY2(figures.isEmpty(), qPrintable(figures.join(QLatin1Char('\n'))));
+        QCOMPARE(w->vMeasurements().size(), count);
+        QCOMPARE(answers.titles().size(), 0);
+        QCOMPARE(messages.count(), 1);
+        checkReadBack(w, "refused");
+    }
+
     // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
     // pane beside it keeps its head and sill.
     void forceDistanceOfTheJamb()
