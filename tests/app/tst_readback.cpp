@@ -188,6 +188,24 @@ private Q_SLOTS:
         checkReadBack(entrance, "pane aligned to another pane's left");
     }
 
+    // A line aligned with other items stays between its items: the dimension lines stand clear
+    // of it where a read of the window puts them.
+    void alignOfALine()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *line = named<FrameItem>(w, QStringLiteral("LineItem71934"));
+        const QPointF drawn = line->pos();
+        w->clearSelection();
+        named<FrameItem>(w, labelName)->setSelected(true);
+        line->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("HMullion183106"))->setSelected(true);
+        w->alignTops();
+        QCOMPARE(line->pos(), drawn);
+        checkReadBack(w, "line aligned to the label's top");
+    }
+
     // A measurement aligned to another item stays in its lane, where a read of the window
     // puts it.
     void alignOfAMeasurement()
