@@ -184,7 +184,7 @@ protected:
     static FrameItem *liveEnd(FrameItem *end);
     // The connected items not on their way out, by name (what the XML lists).
     QList<FrameItem *> liveConnected() const;
-    // Connects an end's move signal to calcPos() once.
+    // Connects an end's move signal to followEndMove() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;
     // The slope of an end as the member meets it: only a vertical member stands on the line of
@@ -236,11 +236,15 @@ private:
         QMetaObject::Connection connection;
     };
     std::vector<Follow> m_follows;
+    bool m_followingEnd = false;
 
     // The placement of a move: within the limits of its ends, its connected and crossing
     // members and its lock.
     QVariant placement(GraphicsItemChange change, const QVariant &value);
     QVariant settleChange(GraphicsItemChange change, const QVariant &value);
+    // An end moved: the member goes where its ends put it, as a read of the window puts it;
+    // what it then overlaps is marked, no reason to stay behind.
+    void followEndMove();
     void paintOverlongPieces(QPainter *painter);
     void paintEndMarks(QPainter *painter);
 

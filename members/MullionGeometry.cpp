@@ -105,6 +105,14 @@ void Mullion::calcPos()
     m_inCalcPos = false;
 }
 
+void Mullion::followEndMove()
+{
+    const bool following = m_followingEnd;
+    m_followingEnd = true;
+    calcPos();
+    m_followingEnd = following;
+}
+
 bool Mullion::connect()
 {
     Window *w = window();
@@ -435,7 +443,7 @@ QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
     const QPointF current = pos();
     const qreal width = rect().width();
     const qreal height = rect().height();
-    const bool colliding = markCollisions(QRectF(proposed, rect().size()));
+    const bool colliding = markCollisions(QRectF(proposed, rect().size())) && !m_followingEnd;
     if (!colliding && proposed.x() != current.x()) {
         Q_EMIT newLeftPos(proposed.x());
         Q_EMIT newRightPos(proposed.x() + width);
@@ -448,7 +456,8 @@ QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
         Q_EMIT newYCenter(proposed.y() + height * 0.5);
         m_movedY = true;
     }
-    // A move onto another frame item is refused: the member stays, both marked.
+    // A move onto another frame item is refused, but for one that follows an end: the member
+    // stays, both marked.
     return settleChange(change, colliding ? current : proposed);
 }
 
@@ -473,5 +482,5 @@ void Mullion::followMoves(FrameItem *sender, void (FrameItem::*moved)())
             return;
     }
     m_follows.push_back(
-        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::calcPos)});
+        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::followEndMove)});
 }

@@ -244,6 +244,28 @@ private Q_SLOTS:
         checkReadBack(w, "sill dropped");
     }
 
+    // The sill parted from the left jamb follows the right one, its only end, though the left
+    // jamb stands in its way: a read of the window puts it against its end too.
+    void sillFollowsItsOnlyEnd()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        auto *sill = named<FrameItem>(w, QStringLiteral("HMullion362305"));
+        w->clearSelection();
+        named<FrameItem>(w, QStringLiteral("VMullion298594"))->setSelected(true);
+        sill->setSelected(true);
+        w->disconnect2Items();
+        w->clearSelection();
+        QVERIFY(w->elevation()->addItem(QStringLiteral("Jamb"), QStringLiteral("NL-JAMB"),
+                                        QPointF(1033.33, 920)));
+        w->clearSelection();
+        named<FrameItem>(w, QStringLiteral("HGridLine99043"))->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("VMullion492208"))->setSelected(true);
+        w->alignLefts();
+        checkReadBack(w, "right jamb aligned to the grid line");
+    }
+
     // A measurement is not measured: it stands in a lane, not where its items are, and moves
     // with the lanes. Add Measurement with one selected says so and makes none.
     void measurementOfAMeasurement()
