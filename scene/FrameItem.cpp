@@ -220,6 +220,21 @@ void FrameItem::setRect(const QRectF &r)
     reindex();
 }
 
+void FrameItem::setExactPos(const QPointF &p)
+{
+    const QPointF now = pos();
+    if (now.x() == p.x() && now.y() == p.y())
+        return;
+    if (now == p) {
+        // A step aside Qt takes, told to nobody, so that it takes p after it.
+        const GraphicsItemFlags told = flags();
+        setFlags(told & ~(ItemSendsGeometryChanges | ItemSendsScenePositionChanges));
+        QGraphicsItem::setPos(now + QPointF(1, 1));
+        setFlags(told);
+    }
+    QGraphicsItem::setPos(p);
+}
+
 bool FrameItem::hasExactRect(const QRectF &r) const
 {
     const qreal mine[4] = {m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height()};

@@ -197,6 +197,9 @@ protected:
     // True when setRect(r) would leave everything as it is: the rectangle is r to the bit and
     // the polygon is r's.
     bool hasExactRect(const QRectF &r) const;
+    // setPos(p), to the bit: Qt keeps the present position when p is within its fuzzy compare
+    // of it, and a place derived anew must be the one a read of the window derives.
+    void setExactPos(const QPointF &p);
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);

@@ -266,7 +266,7 @@ void MeasurementChains::join(Measurement *measurement)
         lead(best);
     } else {
         measurement->hide();
-        measurement->setPos(head->pos());
+        measurement->setExactPos(head->pos());
         measurement->m_stacked = head->m_stacked;
         measurement->m_stackedSide = head->m_stackedSide;
     }
@@ -557,7 +557,7 @@ void MeasurementChains::restackSide(int side)
         }
         if (!plain) {
             // Tried against the scene itself: it must stand where it goes.
-            head->setPos(place);
+            head->setExactPos(place);
             head->m_restackRound = m_round;
         } else if (head->isVisible()) {
             grid.add(head, place);
@@ -585,7 +585,7 @@ void MeasurementChains::restackSide(int side)
     const ManyMoves batch(m_window, moves);
     for (qsizetype i = 0; i < heads.size(); ++i) {
         Measurement *head = heads.at(i);
-        head->setPos(places.at(i));
+        head->setExactPos(places.at(i));
         head->m_stacked = true;
         head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;
@@ -604,7 +604,7 @@ void MeasurementChains::placeSlaves(int side)
         for (Measurement *member : std::as_const(chain->members)) {
             if (member == head)
                 continue;
-            member->setPos(head->pos());
+            member->setExactPos(head->pos());
             member->m_stacked = head->m_stacked;
             member->m_stackedSide = head->m_stackedSide;
         }

@@ -206,6 +206,20 @@ private Q_SLOTS:
         checkReadBack(w, "line aligned to the label's top");
     }
 
+    // The left jamb aligned to the pane's left: the frame's left side moves, and the grid line
+    // across the frame starts 200 mm before it, to the bit, as a read of the window puts it.
+    void gridLineBeforeTheMovedFrame()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        w->clearSelection();
+        named<FrameItem>(w, QStringLiteral("Glass464258"))->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("VMullion298594"))->setSelected(true);
+        w->alignLefts();
+        checkReadBack(w, "jamb aligned to the pane's left");
+    }
+
     // A measurement aligned to another item stays in its lane, where a read of the window
     // puts it.
     void alignOfAMeasurement()
