@@ -294,7 +294,7 @@ void MItem::calcPos()
         shape = QRectF(0, 0, m_textWidth, 2.1 * m_textHeight);
         x0 = lo + length / 2 - m_textWidth / 2;
     }
-    if (shape != rect())
+    if (!hasExactRect(shape)) // to the bit: Qt's compare takes a span a bit off for the same
         setRect(shape);
     m_spanPosition = x0;
     // Where it stands is its chain's: a slave takes its head's place, a head keeps its lane

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDomDocument>
+#include <QRadioButton>
 #include <QUndoStack>
 
 #include <functional>
@@ -242,6 +243,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("metric");
         const Edit shorterJamb = [](ArrangeFixture &f) { adjustSize(f.jambL, 1900); };
         const Edit longerJamb = [](ArrangeFixture &f) { adjustSize(f.jambR, 2150); };
+        // Sized from its top to 27 27/32 in: the height's span is no longer the length typed, to
+        // the bit.
+        const Edit jambSizedFromItsTop = [](ArrangeFixture &f) {
+            DialogAnswer answers({[](QDialog *dialog) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("Lower"))->setChecked(true);
+                dialog->findChild<MeasureWidget *>(QStringLiteral("measurement"))
+                    ->setValue(27.84375 * 25.4);
+                return int(QDialog::Accepted);
+            }});
+            QAction *entry = menuEntry(f.jambL, QStringLiteral("Adjust Size"));
+            QVERIFY(entry);
+            entry->trigger();
+            QCOMPARE(f.jambL->top(), 2000 - 27.84375 * 25.4);
+        };
         const Edit moveMullion = [](ArrangeFixture &f) { drag(f.vm1, QPointF(120, 0)); };
         const Edit moveTransom = [](ArrangeFixture &f) { drag(f.transom, QPointF(0, -230)); };
         const Edit undo = [](ArrangeFixture &f) { f.window()->undoStack()->undo(); };
@@ -279,6 +294,7 @@ private Q_SLOTS:
             };
             row("a shorter jamb") << shorterJamb << metric;
             row("a longer jamb") << longerJamb << metric;
+            row("a jamb sized from its top") << jambSizedFromItsTop << metric;
             row("a jamb sized, undone") << then({shorterJamb, undo}) << metric;
             row("a mullion moved") << moveMullion << metric;
             row("a mullion moved, undone") << then({moveMullion, undo}) << metric;
