@@ -12,11 +12,11 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/SampleJob.h"
+#include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
 
@@ -35,15 +35,6 @@ QAction *menuEntry(FrameItem *item, const QString &text)
             return action;
     }
     return nullptr;
-}
-
-void pressKey(FrameItem *item, int key)
-{
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(item->scene(), &activate);
-    item->setFocus();
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(item->scene(), &event);
 }
 
 // The lines where two texts part; empty when they are equal.
@@ -163,61 +154,48 @@ private Q_SLOTS:
         checkReadBack(w, "undone");
     }
 
-    // A pane aligned to a member stays where its members put it: its members bound it still,
-    // and a read of the window links it to them.
-    void alignOfAPane()
+    // An Align of the selection, the first item selected the red one. A pane its members
+    // place and a line between its items stay where they are (`stays`); what moves takes the
+    // place a read of the window gives it (the grid line across a frame whose left side moved
+    // starts 200 mm before it, to the bit).
+    void alignments_data()
     {
-        SampleJob job;
-        Window *clerestory = job.window(QStringLiteral("Clerestory"));
-        QVERIFY(clerestory);
-        auto *pane = named<FrameItem>(clerestory, QStringLiteral("Glass464258"));
-        const QRectF placed = pane->sceneBoundingRect();
-        clerestory->clearSelection();
-        named<FrameItem>(clerestory, QStringLiteral("VMullion298594"))->setSelected(true);
-        pane->setSelected(true);
-        clerestory->alignTops();
-        QCOMPARE(pane->sceneBoundingRect(), placed);
-        checkReadBack(clerestory, "pane aligned to the jamb's top");
-
-        Window *entrance = job.window(QStringLiteral("Entrance Bay"));
-        QVERIFY(entrance);
-        entrance->clearSelection();
-        named<FrameItem>(entrance, QStringLiteral("Glass184004"))->setSelected(true);
-        named<FrameItem>(entrance, QStringLiteral("Glass63672"))->setSelected(true);
-        entrance->alignLefts();
-        checkReadBack(entrance, "pane aligned to another pane's left");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("edge");
+        QTest::addColumn<QString>("stays");
+        QTest::newRow("a pane to the jamb's top")
+            << "Clerestory" << QStringList{"VMullion298594", "Glass464258"} << "Top"
+            << "Glass464258";
+        QTest::newRow("a pane to another pane's left")
+            << "Entrance Bay" << QStringList{"Glass184004", "Glass63672"} << "Left"
+            << "Glass63672";
+        QTest::newRow("a line and the head to the label's top")
+            << "Door Bay" << QStringList{labelName, "LineItem71934", "HMullion183106"} << "Top"
+            << "LineItem71934";
+        QTest::newRow("the jamb to the pane's left")
+            << "Clerestory" << QStringList{"Glass464258", "VMullion298594"} << "Left" << QString();
     }
-
-    // A line aligned with other items stays between its items: the dimension lines stand clear
-    // of it where a read of the window puts them.
-    void alignOfALine()
+    void alignments()
     {
+        QFETCH(QString, window);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, edge);
+        QFETCH(QString, stays);
         SampleJob job;
-        Window *w = job.window(QStringLiteral("Door Bay"));
+        Window *w = job.window(window);
         QVERIFY(w);
-        auto *line = named<FrameItem>(w, QStringLiteral("LineItem71934"));
-        const QPointF drawn = line->pos();
+        const QPointF at = stays.isEmpty() ? QPointF() : named<FrameItem>(w, stays)->pos();
         w->clearSelection();
-        named<FrameItem>(w, labelName)->setSelected(true);
-        line->setSelected(true);
-        named<FrameItem>(w, QStringLiteral("HMullion183106"))->setSelected(true);
-        w->alignTops();
-        QCOMPARE(line->pos(), drawn);
-        checkReadBack(w, "line aligned to the label's top");
-    }
-
-    // The left jamb aligned to the pane's left: the frame's left side moves, and the grid line
-    // across the frame starts 200 mm before it, to the bit, as a read of the window puts it.
-    void gridLineBeforeTheMovedFrame()
-    {
-        SampleJob job;
-        Window *w = job.window(QStringLiteral("Clerestory"));
-        QVERIFY(w);
-        w->clearSelection();
-        named<FrameItem>(w, QStringLiteral("Glass464258"))->setSelected(true);
-        named<FrameItem>(w, QStringLiteral("VMullion298594"))->setSelected(true);
-        w->alignLefts();
-        checkReadBack(w, "jamb aligned to the pane's left");
+        for (const QString &name : selected)
+            named<FrameItem>(w, name)->setSelected(true);
+        QCOMPARE(w->redItem(), named<FrameItem>(w, selected.first()));
+        const QHash<QString, void (Window::*)()> aligns{{"Top", &Window::alignTops},
+                                                        {"Left", &Window::alignLefts}};
+        (w->*aligns.value(edge))();
+        if (!stays.isEmpty())
+            QCOMPARE(named<FrameItem>(w, stays)->pos(), at);
+        checkReadBack(w, "aligned");
     }
 
     // A measurement aligned to another item stays in its lane, where a read of the window
@@ -251,7 +229,7 @@ private Q_SLOTS:
         Window *w = job.window(QStringLiteral("Clerestory"));
         QVERIFY(w);
         w->clearSelection();
-        pressKey(named<FrameItem>(w, QStringLiteral("VMullion298594")), Qt::Key_Left);
+        FramorTest::pressKey(named<FrameItem>(w, QStringLiteral("VMullion298594")), Qt::Key_Left);
         w->clearSelection();
         QVERIFY(w->elevation()->addItem(QStringLiteral("Sill"), QStringLiteral("NL-SILL"),
                                         QPointF(2253.33, 333.33)));
@@ -409,7 +387,7 @@ private Q_SLOTS:
                                    named<FrameItem>(w, rightJambName), QStringLiteral("Center")));
         checkReadBack(w, "measured");
         w->clearSelection();
-        pressKey(named<FrameItem>(w, leftJambName), Qt::Key_Left);
+        FramorTest::pressKey(named<FrameItem>(w, leftJambName), Qt::Key_Left);
         checkReadBack(w, "jamb moved left");
     }
 };

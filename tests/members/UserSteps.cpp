@@ -15,7 +15,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -88,11 +87,7 @@ void dragBy(FrameItem *item, QPointF offset)
 
 void pressKey(FrameItem *item, int key)
 {
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(item->scene(), &activate);
-    item->setFocus();
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(item->scene(), &event);
+    FramorTest::pressKey(item, key);
 }
 
 bool chooseAt(Window *window, QPointF scenePos, const QString &text)

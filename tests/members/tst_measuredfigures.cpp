@@ -2,6 +2,7 @@
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/Figures.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
@@ -25,20 +26,6 @@ using FramorTest::sendMouse;
 // the window's XML (what the recovery file holds), after every kind of edit.
 namespace {
 
-// Where the measured side of an item stands, read off the item.
-qreal sideOf(const FrameItem *item, const QString &side, bool vertical)
-{
-    if (side == QLatin1String("Center"))
-        return vertical ? item->yCenter() : item->xCenter();
-    if (side == QLatin1String("Left"))
-        return item->left();
-    if (side == QLatin1String("Right"))
-        return item->right();
-    if (side == QLatin1String("Top"))
-        return item->top();
-    return item->bottom();
-}
-
 struct Span
 {
     qreal lo;
@@ -47,8 +34,9 @@ struct Span
 
 Span spanOf(const Measurement *m)
 {
-    const qreal a = sideOf(m->firstItem(), m->firstLocation(), m->isVertical());
-    const qreal b = sideOf(m->secondItem(), m->secondLocation(), m->isVertical());
+    const qreal a = FramorTest::measuredSide(m->firstItem(), m->firstLocation(), m->isVertical());
+    const qreal b =
+        FramorTest::measuredSide(m->secondItem(), m->secondLocation(), m->isVertical());
     return {std::min(a, b), std::max(a, b)};
 }
 
