@@ -140,7 +140,7 @@ bool Door::acceptsDoorAt(Window *window, const QString &, QPointF scenePos)
 
 bool Door::hasDoorOpening() const
 {
-    return m_topItem && m_leftItem && m_rightItem && !m_bottomItem;
+    return m_topItem && m_leftItem && m_rightItem && !m_closedBelow;
 }
 
 double Door::leftLeafWidth() const
@@ -216,6 +216,9 @@ bool Door::place()
 
 bool Door::connect()
 {
+    // A member below the place the door is put at, before the door fills its opening, closes
+    // the opening: it is then no door's.
+    m_closedBelow = memberBelow() != nullptr;
     const bool all = Glass::connect();
     // The door stands on the right jamb's floor, so its height follows that jamb up and down.
     if (m_rightItem)
@@ -228,6 +231,7 @@ void Door::calcPos()
 {
     if (!m_topItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
         return;
+    const QRectF before(pos(), rect().size());
     prepareGeometryChange();
     const qreal w = m_rightItem->left() - m_leftItem->right();
     const qreal h = m_rightItem->bottom() - m_topItem->bottom();
@@ -237,6 +241,12 @@ void Door::calcPos()
     m_labelFont = CaptionFit::font(m_fontSize, w, {m_detail});
     const QFontMetricsF metrics(m_labelFont);
     m_labelHeight = metrics.ascent() + metrics.descent() + 1;
+    announceChange(before);
+}
+
+bool Door::placedByNeighbours() const
+{
+    return m_topItem && m_leftItem && m_rightItem;
 }
 
 // --- sizes -----------------------------------------------------------------------------------

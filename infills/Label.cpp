@@ -73,7 +73,11 @@ void Label::updateSize()
     const qreal w = metrics.horizontalAdvance(m_text) + metrics.averageCharWidth();
     const qreal h = 1.1 * (metrics.ascent() + metrics.descent() + 1);
     prepareGeometryChange();
+    const QRectF before = rect();
     setRect(QRectF(rect().topLeft(), QSizeF(w, h)));
+    // A line from the label, or a measurement to it, follows its new size.
+    if (rect() != before)
+        emitAll();
 }
 
 double Label::windowPoints() const

@@ -221,6 +221,21 @@ void FrameItem::setRect(const QRectF &r)
     reindex();
 }
 
+void FrameItem::setExactPos(const QPointF &p)
+{
+    const QPointF now = pos();
+    if (now.x() == p.x() && now.y() == p.y())
+        return;
+    if (now == p) {
+        // A step aside Qt takes, told to nobody, so that it takes p after it.
+        const GraphicsItemFlags told = flags();
+        setFlags(told & ~(ItemSendsGeometryChanges | ItemSendsScenePositionChanges));
+        QGraphicsItem::setPos(now + QPointF(1, 1));
+        setFlags(told);
+    }
+    QGraphicsItem::setPos(p);
+}
+
 bool FrameItem::hasExactRect(const QRectF &r) const
 {
     const qreal mine[4] = {m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height()};
@@ -252,6 +267,21 @@ void FrameItem::reindex()
         m_window->takeIn(this);
     } else
         m_window->frameIndex().remove(this);
+    tellLanes();
+}
+
+void FrameItem::tellLanes()
+{
+    QRectF extent;
+    if (scene() == m_window && isVisible()) {
+        extent = sceneBoundingRect();
+        if (!childItems().isEmpty()) // a grid line's caption
+            extent |= mapRectToScene(childrenBoundingRect());
+    }
+    if (extent == m_laneExtent)
+        return;
+    const QRectF before = std::exchange(m_laneExtent, extent);
+    m_window->laneObstacleMoved(this, before, extent);
 }
 
 void FrameItem::emitAll()
@@ -601,6 +631,10 @@ QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
     case ItemTransformOriginPointHasChanged:
     case ItemParentHasChanged:
         reindex();
+        break;
+    case ItemVisibleHasChanged:
+        if (m_window && !m_window->isTearingDown())
+            tellLanes();
         break;
     default:
         break;

@@ -197,6 +197,9 @@ protected:
     // True when setRect(r) would leave everything as it is: the rectangle is r to the bit and
     // the polygon is r's.
     bool hasExactRect(const QRectF &r) const;
+    // setPos(p), to the bit: Qt keeps the present position when p is within its fuzzy compare
+    // of it, and a place derived anew must be the one a read of the window derives.
+    void setExactPos(const QPointF &p);
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
@@ -222,12 +225,16 @@ protected:
     qreal m_angle = 0;
     qreal m_lineOffset = 0;
 
+    // Every move of the item by an edge or a centre (setL .. setYC) ends here.
+    virtual void moveTo(qreal x, qreal y);
+
 private:
-    void moveTo(qreal x, qreal y);
     // True when the polygon is exactly the one QPolygonF(r) makes.
     bool isPolygonOf(const QRectF &r) const;
     // Tells the window's index where the item now stands (or that it left the scene).
     void reindex();
+    // Tells the window's measurement lanes where the item is now shown (or that it is not).
+    void tellLanes();
     void retire(bool recordCommand);
 
     Window *m_window = nullptr;
@@ -248,6 +255,7 @@ private:
     ItemPosition m_readPosition;
     QString m_readFault;
     QString m_indexedName; // the name the window's name index holds for the item
+    QRectF m_laneExtent;   // where the measurement lanes last learnt the item is shown
 };
 
 // Pens that show an item's selection state.

@@ -62,6 +62,9 @@ protected:
     Measurement(QGraphicsItem *parent, Window *window, bool vertical);
 
     void setSpanPosition(qreal position) { m_spanPosition = position; }
+    // A measurement stands along its span in its lane: an Align or a spacing of it moves
+    // nothing.
+    void moveTo(qreal, qreal) override {}
 
     bool m_vertical;
     qreal m_pos1 = 0;

@@ -414,6 +414,15 @@ QList<Measurement *> Window::measurementSlaves(const Measurement *head) const
     return m_chains->slavesOf(head);
 }
 
+void Window::laneObstacleMoved(const FrameItem *item, const QRectF &before, const QRectF &after)
+{
+    // A rebuild lays every lane out anew.
+    if (m_reloading)
+        return;
+    const auto *measurement = dynamic_cast<const Measurement *>(item);
+    m_chains->obstacleMoved(before, after, measurement ? measurement->side() : -1);
+}
+
 void Window::restackMeasurements()
 {
     m_chains->restack();

@@ -194,6 +194,9 @@ public:
     QList<Measurement *> measurementSlaves(const Measurement *head) const;
     // Lays out the lanes of the measurements now instead of on return to the event loop.
     void restackMeasurements();
+    // Called by an item shown elsewhere than before (`before`, `after` in scene coordinates,
+    // null where it is not shown): the lanes it meets are laid out again.
+    void laneObstacleMoved(const FrameItem *item, const QRectF &before, const QRectF &after);
 
     // Answers items may keep while the window rebuilds itself (catalogue lookups that every
     // item of one detail would otherwise repeat); empty outside a rebuild.

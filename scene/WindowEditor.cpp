@@ -411,6 +411,12 @@ void WindowEditor::addMeasurement()
     if (!red || selected.size() != 2 || !selected.contains(red))
         return;
     FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
+    // A measurement stands in a lane that moves with the others, not where its items are.
+    if (qobject_cast<Measurement *>(red) || qobject_cast<Measurement *>(blue)) {
+        warn(tr("Add Measurement"),
+             tr("A measurement measures the window's items, not another measurement."));
+        return;
+    }
     QPointer<Measurement> existing;
     WindowEdit_Command::record(m_window, tr("Add Measurement"), [this, red, blue, &existing] {
         AddMeasurement dialog;

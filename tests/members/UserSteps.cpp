@@ -15,7 +15,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -36,6 +35,14 @@ int answerHorizontalCentres(QDialog *dialog)
 {
     // the type button clicked, both sides set
     dialog->findChild<QRadioButton *>("hozibtn")->click();
+    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
+    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
+    return QDialog::Accepted;
+}
+
+int answerVerticalCentres(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("vertbtn")->click();
     dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
     dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
     return QDialog::Accepted;
@@ -100,11 +107,7 @@ QPointF emptyCanvasPoint(Window *window)
 
 void pressKey(FrameItem *item, int key)
 {
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(item->scene(), &activate);
-    item->setFocus();
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(item->scene(), &event);
+    FramorTest::pressKey(item, key);
 }
 
 bool chooseAt(Window *window, QPointF scenePos, const QString &text)

@@ -24,8 +24,9 @@ void selectInOrder(std::initializer_list<FrameItem *> items);
 // given; null when there is none.
 QAction *menuEntry(FrameItem *item, const QString &text, const QString &submenu = QString());
 
-// The measurement dialog answered: horizontal, centre to centre.
+// The measurement dialog answered: horizontal, centre to centre; vertical, the same.
 int answerHorizontalCentres(QDialog *dialog);
+int answerVerticalCentres(QDialog *dialog);
 
 // The distance dialog answered: the frame size, 1200.
 int answerFrameSize1200(QDialog *dialog);

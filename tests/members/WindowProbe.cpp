@@ -1,6 +1,6 @@
 #include "tests/members/WindowProbe.h"
 
-#include "tests/members/MeasuredSpan.h"
+#include "tests/support/Figures.h"
 #include "tests/support/LineDiff.h"
 #include "tests/support/MessageRecorder.h"
 
@@ -111,7 +111,7 @@ Fault checkFigures(Window *window, const QString &where)
 {
     QStringList faults;
     for (const Measurement *m : window->measurements() + window->vMeasurements()) {
-        const QString fault = figureFault(window, m);
+        const QString fault = FramorTest::figureFault(m);
         if (!fault.isEmpty())
             faults << fault;
     }

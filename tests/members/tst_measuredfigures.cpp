@@ -1,8 +1,8 @@
 #include "tests/members/ArrangeFixture.h"
-#include "tests/members/MeasuredSpan.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/Figures.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDomDocument>
+#include <QRadioButton>
 #include <QUndoStack>
 
 #include <functional>
@@ -54,9 +55,9 @@ void checkFigures(Window *window, const char *moment)
     QVERIFY2(!all.isEmpty(), moment);
     const QHash<QString, QDomElement> written = writtenPositions(window);
     for (const Measurement *m : all) {
-        const QString fault = figureFault(window, m);
+        const QString fault = FramorTest::figureFault(m);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1Char(' ') + QLatin1String(moment)));
-        const Span span = spanOf(m);
+        const FramorTest::Span span = FramorTest::spanOf(m);
         const qreal length = span.hi - span.lo;
         const QString what =
             QStringLiteral("%1 (%2 %3 to %4 %5) %6")
@@ -162,7 +163,7 @@ private Q_SLOTS:
         Measurement *daylight = w->findVMeasurement(n.head, "Bottom", n.sill, "Top");
         QVERIFY(daylight);
         const QString before = daylight->text();
-        QCOMPARE(before, figureText(w, n.sill->top() - n.head->bottom()));
+        QCOMPARE(before, FramorTest::figureText(w, n.sill->top() - n.head->bottom()));
         checkFigures(w, "new");
         const qreal sillTop = n.sill->top();
 
@@ -209,6 +210,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("metric");
         const Edit shorterJamb = [](ArrangeFixture &f) { adjustSize(f.jambL, 1900); };
         const Edit longerJamb = [](ArrangeFixture &f) { adjustSize(f.jambR, 2150); };
+        // Sized from its top to 27 27/32 in: the height's span is no longer the length typed, to
+        // the bit.
+        const Edit jambSizedFromItsTop = [](ArrangeFixture &f) {
+            DialogAnswer answers({[](QDialog *dialog) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("Lower"))->setChecked(true);
+                dialog->findChild<MeasureWidget *>(QStringLiteral("measurement"))
+                    ->setValue(27.84375 * 25.4);
+                return int(QDialog::Accepted);
+            }});
+            QAction *entry = menuEntry(f.jambL, QStringLiteral("Adjust Size"));
+            QVERIFY(entry);
+            entry->trigger();
+            QCOMPARE(f.jambL->top(), 2000 - 27.84375 * 25.4);
+        };
         const Edit moveMullion = [](ArrangeFixture &f) { drag(f.vm1, QPointF(120, 0)); };
         const Edit moveTransom = [](ArrangeFixture &f) { drag(f.transom, QPointF(0, -230)); };
         const Edit undo = [](ArrangeFixture &f) { f.window()->undoStack()->undo(); };
@@ -216,6 +231,23 @@ private Q_SLOTS:
             QAction *entry = menuEntry(f.transom, QStringLiteral("Locked"));
             QVERIFY(entry);
             entry->trigger();
+        };
+        // A mullion between the transom and a second one below it, measured from its centre
+        // to the head's: a drag of the lower transom makes it shorter where it stands.
+        const Edit mullionBetweenTransoms = [](ArrangeFixture &f) {
+            Window *w = f.window();
+            FrameItem *lower = f.view->addItem("HMullions", "HM-1", QPointF(900, 1500));
+            FrameItem *between = f.view->addItem("VMullions", "VM-1", QPointF(900, 1200));
+            QVERIFY(lower && between);
+            QCOMPARE(between->lowerEnd(), f.transom);
+            QCOMPARE(between->upperEnd(), lower);
+            w->clearSelection();
+            DialogAnswer answers({answerVerticalCentres});
+            selectInOrder({between, f.head});
+            w->addMeasurement();
+            w->clearSelection();
+            QVERIFY(w->findVMeasurement(between, "Center", f.head, "Center"));
+            dragBy(lower, QPointF(0, 60));
         };
         const auto then = [](const QList<Edit> &edits) {
             return Edit([edits](ArrangeFixture &f) {
@@ -229,12 +261,14 @@ private Q_SLOTS:
             };
             row("a shorter jamb") << shorterJamb << metric;
             row("a longer jamb") << longerJamb << metric;
+            row("a jamb sized from its top") << jambSizedFromItsTop << metric;
             row("a jamb sized, undone") << then({shorterJamb, undo}) << metric;
             row("a mullion moved") << moveMullion << metric;
             row("a mullion moved, undone") << then({moveMullion, undo}) << metric;
             row("a transom moved") << moveTransom << metric;
             row("a transom moved, undone") << then({moveTransom, undo}) << metric;
             row("a transom locked, then dragged") << then({lockTransom, moveTransom}) << metric;
+            row("a transom dragged below a measured mullion") << mullionBetweenTransoms << metric;
             row("a mullion moved, then a jamb sized, both undone")
                 << then({moveMullion, shorterJamb, undo, undo}) << metric;
         }
