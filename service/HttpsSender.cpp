@@ -4,6 +4,7 @@
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "service/SharedTlsContext.h"
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
@@ -27,6 +28,7 @@ SendLimits &standardLimits()
 bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int waitMs,
                       QString *why)
 {
+    SharedTlsContext::prepare(socket);
     socket.connectToHostEncrypted(host, port, QIODevice::ReadWrite);
     WaitProgress::processEvents();
     const bool settled = WaitProgress::runUntil(
@@ -34,6 +36,7 @@ bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int
             return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState;
         },
         QDeadlineTimer(waitMs));
+    SharedTlsContext::keep(socket);
     if (socket.isEncrypted())
         return true;
     *why = settled ? socket.errorString() : NetworkFailure::noConnectionWithin(waitMs);
