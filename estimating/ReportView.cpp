@@ -32,6 +32,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace {
 
 const QString reportsType = QStringLiteral("Reports");
@@ -305,6 +307,8 @@ bool ReportView::beginSend()
     m_pdfQueue.clear();
     m_types.clear();
     m_reportId.clear();
+    m_sendShown.invalidate();
+    m_stepsUnshown = 0;
 
     // Auto-reset and auto-close off: reaching a maximum must neither hide the dialog nor
     // forget a Cancel; the send itself closes it.
@@ -436,50 +440,56 @@ bool ReportView::requestReportId()
     return true;
 }
 
+void ReportView::showSending(const QString &fileName)
+{
+    if (!m_progress || (m_sendShown.isValid() && m_sendShown.elapsed() < sendShownMs))
+        return;
+    m_sendShown.start();
+    m_progress->setLabelText(fileName);
+    const int value = m_progress->value() + std::exchange(m_stepsUnshown, 0);
+    // A modal dialog runs the events itself when its value changes: a Cancel is taken there.
+    if (value != m_progress->value())
+        m_progress->setValue(value);
+    else
+        QCoreApplication::processEvents();
+}
+
 bool ReportView::sendReport()
 {
     if (m_pdfQueue.isEmpty())
         return false;
     QFile *file = m_pdfQueue.takeFirst();
     const QString type = m_types.isEmpty() ? reportsType : m_types.takeFirst();
-    QCoreApplication::processEvents();
     bool saved = false;
     QString why = tr("The file could not be read");
     if (!m_progress || !m_progress->wasCanceled()) {
         const QFileInfo info(file->fileName());
-        if (m_progress)
-            m_progress->setLabelText(info.fileName());
-        QCoreApplication::processEvents();
-        // A file that cannot be read is not sent: an upload without it could be "saved".
-        if (file->open(QIODevice::ReadOnly)) {
-            const QByteArray data = file->readAll();
-            const bool whole = file->error() == QFileDevice::NoError;
-            file->close();
-            if (whole) {
-                PostHeader upload(QStringLiteral("/uploader.php"));
-                upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-                upload.addValue(QStringLiteral("Host"), sessionHost());
-                upload.setBoundary(PostHeader::standardBoundary());
-                upload.addField(QStringLiteral("rid"), m_reportId);
-                upload.addField(QStringLiteral("rtype"), type);
-                upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-                upload.addFile(QStringLiteral("upload_file"), data, info.completeBaseName());
-                upload.finish(true);
-                bool ok = false;
-                HttpReply reply;
-                QByteArray answer;
-                {
-                    const WaitProgress progress(
-                        tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
-                    answer = sendHttpsRequest(upload, &ok, &reply);
-                }
-                if (reply.notConnected)
-                    Messages::warning(nullptr, QString(), reply.failure);
-                why = NetworkFailure::ofSent(ok, reply);
-                if (why.isEmpty() && answer != "1")
-                    why = tr("The server's answer is not \"1\"");
-                saved = why.isEmpty();
+        showSending(info.fileName());
+        PostHeader upload(QStringLiteral("/uploader.php"));
+        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
+        upload.addValue(QStringLiteral("Host"), sessionHost());
+        upload.setBoundary(PostHeader::standardBoundary());
+        upload.addField(QStringLiteral("rid"), m_reportId);
+        upload.addField(QStringLiteral("rtype"), type);
+        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        // A file that cannot be read is not sent: an upload without it could be "saved". It is
+        // read straight into the request.
+        if (upload.addFile(QStringLiteral("upload_file"), file, info.completeBaseName())) {
+            upload.finish(true);
+            bool ok = false;
+            HttpReply reply;
+            QByteArray answer;
+            {
+                const WaitProgress progress(
+                    tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
+                answer = sendHttpsRequest(upload, &ok, &reply);
             }
+            if (reply.notConnected)
+                Messages::warning(nullptr, QString(), reply.failure);
+            why = NetworkFailure::ofSent(ok, reply);
+            if (why.isEmpty() && answer != "1")
+                why = tr("The server's answer is not \"1\"");
+            saved = why.isEmpty();
         }
         if (!saved)
             Messages::plainWarning(
@@ -488,7 +498,7 @@ bool ReportView::sendReport()
     }
     file->remove();
     delete file;
-    advanceProgress();
+    ++m_stepsUnshown;
     return saved;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -95,6 +96,10 @@ private:
     // Ends a send: the queue's files go, the dialog closes.
     void endSend();
     void advanceProgress();
+    // While the files go: the file and the count in the dialog, with one pass of events, at
+    // most every sendShownMs (a repaint for each file costs about as much as its upload).
+    void showSending(const QString &fileName);
+    static constexpr int sendShownMs = 100;
     bool writePdf(const QTextDocument *document, const QString &path, QString *error);
     void setDocument(Tab tab, QTextDocument *document);
     // Prints what the tab shows, on Letter landscape, once the print dialog is accepted.
@@ -108,4 +113,6 @@ private:
     QStringList m_types;
     QString m_reportId;
     std::unique_ptr<QProgressDialog> m_progress;
+    QElapsedTimer m_sendShown; // since the dialog last showed the send, invalid before
+    int m_stepsUnshown = 0;    // files sent since
 };
