@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <future>
 #include <utility>
 
 namespace {
@@ -496,7 +497,10 @@ bool ReportView::sendReport()
                 nullptr, sendTitle,
                 NetworkFailure::withReason(tr("Error returned saving report"), why));
     }
-    file->remove();
+    // A file just written and flushed to disk takes a large part of an upload's time to
+    // remove: a worker removes it while the next one goes (the end of the send waits for it).
+    m_removals.push_back(
+        std::async(std::launch::async, [path = file->fileName()] { return QFile::remove(path); }));
     delete file;
     ++m_stepsUnshown;
     return saved;
@@ -505,6 +509,9 @@ bool ReportView::sendReport()
 void ReportView::endSend()
 {
     // Whatever was not sent goes too: no report set is left half way in the private folder.
+    for (std::future<bool> &removal : m_removals)
+        removal.wait();
+    m_removals.clear();
     for (QFile *file : std::as_const(m_pdfQueue)) {
         file->remove();
         delete file;

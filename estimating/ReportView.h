@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QProgressDialog;
@@ -115,4 +117,5 @@ private:
     std::unique_ptr<QProgressDialog> m_progress;
     QElapsedTimer m_sendShown; // since the dialog last showed the send, invalid before
     int m_stepsUnshown = 0;    // files sent since
+    std::vector<std::future<bool>> m_removals; // of the files sent
 };
