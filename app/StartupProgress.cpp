@@ -52,8 +52,11 @@ void StartupProgress::showLoad(double done)
 {
     if (!m_bar)
         return;
-    if (m_loadFrom < 0)
+    if (m_loadFrom < 0) {
         m_loadFrom = m_bar->value();
+        // The main window came up over it meanwhile; the load is watched here.
+        m_bar->raise();
+    }
     const int value =
         m_loadFrom +
         int(std::lround(std::clamp(done, 0.0, 1.0) * (m_bar->maximum() - m_loadFrom)));
