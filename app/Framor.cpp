@@ -9,11 +9,7 @@
 #include "app/ToolWindows.h"
 #include "app/WindowCommands.h"
 #include "app/WindowSet.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
-#include "service/JobSave.h"
-#include "service/JobWriter.h"
-#include "service/Session.h"
+#include "core/EventPacer.h"
 #include "core/HeldInput.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -25,6 +21,11 @@
 #include "scene/PartsView.h"
 #include "scene/StatementRun.h"
 #include "scene/Window.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
+#include "service/JobSave.h"
+#include "service/JobWriter.h"
+#include "service/Session.h"
 
 #include "ui_Framor.h"
 
@@ -87,10 +88,9 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
 
     m_frame = std::make_unique<FrameControls>(this);
 
-    // The placeholder page leaves the tab set but stays alive: setScale and printing use its
-    // view.
-    while (m_ui->Windows->count() > 0)
-        m_ui->Windows->removeTab(0);
+    // The placeholder page is no tab of the set, but stays alive (hidden): setScale and
+    // printing use its view.
+    m_ui->tab->hide();
     connect(m_ui->Windows, &WindowSet::currentWindowChanged, this, &Framor::currentTabChanged);
     connect(m_ui->Glass, &ListWidget::glassLabelChanged, this, &Framor::relabelPanes);
 }
@@ -428,8 +428,11 @@ QString Framor::jobToXml() const
     return JobWriter::toXml(*job, windowList());
 }
 
-bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
+Framor::JobRead Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
 {
+    // The window answers all the while (the progress moves, a close is taken and ends the
+    // read), but the job's windows take no input until they are all there.
+    const HeldInput held;
     Job *job = replaceCurrentJob();
     m_ui->Windows->removeAllWindows();
     m_currentWindow = nullptr;
@@ -437,8 +440,17 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
     JobReader reader;
     // The windows' reads are one run: a statement stopped at the time limit stops the rest.
     StatementRun run;
+    EventPacer pacer;
+    reader.setPace([this, &pacer, refreshPalettes](double done) {
+        if (refreshPalettes)
+            m_startup->showLoad(done);
+        pacer.pass();
+        return !m_closeDeferred && !m_session->isClosing();
+    });
     const bool read = m_ui->Windows->readJob(reader, text, job);
     run.end();
+    if (reader.stopped())
+        return JobRead::Stopped;
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
     else if (!reader.leftOutText().isEmpty())
@@ -453,9 +465,9 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
         m_startup->finish();
         m_ui->Glass->getItems();
     }
-    if (ElevationView *first = m_ui->Windows->view(0))
-        connectWindow(first->window());
-    return read;
+    if (Window *first = m_ui->Windows->window(0))
+        connectWindow(first);
+    return read ? JobRead::Whole : JobRead::NotAJob;
 }
 
 void Framor::loadJob(bool)
@@ -482,7 +494,7 @@ void Framor::loadAtStartup()
         if (answer == QMessageBox::Yes) {
             QByteArray text;
             if (m_session->readRecoveryFile(&text)) {
-                m_session->setLoadCounts(readJobInto(text, true));
+                m_session->setLoadCounts(readJobInto(text, true) == JobRead::Whole);
                 return;
             }
             Messages::warning(nullptr, QStringLiteral("Error"),
@@ -492,8 +504,8 @@ void Framor::loadAtStartup()
     }
     QByteArray text;
     const bool whole = showResult(m_session->fetchJob(&text));
-    const bool read = readJobInto(text, true);
-    showResult(m_session->jobLoaded(text, whole && read));
+    const JobRead read = readJobInto(text, true);
+    showResult(m_session->jobLoaded(text, whole && read == JobRead::Whole));
 }
 
 void Framor::loadJob()
@@ -525,7 +537,9 @@ void Framor::importJob(const QString &path)
         return;
     }
     m_session->beginLoad();
-    readJobInto(text, false);
+    // Cut short by a close: what stands in the tabs is no whole job, and is not saved.
+    if (readJobInto(text, false) == JobRead::Stopped)
+        m_session->setLoadCounts(false);
     QGuiApplication::restoreOverrideCursor();
     m_session->endLoad();
 }

@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     std::printf("%d windows, %lld text bytes, %lld gzip bytes: save and verify %.1f ms, gzip, "
                 "upload, download, gunzip and compare %.1f ms\n",
                 Windows, qlonglong(text.size()), qlonglong(gzip.size()), save, baseline);
-    Bench::printRatio(save / baseline);
+    Bench::printRatio(save / baseline, 1.5);
     // Closing releases the lock; no one is asked.
     Messages::setHandler([](const Messages::Box &) { return QMessageBox::No; });
     framor.close();

@@ -32,6 +32,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <future>
+#include <utility>
+
 namespace {
 
 const QString reportsType = QStringLiteral("Reports");
@@ -311,6 +314,8 @@ bool ReportView::beginSend()
     m_pdfQueue.clear();
     m_types.clear();
     m_reportId.clear();
+    m_sendShown.invalidate();
+    m_stepsUnshown = 0;
 
     // Auto-reset and auto-close off: reaching a maximum must neither hide the dialog nor
     // forget a Cancel; the send itself closes it.
@@ -447,65 +452,77 @@ bool ReportView::requestReportId()
     return true;
 }
 
+void ReportView::showSending(const QString &fileName)
+{
+    if (!m_progress || (m_sendShown.isValid() && m_sendShown.elapsed() < sendShownMs))
+        return;
+    m_sendShown.start();
+    m_progress->setLabelText(fileName);
+    const int value = m_progress->value() + std::exchange(m_stepsUnshown, 0);
+    // A modal dialog runs the events itself when its value changes: a Cancel is taken there.
+    if (value != m_progress->value())
+        m_progress->setValue(value);
+    else
+        QCoreApplication::processEvents();
+}
+
 bool ReportView::sendReport()
 {
     if (m_pdfQueue.isEmpty())
         return false;
     QFile *file = m_pdfQueue.takeFirst();
     const QString type = m_types.isEmpty() ? reportsType : m_types.takeFirst();
-    QCoreApplication::processEvents();
     bool saved = false;
     QString why = tr("The file could not be read");
     if (!m_progress || !m_progress->wasCanceled()) {
         const QFileInfo info(file->fileName());
-        if (m_progress)
-            m_progress->setLabelText(info.fileName());
-        QCoreApplication::processEvents();
-        // A file that cannot be read is not sent: an upload without it could be "saved".
-        if (file->open(QIODevice::ReadOnly)) {
-            const QByteArray data = file->readAll();
-            const bool whole = file->error() == QFileDevice::NoError;
-            file->close();
-            if (whole) {
-                PostHeader upload(QStringLiteral("/uploader.php"));
-                upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-                upload.addValue(QStringLiteral("Host"), sessionHost());
-                upload.setBoundary(PostHeader::standardBoundary());
-                upload.addField(QStringLiteral("rid"), m_reportId);
-                upload.addField(QStringLiteral("rtype"), type);
-                upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-                upload.addFile(QStringLiteral("upload_file"), data, info.completeBaseName());
-                upload.finish(true);
-                bool ok = false;
-                HttpReply reply;
-                QByteArray answer;
-                {
-                    const WaitProgress progress(
-                        tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
-                    answer = sendHttpsRequest(upload, &ok, &reply);
-                }
-                if (reply.notConnected)
-                    Messages::warning(nullptr, QString(), reply.failure);
-                why = NetworkFailure::ofSent(ok, reply);
-                if (why.isEmpty() && answer != "1")
-                    why = tr("The server's answer is not \"1\"");
-                saved = why.isEmpty();
+        showSending(info.fileName());
+        PostHeader upload(QStringLiteral("/uploader.php"));
+        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
+        upload.addValue(QStringLiteral("Host"), sessionHost());
+        upload.setBoundary(PostHeader::standardBoundary());
+        upload.addField(QStringLiteral("rid"), m_reportId);
+        upload.addField(QStringLiteral("rtype"), type);
+        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        // A file that cannot be read is not sent: an upload without it could be "saved". It is
+        // read straight into the request.
+        if (upload.addFile(QStringLiteral("upload_file"), file, info.completeBaseName())) {
+            upload.finish(true);
+            bool ok = false;
+            HttpReply reply;
+            QByteArray answer;
+            {
+                const WaitProgress progress(
+                    tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
+                answer = sendHttpsRequest(upload, &ok, &reply);
             }
+            if (reply.notConnected)
+                Messages::warning(nullptr, QString(), reply.failure);
+            why = NetworkFailure::ofSent(ok, reply);
+            if (why.isEmpty() && answer != "1")
+                why = tr("The server's answer is not \"1\"");
+            saved = why.isEmpty();
         }
         if (!saved)
             Messages::plainWarning(
                 nullptr, sendTitle,
                 NetworkFailure::withReason(tr("Error returned saving report"), why));
     }
-    file->remove();
+    // A file just written and flushed to disk takes a large part of an upload's time to
+    // remove: a worker removes it while the next one goes (the end of the send waits for it).
+    m_removals.push_back(
+        std::async(std::launch::async, [path = file->fileName()] { return QFile::remove(path); }));
     delete file;
-    advanceProgress();
+    ++m_stepsUnshown;
     return saved;
 }
 
 void ReportView::endSend()
 {
     // Whatever was not sent goes too: no report set is left half way in the private folder.
+    for (std::future<bool> &removal : m_removals)
+        removal.wait();
+    m_removals.clear();
     for (QFile *file : std::as_const(m_pdfQueue)) {
         file->remove();
         delete file;

@@ -411,6 +411,12 @@ bool Mullion::postProcessXML()
     return true;
 }
 
+void Mullion::forgetReadElements()
+{
+    FrameItem::forgetReadElements();
+    m_endsElement = QDomElement();
+}
+
 void Mullion::writeDxf(DXF_Section *section)
 {
     auto *item = new DXF_Item(section);

@@ -112,6 +112,7 @@ public:
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
+    void forgetReadElements() override;
     void writeDxf(DXF_Section *section) override;
     QStringList calcParts(Failures &failures) override;
     void loadDefaultParameters() override;

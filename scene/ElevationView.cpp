@@ -18,8 +18,13 @@
 #include <cmath>
 
 ElevationView::ElevationView(QWidget *parent)
+    : ElevationView(new Window, parent)
+{
+}
+
+ElevationView::ElevationView(Window *window, QWidget *parent)
     : QGraphicsView(parent)
-    , m_window(new Window)
+    , m_window(window)
 {
     setScene(m_window);
     m_window->setElevation(this);

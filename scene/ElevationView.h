@@ -11,9 +11,9 @@ class QGraphicsItem;
 class QRubberBand;
 class Window;
 
-// The view of one window elevation. It makes and owns its Window, turns palette drops (and
-// Ctrl+click repeats of the last drop) into items with an "Add Item" command, maps the zoom
-// slider to a scale, and draws its own rubber band so that the red item stays red.
+// The view of one window elevation. It owns its Window (one it makes, or one it is given), turns
+// palette drops (and Ctrl+click repeats of the last drop) into items with an "Add Item" command,
+// maps the zoom slider to a scale, and draws its own rubber band so that the red item stays red.
 class ElevationView : public QGraphicsView
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
     FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);
 
     explicit ElevationView(QWidget *parent = nullptr);
+    // Shows `window`, which the view owns from now on.
+    explicit ElevationView(Window *window, QWidget *parent = nullptr);
     ~ElevationView() override;
 
     // The view's scene (hides QWidget::window(), which nothing here uses).

@@ -116,6 +116,9 @@ public:
     // item then takes none of them and is to be deleted unused.
     virtual bool processXML(const QDomElement &element);
     virtual bool postProcessXML();
+    // Once the item is read and linked: the elements it was read from go (they would keep the
+    // document of the whole window alive as long as the item lives).
+    virtual void forgetReadElements() { m_element = QDomElement(); }
     virtual QString detail() const;
     virtual qreal length() const;
     // A pane in an opening (glass, vent, door): parts and edits take panes after the members.

@@ -305,6 +305,10 @@ void Window::rebuild(const QDomDocument &document)
         if (item)
             item->postProcessXML();
     }
+    for (QGraphicsItem *item : items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            frameItem->forgetReadElements();
+    }
 
     qCDebug(lcScene) << "FINISHED";
     m_reloadAnswers.clear();

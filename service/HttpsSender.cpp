@@ -5,6 +5,7 @@
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "core/ProgramEnd.h"
+#include "service/SharedTlsContext.h"
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +29,7 @@ SendLimits &standardLimits()
 bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int waitMs,
                       QString *why)
 {
+    SharedTlsContext::prepare(socket);
     socket.connectToHostEncrypted(host, port, QIODevice::ReadWrite);
     WaitProgress::processEvents();
     const bool settled = WaitProgress::runUntil(
@@ -35,6 +37,7 @@ bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int
             return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState;
         },
         QDeadlineTimer(waitMs));
+    SharedTlsContext::keep(socket);
     if (socket.isEncrypted())
         return true;
     *why = settled ? socket.errorString() : NetworkFailure::noConnectionWithin(waitMs);

@@ -209,12 +209,11 @@ private Q_SLOTS:
     }
 
     // A close while the job load waits in such a query stops it, at the standard limit too,
-    // and the program closes once the load is through.
+    // and the load with it: the program closes with nothing of the job to save.
     void closeDuringAQuery()
     {
         seed(readFixture(QStringLiteral("members.sql")) + endlessProducts);
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
         std::unique_ptr<Framor> framor;
         CloseWhen closer(framor,
                          [&] { return framor->isBusy() && Material::isCheckingStatement(); });
@@ -223,9 +222,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return closer.closed() && !framor->isVisible(); }, 20000));
         closer.stop();
         // The load's stopped queries are no failure to tell of: the user closed.
-        QCOMPARE(recorder.summary(),
-                 QStringList{"question: Close and Save / Do you wish to save Job?\n(Cancel keeps "
-                             "job open)"});
+        QCOMPARE(recorder.summary(), QStringList());
+        QVERIFY(!framor->loadCounts());
         QVERIFY(server().lockHolder(reference).isEmpty());
     }
 };

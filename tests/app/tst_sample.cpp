@@ -209,7 +209,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         QSqlQuery clear(materialDatabase());
         for (int i = 0; i < m_tabs->count(); ++i) {
-            Window *window = qobject_cast<ElevationView *>(m_tabs->widget(i))->window();
+            Window *window = m_tabs->view(i)->window();
             QCOMPARE(window->series(), QStringLiteral("SF-200"));
             QCOMPARE(window->supplier(), QStringLiteral("NORTHLINE"));
             const QList<Mullion *> members = itemsOf<Mullion>(window);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QSqlQuery q(materialDatabase());
         QVERIFY(q.exec(QStringLiteral("delete from parts")));
         for (int i = 0; i < m_tabs->count(); ++i)
-            qobject_cast<ElevationView *>(m_tabs->widget(i))->window()->partsList();
+            m_tabs->view(i)->window()->partsList();
         const QString pieces = QStringLiteral(
             "from %1 t join products p on p.partnum = t.partnum and p.supplier = t.supplier "
             "where p.cutlist = 1 and ifnull(t.width, 0) = 0 and t.length > 1");

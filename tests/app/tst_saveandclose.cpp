@@ -429,11 +429,10 @@ private Q_SLOTS:
         closeWithoutSaving(framor.get(), &recorder);
     }
 
-    void closeDuringTheLoadComesAfterIt()
+    void closeDuringTheLoadEndsIt()
     {
         server().setFailure(getJobPath, Failure::SlowReply);
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
         std::unique_ptr<Framor> framor = start();
         QVERIFY(framor);
         // Closed while the job download waits.
@@ -451,9 +450,13 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !framor->isVisible(); }, 20000));
         QVERIFY(waiting);
         QVERIFY(!closedAtOnce);
-        // The job was read whole before the close went on, and only then asked about.
-        QCOMPARE(tabTitles(framor.get()), (QStringList{"W1", "W2"}));
-        QCOMPARE(recorder.summary(), QStringList{closeAndSave});
+        // The download came whole, but the read stopped at its first step (the parse or the
+        // first window): nothing of the job counts, nothing is asked, no recovery file is
+        // written.
+        QVERIFY(tabTitles(framor.get()).size() < 2);
+        QCOMPARE(recorder.summary(), QStringList());
+        QVERIFY(!framor->loadCounts());
+        QVERIFY(!QFile::exists(framor->crashFilePath()));
         QVERIFY(server().lockHolder(reference).isEmpty());
     }
 

@@ -324,7 +324,7 @@ private Q_SLOTS:
         QVERIFY2(m_tabs->readJob(reader, readSample("jobs/1001.xml"), replaceCurrentJob()),
                  qPrintable(reader.errorString()));
         for (int i = 0; i < m_tabs->count(); ++i)
-            m_windows.append(qobject_cast<ElevationView *>(m_tabs->widget(i))->window());
+            m_windows.append(m_tabs->view(i)->window());
         QCOMPARE(m_windows.size(), 4);
     }
 

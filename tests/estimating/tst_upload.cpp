@@ -12,8 +12,11 @@
 #include "server/JobServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSslError>
@@ -85,6 +88,21 @@ QStringList leftoverFiles()
     }
     return files;
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Watches the progress dialog of a send from the event loop the send runs.
 struct Probe
@@ -494,13 +512,50 @@ private Q_SLOTS:
         verifyHealthySend({"W1", "A.1"});
     }
 
+    // While the files go, the progress dialog shows the file and the count at most every
+    // 100 ms: a repaint for each file would cost the upload more than the file.
+    void sendingRepaintsSeldom()
+    {
+        QStringList ids;
+        for (int i = 1; i <= 40; ++i)
+            ids << QStringLiteral("W%1").arg(i);
+        ReportView *view = makeView(ids);
+        MessageRecorder boxes;
+        PaintCounter label;
+        PaintCounter bar;
+        QElapsedTimer sending;
+        Probe probe(view);
+        probe.act = [&](QProgressDialog *dialog) {
+            if (sending.isValid() || dialog->labelText() != QLatin1String("GlassList.pdf"))
+                return;
+            sending.start();
+            dialog->findChild<QLabel *>()->installEventFilter(&label);
+            dialog->findChild<QProgressBar *>()->installEventFilter(&bar);
+        };
+        view->sendButton()->click();
+        const qint64 ms = sending.elapsed();
+        probe.timer.stop();
+        QCOMPARE(boxes.summary(), QStringList());
+        QCOMPARE(server().requestCount(uploadPath), 47);
+        QVERIFY(sending.isValid());
+        // One repaint a 100 ms, and one more either end.
+        const qint64 most = ms / 100 + 2;
+        QVERIFY2(label.paints <= most && bar.paints <= most,
+                 qPrintable(QStringLiteral("47 files sent in %1 ms: the label painted %2 times, "
+                                           "the bar %3 times")
+                                .arg(ms)
+                                .arg(label.paints)
+                                .arg(bar.paints)));
+    }
+
     void cancelWhileSending()
     {
         ReportView *view = makeView({"W1", "A.1"});
         MessageRecorder boxes;
         Probe probe(view);
+        // The first file shows at once (the later ones a tenth of a second apart).
         probe.act = [](QProgressDialog *dialog) {
-            if (dialog->labelText() == QLatin1String("Summary.pdf"))
+            if (dialog->labelText() == QLatin1String("GlassList.pdf"))
                 dialog->cancel();
         };
         view->sendButton()->click();
@@ -508,7 +563,7 @@ private Q_SLOTS:
         QVERIFY(boxes.isEmpty());
         QCOMPARE(server().requestCount(idPath), 1);
         // The upload under way when Cancel came is the last one.
-        QCOMPARE(server().requestCount(uploadPath), 2);
+        QCOMPARE(server().requestCount(uploadPath), 1);
         verifyEnded();
     }
 

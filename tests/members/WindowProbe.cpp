@@ -82,12 +82,12 @@ std::unique_ptr<ElevationView> readAsJob(Window *window)
     JobReader reader;
     if (!reader.read(bytes, &read))
         return nullptr;
-    const QList<ElevationView *> views = reader.takeWindows();
-    if (views.size() != 1) {
-        qDeleteAll(views);
+    const QList<Window *> windows = reader.takeWindows();
+    if (windows.size() != 1) {
+        qDeleteAll(windows);
         return nullptr;
     }
-    return std::unique_ptr<ElevationView>(views.first());
+    return std::make_unique<ElevationView>(windows.first());
 }
 
 std::unique_ptr<ElevationView> readAsUndo(const QString &text)

@@ -289,7 +289,9 @@ private Q_SLOTS:
             JobReader reader;
             if (!reader.read(random.pick(jobs), currentJob()))
                 qFatal("the sample job does not read: %s", qPrintable(reader.errorString()));
-            std::unique_ptr<ElevationView> view(reader.takeWindows().value(0));
+            QList<Window *> windows = reader.takeWindows();
+            auto view = std::make_unique<ElevationView>(windows.takeFirst());
+            qDeleteAll(windows);
             view->resize(1000, 700);
             return view;
         });

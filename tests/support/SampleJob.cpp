@@ -26,9 +26,10 @@ SampleJob::~SampleJob() = default;
 
 Window *SampleJob::window(const QString &id) const
 {
-    for (Window *window : m_tabs->windows()) {
-        if (window->windowID() == id)
-            return window;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        // As the user meets it: its tab shown, so with its view.
+        if (m_tabs->window(i)->windowID() == id)
+            return m_tabs->view(i)->window();
     }
     return nullptr;
 }

@@ -24,7 +24,7 @@ public:
 
     // False when the job did not read.
     bool isRead() const { return m_read; }
-    // The window of that id, or null.
+    // The window of that id, with its view made as when its tab is shown, or null.
     Window *window(const QString &id) const;
     QList<Window *> windows() const;
 
