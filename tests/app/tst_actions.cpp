@@ -895,5 +895,7 @@ private Q_SLOTS:
     }
 };
 
-FRAMOR_TEST_MAIN(ActionsTest)
+// The whole form shows on a desktop screen; the platform's own 800 x 800 one would cut its tool
+// bars down.
+FRAMOR_TEST_MAIN_ON_SCREEN(ActionsTest, "screen-1920x1080.json")
 #include "tst_actions.moc"
