@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/PreparedQuery.h"
+#include "core/ProgramEnd.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
@@ -106,14 +107,18 @@ FrameItem *Door::createDropped(Window *window, const QString &, const QString &d
         return nullptr;
     // Found first, asked second: a door that is not under a head between two jambs goes
     // before its dialog opens.
+    const QString before = window->toXml();
     auto *door = new Door(nullptr, window, scenePos, detail);
     if (!door->hasDoorOpening()) {
         delete door;
         return nullptr;
     }
-    door->place();
-    if (!door->hasDoorOpening()) {
+    const Placing placing = door->place();
+    if (placing == Placing::Unanswered || !door->hasDoorOpening()) {
         delete door;
+        // What the door moved before it asked goes back, as the Undo of a drop puts it.
+        if (placing == Placing::Unanswered && window->toXml() != before)
+            WindowEdit_Command(window, QString(), before, window->toXml()).undo();
         return nullptr;
     }
     return door;
@@ -150,14 +155,14 @@ double Door::leftLeafWidth() const
 
 // --- placing ---------------------------------------------------------------------------------
 
-bool Door::place()
+Door::Placing Door::place()
 {
     Window *w = window();
     if (!w || !hasDoorOpening())
-        return false;
+        return Placing::Cancelled;
     DoorSize dialog;
     if (Dialogs::exec(&dialog) != QDialog::Accepted)
-        return false;
+        return ProgramEnd::begun() ? Placing::Unanswered : Placing::Cancelled;
 
     const bool sized = !dialog.isFillIn();
     const auto fitHead = [&] {
@@ -182,6 +187,8 @@ bool Door::place()
             QStringLiteral("The Left and Right Jambs have different floor heights\n"
                            "Which Mullion is Correct?"),
             {Direction::left, Direction::right}, 0);
+        if (answer < 0)
+            return Placing::Unanswered;
         if (answer == 0) {
             // A jamb keeps what it holds within its length, and the door stands on this one:
             // the door steps up first.
@@ -211,7 +218,7 @@ bool Door::place()
         m_topItem->emitAll();
     w->checkItems();
     update();
-    return true;
+    return Placing::Placed;
 }
 
 bool Door::connect()

@@ -43,9 +43,12 @@ public:
     // Top, left and right neighbours and no member below where it was put: the only opening
     // a door goes into.
     bool hasDoorOpening() const;
-    // Size dialog, opening sized to the door, jambs levelled, height measured. False when the
-    // dialog was cancelled (the door then stays as it was found).
-    bool place();
+    // How place() ended: the door placed; its dialog cancelled (the door then stays as it was
+    // found); or a question or the dialog ended without the user's own answer (a signal, the
+    // session's end), for which nothing may change.
+    enum class Placing { Placed, Cancelled, Unanswered };
+    // Size dialog, opening sized to the door, jambs levelled, height measured.
+    Placing place();
 
     int hinge() const { return m_hinge; }
     int swingDir() const { return m_swingDir; }

@@ -82,6 +82,10 @@ QString dragStepFor(const QString &palette)
         return QStringLiteral("Glass");
     if (palette == QLatin1String("Doors"))
         return QStringLiteral("Door");
+    // Members go where no item stands.
+    const QString member = dropStepFor(palette, QString());
+    if (member == QLatin1String("HMullion") || member == QLatin1String("VMullion"))
+        return member;
     return QString();
 }
 

@@ -221,18 +221,27 @@ private Q_SLOTS:
         checkReadBack(w, "measurement aligned to a height's bottom");
     }
 
-    // A sill dropped where it lies on the left jamb, once the jamb has moved a step, ends on
-    // the jamb: the jamb lists it, as a read of the window does.
+    // Once the left jamb has moved a step, a sill dropped on the pane makes nothing (it has no
+    // place there), and one dropped beside the window ends on the jamb: the jamb lists it, as a
+    // read of the window does.
     void sillDroppedOnTheJamb()
     {
         SampleJob job;
         Window *w = job.window(QStringLiteral("Clerestory"));
         QVERIFY(w);
         w->clearSelection();
-        FramorTest::pressKey(named<FrameItem>(w, QStringLiteral("VMullion298594")), Qt::Key_Left);
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion298594"));
+        FramorTest::pressKey(jamb, Qt::Key_Left);
         w->clearSelection();
-        QVERIFY(w->elevation()->addItem(QStringLiteral("Sill"), QStringLiteral("NL-SILL"),
-                                        QPointF(2253.33, 333.33)));
+        const QString moved = w->toXml();
+        QVERIFY(!w->elevation()->addItem(QStringLiteral("Sill"), QStringLiteral("NL-SILL"),
+                                         QPointF(2253.33, 333.33)));
+        QCOMPARE(w->toXml(), moved);
+        FrameItem *sill = w->elevation()->addItem(
+            QStringLiteral("Sill"), QStringLiteral("NL-SILL"), QPointF(-300, 333.33));
+        QVERIFY(sill);
+        QCOMPARE(sill->upperEnd(), jamb);
+        QVERIFY(jamb->connectedItems().contains(sill));
         checkReadBack(w, "sill dropped");
     }
 
