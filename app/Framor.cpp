@@ -9,10 +9,7 @@
 #include "app/ToolWindows.h"
 #include "app/WindowCommands.h"
 #include "app/WindowSet.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
-#include "service/JobWriter.h"
-#include "service/Session.h"
+#include "core/EventPacer.h"
 #include "core/HeldInput.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -22,7 +19,13 @@
 #include "scene/ElevationView.h"
 #include "scene/Material.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
+#include "service/JobSave.h"
+#include "service/JobWriter.h"
+#include "service/Session.h"
 
 #include "ui_Framor.h"
 
@@ -85,10 +88,9 @@ Framor::Framor(QWidget *parent, Qt::WindowFlags flags)
 
     m_frame = std::make_unique<FrameControls>(this);
 
-    // The placeholder page leaves the tab set but stays alive: setScale and printing use its
-    // view.
-    while (m_ui->Windows->count() > 0)
-        m_ui->Windows->removeTab(0);
+    // The placeholder page is no tab of the set, but stays alive (hidden): setScale and
+    // printing use its view.
+    m_ui->tab->hide();
     connect(m_ui->Windows, &WindowSet::currentWindowChanged, this, &Framor::currentTabChanged);
     connect(m_ui->Glass, &ListWidget::glassLabelChanged, this, &Framor::relabelPanes);
 }
@@ -426,14 +428,29 @@ QString Framor::jobToXml() const
     return JobWriter::toXml(*job, windowList());
 }
 
-bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
+Framor::JobRead Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
 {
+    // The window answers all the while (the progress moves, a close is taken and ends the
+    // read), but the job's windows take no input until they are all there.
+    const HeldInput held;
     Job *job = replaceCurrentJob();
     m_ui->Windows->removeAllWindows();
     m_currentWindow = nullptr;
 
     JobReader reader;
+    // The windows' reads are one run: a statement stopped at the time limit stops the rest.
+    StatementRun run;
+    EventPacer pacer;
+    reader.setPace([this, &pacer, refreshPalettes](double done) {
+        if (refreshPalettes)
+            m_startup->showLoad(done);
+        pacer.pass();
+        return !m_closeDeferred && !m_session->isClosing();
+    });
     const bool read = m_ui->Windows->readJob(reader, text, job);
+    run.end();
+    if (reader.stopped())
+        return JobRead::Stopped;
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
     else if (!reader.leftOutText().isEmpty())
@@ -448,9 +465,9 @@ bool Framor::readJobInto(const QByteArray &text, bool refreshPalettes)
         m_startup->finish();
         m_ui->Glass->getItems();
     }
-    if (ElevationView *first = m_ui->Windows->view(0))
-        connectWindow(first->window());
-    return read;
+    if (Window *first = m_ui->Windows->window(0))
+        connectWindow(first);
+    return read ? JobRead::Whole : JobRead::NotAJob;
 }
 
 void Framor::loadJob(bool)
@@ -470,10 +487,14 @@ void Framor::loadAtStartup()
             QStringLiteral("Do you want to recover from a TempFile?\nA temp file can be from a "
                            "crash or saving problems (internet down)"),
             QMessageBox::Yes | QMessageBox::No);
+        // No answer (a signal ended the box): the file may hold the only copy of that work, so
+        // it stays as it is and nothing replaces it.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
         if (answer == QMessageBox::Yes) {
             QByteArray text;
             if (m_session->readRecoveryFile(&text)) {
-                m_session->setLoadCounts(readJobInto(text, true));
+                m_session->setLoadCounts(readJobInto(text, true) == JobRead::Whole);
                 return;
             }
             Messages::warning(nullptr, QStringLiteral("Error"),
@@ -483,8 +504,8 @@ void Framor::loadAtStartup()
     }
     QByteArray text;
     const bool whole = showResult(m_session->fetchJob(&text));
-    const bool read = readJobInto(text, true);
-    showResult(m_session->jobLoaded(text, whole && read));
+    const JobRead read = readJobInto(text, true);
+    showResult(m_session->jobLoaded(text, whole && read == JobRead::Whole));
 }
 
 void Framor::loadJob()
@@ -516,7 +537,9 @@ void Framor::importJob(const QString &path)
         return;
     }
     m_session->beginLoad();
-    readJobInto(text, false);
+    // Cut short by a close: what stands in the tabs is no whole job, and is not saved.
+    if (readJobInto(text, false) == JobRead::Stopped)
+        m_session->setLoadCounts(false);
     QGuiApplication::restoreOverrideCursor();
     m_session->endLoad();
 }
@@ -538,16 +561,32 @@ bool Framor::saveJob()
 {
     if (jobBusy() || !currentJob())
         return false;
+    JobSave save(m_session->saveAccess());
+    const auto showSaved = [](const JobSave::Outcome &outcome) {
+        return showResult({outcome.kind == JobSave::Outcome::Kind::Saved, outcome.boxes});
+    };
     if (!m_session->loadCounts())
-        return showResult(m_session->saveJob());
+        return showSaved(save.run());
     // The boxes of the save come before a close asked for meanwhile.
     const JobSession::WaitScope scope(m_session);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const JobSession::Result saved = m_session->saveJob();
+    JobSave::Outcome outcome = save.run();
+    while (outcome.kind == JobSave::Outcome::Kind::Question) {
+        // The user answers with nothing of the save in the way; the save goes on from the
+        // answer, and a box that ends without one (the program ending) sends nothing more.
+        if (m_saveNotice)
+            m_saveNotice->hide();
+        QGuiApplication::restoreOverrideCursor();
+        const Messages::Box question = outcome.boxes.takeLast();
+        showResult({true, outcome.boxes});
+        const QMessageBox::StandardButton answer = Messages::show(question);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        outcome = save.answer(answer);
+    }
     if (m_saveNotice)
         m_saveNotice->hide();
     QGuiApplication::restoreOverrideCursor();
-    return showResult(saved);
+    return showSaved(outcome);
 }
 
 // --- timer and closing -----------------------------------------------------------------------
@@ -626,6 +665,7 @@ void Framor::fitIntoScreen()
 
 void Framor::closeEvent(QCloseEvent *event)
 {
+    // Closing already, or ending on a signal: nothing more to ask or to do.
     if (m_session->isClosing()) {
         acceptClose(event);
         return;
@@ -647,7 +687,8 @@ void Framor::closeEvent(QCloseEvent *event)
         Messages::question(nullptr, QStringLiteral("Close and Save"),
                            QStringLiteral("Do you wish to save Job?\n(Cancel keeps job open)"),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) {
+    // Cancel, or no answer at all (a signal ended the box): the job stays open as it was.
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
         event->ignore();
         return;
     }
@@ -672,9 +713,14 @@ void Framor::closeApp(CloseMode mode)
 {
     bool saveFailed = false;
     if (mode == CloseMode::AskToSave) {
-        if (Messages::question(nullptr, QStringLiteral("Save Job"),
+        const QMessageBox::StandardButton answer =
+            Messages::question(nullptr, QStringLiteral("Save Job"),
                                QStringLiteral("Do you want to Save job on server"),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                               QMessageBox::Yes | QMessageBox::No);
+        // No answer: the session is not ended either.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return;
+        if (answer == QMessageBox::Yes)
             saveFailed = !saveJob();
     } else if (mode == CloseMode::Save) {
         saveFailed = !saveJob();

@@ -200,7 +200,10 @@ private:
     void setUpPalettes();
 
     void loadAtStartup();
-    bool readJobInto(const QByteArray &text, bool refreshPalettes);
+    // How a read of a job file into the tabs ended: whole, not a job file (after its box), or
+    // stopped by a close.
+    enum class JobRead { Whole, NotAJob, Stopped };
+    JobRead readJobInto(const QByteArray &text, bool refreshPalettes);
     void showSaveNotice(const QString &text);
     // No larger than the available area of its screen, and within it.
     void fitIntoScreen();

@@ -53,8 +53,8 @@ void registerProgramItemKinds()
     const auto drop = [](const char *name, ItemFactory::DropStep step) {
         ItemFactory::registerDropStep(QString::fromLatin1(name), std::move(step));
     };
-    drop("HMullion", {&MemberDrop::createHMullion, {}, {}});
-    drop("VMullion", {&MemberDrop::createVMullion, {}, {}});
+    drop("HMullion", {&MemberDrop::createHMullion, {}, &MemberDrop::acceptsMemberAt});
+    drop("VMullion", {&MemberDrop::createVMullion, {}, &MemberDrop::acceptsMemberAt});
     drop("HGridLine", {&MemberDrop::createHGridLine, {}, {}});
     drop("VGridLine", {&MemberDrop::createVGridLine, {}, {}});
     drop("Glass", {[](Window *window, const QString &type, const QString &detail,

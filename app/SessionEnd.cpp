@@ -2,6 +2,7 @@
 
 #include "app/Framor.h"
 #include "core/Logging.h"
+#include "core/ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,6 +86,9 @@ void SessionEnd::signalled()
     qCInfo(lcShell) << "ending on signal" << int(byte);
     keepEdits();
     m_ending = true;
+    // Whatever runs now (a question, a save's wait) gives up, asks and sends nothing more, and
+    // every event loop ends.
+    ProgramEnd::begin();
     QCoreApplication::exit(0);
 }
 

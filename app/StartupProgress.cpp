@@ -5,6 +5,9 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 StartupProgress::StartupProgress(QWidget *owner)
     : m_owner(owner)
 {
@@ -43,6 +46,22 @@ void StartupProgress::advance(int step)
     // A value past the end is not taken: the bar stays where it was.
     if (m_bar)
         m_bar->setValue(m_bar->value() + step);
+}
+
+void StartupProgress::showLoad(double done)
+{
+    if (!m_bar)
+        return;
+    if (m_loadFrom < 0) {
+        m_loadFrom = m_bar->value();
+        // The main window came up over it meanwhile; the load is watched here.
+        m_bar->raise();
+    }
+    const int value =
+        m_loadFrom +
+        int(std::lround(std::clamp(done, 0.0, 1.0) * (m_bar->maximum() - m_loadFrom)));
+    if (value > m_bar->value())
+        m_bar->setValue(value);
 }
 
 void StartupProgress::finish()

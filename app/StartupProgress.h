@@ -18,6 +18,8 @@ public:
     // The wait cursor and the progress window at its first step.
     void show();
     void advance(int step);
+    // How far the job load has come (0 to 1), over what is left of the bar when it begins.
+    void showLoad(double done);
     // The progress window and the wait cursor go.
     void finish();
     // The progress window, or null when start-up never got that far or it has gone.
@@ -27,4 +29,5 @@ private:
     QWidget *m_owner;
     QPointer<QProgressBar> m_bar;
     bool m_cursor = false;
+    int m_loadFrom = -1;
 };

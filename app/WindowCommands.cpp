@@ -61,6 +61,8 @@ Window *WindowCommands::copyWindow(Window *window)
     const QString xml = source->toXml();
 
     WindowCopyUI dialog;
+    // Asked while the dialog is open, so that the user changes the name rather than start again.
+    dialog.setNameCheck([this](const QString &name) { return nameFree(name); });
     if (Dialogs::exec(&dialog) != QDialog::Accepted || !source)
         return nullptr;
     const QString name = dialog.windowName();

@@ -17,3 +17,18 @@ QString WindowCopyUI::windowName() const
 {
     return ui->lineEdit->text();
 }
+
+void WindowCopyUI::setNameCheck(std::function<bool(const QString &)> check)
+{
+    m_nameCheck = std::move(check);
+}
+
+void WindowCopyUI::accept()
+{
+    if (m_nameCheck && !m_nameCheck(windowName())) {
+        ui->lineEdit->setFocus();
+        ui->lineEdit->selectAll();
+        return;
+    }
+    QDialog::accept();
+}

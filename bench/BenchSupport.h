@@ -157,9 +157,11 @@ private:
     bool m_started = false;
 };
 
-inline void printRatio(double ratio)
+// The benchmark's last two lines: the figure its ratio must stay within, then the ratio
+// (scripts/bench reads them for its table).
+inline void printRatio(double ratio, double figure)
 {
-    std::printf("ratio: %.3f\n", ratio);
+    std::printf("figure: %g\nratio: %.3f\n", figure, ratio);
     std::fflush(stdout);
 }
 

@@ -78,6 +78,6 @@ int main(int argc, char **argv)
         std::printf("%4d bays, %4d members, %4d measurements: %8.2f ms, %.4f ms per member\n",
                     bays[i], members[i], measurements[i], ms, perMember[i]);
     }
-    Bench::printRatio(perMember[2] / perMember[0]);
+    Bench::printRatio(perMember[2] / perMember[0], 1.5);
     return 0;
 }

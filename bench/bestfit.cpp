@@ -55,6 +55,6 @@ int main(int argc, char **argv)
     const double best = times[1];
     std::printf("Biggest First: %d bars in %.2f ms\nBest Fit:      %d bars in %.2f ms\n",
                 biggestBars, biggest, bestBars, best);
-    Bench::printRatio(best / biggest);
+    Bench::printRatio(best / biggest, 20);
     return 0;
 }

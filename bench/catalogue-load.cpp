@@ -162,6 +162,6 @@ int main(int argc, char **argv)
     const double baseline = best[1];
     std::printf("%d lines: from the cache into Material %.1f ms, sqlite3 tool %.1f ms\n", Lines,
                 ours, baseline);
-    Bench::printRatio(ours / baseline);
+    Bench::printRatio(ours / baseline, 2);
     return 0;
 }

@@ -82,6 +82,6 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         worst = std::max(worst, ratio);
     }
-    Bench::printRatio(worst);
+    Bench::printRatio(worst, 1.3);
     return 0;
 }

@@ -51,6 +51,6 @@ int main(int argc, char **argv)
     }
     std::printf("%d pieces in 20 runs: %ld bars, at least %ld; %.1f ms a run\n", pieces, bars,
                 bound, optimiseNs / 20e6);
-    Bench::printRatio(double(bars) / double(bound));
+    Bench::printRatio(double(bars) / double(bound), 1.03);
     return 0;
 }

@@ -65,6 +65,6 @@ int main(int argc, char **argv)
         std::printf("%4lld panes: %8.2f ms, %.4f ms per pane\n", qlonglong(panes[i].size()), ms,
                     perPane[i]);
     }
-    Bench::printRatio(perPane[2] / perPane[0]);
+    Bench::printRatio(perPane[2] / perPane[0], 1.2);
     return 0;
 }

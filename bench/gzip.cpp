@@ -322,6 +322,6 @@ int main(int argc, char **argv)
                 gzipCompressTime, compressRatio);
     std::printf("decompress: ours %.1f ms, gzip -dc %.1f ms, ratio %.3f\n", oursDecompress,
                 gzipDecompressTime, decompressRatio);
-    std::printf("ratio: %.3f\n", std::max(compressRatio, decompressRatio));
+    Bench::printRatio(std::max(compressRatio, decompressRatio), 1.3);
     return 0;
 }

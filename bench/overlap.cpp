@@ -78,6 +78,6 @@ int main(int argc, char **argv)
     const std::vector<double> best = Bench::interleavedBest(5, sides);
     std::printf("%d jambs: overlapping %.1f ms (%d items), spread %.1f ms (%d items)\n", jambs,
                 best[0], items[0], best[1], items[1]);
-    Bench::printRatio(best[0] / best[1]);
+    Bench::printRatio(best[0] / best[1], 2);
     return 0;
 }

@@ -45,6 +45,6 @@ int main(int argc, char **argv)
         perMember[i] = ms / members[i];
         std::printf("%4d members: %8.2f ms, %.4f ms per member\n", members[i], ms, perMember[i]);
     }
-    Bench::printRatio(perMember[2] / perMember[0]);
+    Bench::printRatio(perMember[2] / perMember[0], 1.2);
     return 0;
 }

@@ -115,6 +115,6 @@ int main(int argc, char **argv)
                 "replay %.1f ms\n",
                 qlonglong(panes.size()), rows, statements.size(), qlonglong(prepared.size()),
                 best[0], best[1]);
-    Bench::printRatio(best[0] / best[1]);
+    Bench::printRatio(best[0] / best[1], 1.5);
     return 0;
 }

@@ -46,6 +46,7 @@ int main(int argc, char **argv)
     for (const Size &size : sizes)
         std::printf("%5d members: rebuild %8.2f ms, %.4f ms per member\n", size.members, size.best,
                     size.best / size.members);
-    Bench::printRatio((sizes[1].best / sizes[1].members) / (sizes[0].best / sizes[0].members));
+    Bench::printRatio((sizes[1].best / sizes[1].members) / (sizes[0].best / sizes[0].members),
+                      1.3);
     return 0;
 }

@@ -36,6 +36,6 @@ int main(int argc, char **argv)
     }
     std::printf("%d members (%d items): parse %.2f ms, rebuild %.2f ms\n", members, items, parse,
                 rebuild);
-    Bench::printRatio(rebuild / parse);
+    Bench::printRatio(rebuild / parse, 2);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/WindowSet.h"
 #include "service/Gzip.h"
 #include "service/HttpsSender.h"
+#include "service/JobSave.h"
 #include "service/JobWriter.h"
 #include "service/PostHeader.h"
 #include "service/RequestWait.h"
@@ -96,14 +97,7 @@ int main(int argc, char **argv)
     QByteArray gzip;
     const auto plainExchange = [&] {
         gzip = gzipCompress(text);
-        PostHeader upload(QStringLiteral("/putgzJob.php"));
-        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-        upload.addValue(QStringLiteral("Host"), sessionHost());
-        upload.setBoundary(PostHeader::standardBoundary());
-        upload.addField(QStringLiteral("jid"), reference);
-        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-        upload.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-        upload.finish(true);
+        const PostHeader upload = JobSave::uploadRequest(reference, gzip);
         bool ok = false;
         sendHttpsRequest(upload, &ok);
         QNetworkReply *reply = nullptr;
@@ -133,7 +127,7 @@ int main(int argc, char **argv)
     std::printf("%d windows, %lld text bytes, %lld gzip bytes: save and verify %.1f ms, gzip, "
                 "upload, download, gunzip and compare %.1f ms\n",
                 Windows, qlonglong(text.size()), qlonglong(gzip.size()), save, baseline);
-    Bench::printRatio(save / baseline);
+    Bench::printRatio(save / baseline, 1.5);
     // Closing releases the lock; no one is asked.
     Messages::setHandler([](const Messages::Box &) { return QMessageBox::No; });
     framor.close();

@@ -117,7 +117,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the last step undone is not the window before it\n");
         return 1;
     }
-    std::printf("figure: 1\n");
-    Bench::printRatio(megabytes(whole) / 500.0);
+    Bench::printRatio(megabytes(whole) / 500.0, 1.0);
     return 0;
 }

@@ -195,6 +195,6 @@ int main(int argc, char **argv)
                 requests, bytes / 1024.0, sendPhase, prebuilt, sendPhase / requests);
     std::printf("one TLS connection per request (the server closes after each reply); TLS "
                 "session resumption in the sender would cut the time per request\n");
-    Bench::printRatio(sendPhase / prebuilt);
+    Bench::printRatio(sendPhase / prebuilt, 1.2);
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "core/CheckedFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
 #include <mutex>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,26 +48,37 @@ qint64 allowedChunk(qint64 limit, qint64 done, qint64 wanted)
 } // namespace
 
 bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *error,
-                      FileAccess access)
+                      FileAccess access, QString *reason)
 {
-    const auto fail = [error](const QString &text) {
+    const auto fail = [error, reason](const QString &text, const QString &why) {
         if (error)
             *error = text;
+        if (reason)
+            *reason = why;
         return false;
     };
     if (path.isEmpty())
-        return fail(QStringLiteral("No file name given."));
+        return fail(QStringLiteral("No file name given."), QStringLiteral("no file name given"));
+    // QSaveFile writes to a link's target: a link (or a pipe, a device) under a private file's
+    // name goes first, and the new file takes its place. A folder there is not removed.
+    struct stat status = {};
+    const QByteArray name = QFile::encodeName(path);
+    if (access == FileAccess::OwnerOnly && ::lstat(name.constData(), &status) == 0 &&
+        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && ::unlink(name.constData()) != 0)
+        return fail(QStringLiteral("Cannot remove %1, which is not a file of its own: %2")
+                        .arg(path, qt_error_string(errno)),
+                    qt_error_string(errno));
 
     // Unbuffered: a write that the system takes only in part (a full disk, a size limit) is
     // seen here. Through a buffer it would fail unseen, and commit() would put the cut-short
     // file in place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(
-            QStringLiteral("Cannot open %1 for writing: %2").arg(path, file.errorString()));
-    const auto cancel = [&](const QString &reason) {
+        return fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file.errorString()),
+                    file.errorString());
+    const auto cancel = [&](const QString &why) {
         file.cancelWriting();
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path, why), why);
     };
     if (access == FileAccess::OwnerOnly &&
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -87,7 +101,8 @@ bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *err
     if (::fsync(file.handle()) != 0 && errno != EINVAL)
         return cancel(qt_error_string(errno));
     if (!file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()),
+                    file.errorString());
     return true;
 }
 

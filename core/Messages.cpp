@@ -1,6 +1,14 @@
 #include "core/Messages.h"
 
+#include "core/Logging.h"
+#include "core/ProgramEnd.h"
+
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace Messages {
 namespace {
@@ -26,9 +34,30 @@ QMessageBox::Icon iconOf(Kind kind)
     return QMessageBox::NoIcon;
 }
 
+// A message box is as wide as its text needs, and the window manager cuts a longer title short
+// ("Cannot d...me Names"): room for the whole title, in the bold face title bars often use,
+// and for the bar's icon, its three buttons and their spacing (each about a bar's height, and
+// the bar's own font often a little larger).
+void makeRoomForTitle(QMessageBox *message)
+{
+    auto *grid = qobject_cast<QGridLayout *>(message->layout());
+    if (!grid || message->windowTitle().isEmpty())
+        return;
+    QFont bold = message->font();
+    bold.setBold(true);
+    const int bar = message->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, message);
+    const QMargins margins = grid->contentsMargins();
+    const int width = QFontMetrics(bold).horizontalAdvance(message->windowTitle()) + 8 * bar -
+                      margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QMessageBox::StandardButton showNamed(const Box &box)
 {
     QMessageBox message(iconOf(box.kind), box.title, box.text, QMessageBox::NoButton, box.parent);
+    message.setTextFormat(box.textFormat);
+    makeRoomForTitle(&message);
     QList<QAbstractButton *> buttons;
     for (const QString &text : box.buttonTexts)
         buttons << message.addButton(text, QMessageBox::AcceptRole);
@@ -38,25 +67,6 @@ QMessageBox::StandardButton showNamed(const Box &box)
     message.exec();
     const int pressed = int(buttons.indexOf(message.clickedButton()));
     return pressed < 0 ? QMessageBox::NoButton : namedButton(pressed);
-}
-
-QMessageBox::StandardButton showStandard(const Box &box)
-{
-    switch (box.kind) {
-    case Kind::Information:
-        return QMessageBox::information(box.parent, box.title, box.text, box.buttons,
-                                        box.defaultButton);
-    case Kind::Warning:
-        return QMessageBox::warning(box.parent, box.title, box.text, box.buttons,
-                                    box.defaultButton);
-    case Kind::Critical:
-        return QMessageBox::critical(box.parent, box.title, box.text, box.buttons,
-                                     box.defaultButton);
-    case Kind::Question:
-        return QMessageBox::question(box.parent, box.title, box.text, box.buttons,
-                                     box.defaultButton);
-    }
-    return QMessageBox::NoButton;
 }
 
 QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &title,
@@ -77,29 +87,30 @@ QMessageBox::StandardButton make(Kind kind, QWidget *parent, const QString &titl
 
 QMessageBox::StandardButton show(const Box &box)
 {
+    // No one answers now, and nothing may be taken for an answer.
+    if (ProgramEnd::begun()) {
+        qCInfo(lcShell).noquote() << "not shown, the program is ending:" << box.title << "/"
+                                  << box.text;
+        return QMessageBox::NoButton;
+    }
     if (const Handler &handler = currentHandler())
         return handler(box);
     if (!box.buttonTexts.isEmpty())
         return showNamed(box);
-    if (box.textFormat == Qt::AutoText)
-        return showStandard(box);
     QMessageBox message(iconOf(box.kind), box.title, box.text, box.buttons, box.parent);
     message.setTextFormat(box.textFormat);
+    makeRoomForTitle(&message);
     if (box.defaultButton != QMessageBox::NoButton)
         message.setDefaultButton(box.defaultButton);
-    return static_cast<QMessageBox::StandardButton>(message.exec());
+    // As the toolkit's own boxes answer: a box closed without a button is cancelled.
+    const int answer = message.exec();
+    return answer == -1 ? QMessageBox::Cancel : static_cast<QMessageBox::StandardButton>(answer);
 }
 
 QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
                                          const QString &text)
 {
-    Box box;
-    box.kind = Kind::Warning;
-    box.parent = parent;
-    box.title = title;
-    box.text = text;
-    box.textFormat = Qt::PlainText;
-    return show(box);
+    return warning(parent, title, text);
 }
 
 Handler setHandler(Handler handler)
@@ -156,18 +167,32 @@ int namedIndex(QMessageBox::StandardButton button)
 int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
            const QStringList &buttonTexts, int defaultIndex)
 {
+    Box box = makeChoice(kind, title, text, buttonTexts, defaultIndex);
+    box.parent = parent;
+    const int index = namedIndex(show(box));
+    return index < buttonTexts.size() ? index : -1;
+}
+
+Box makeBox(Kind kind, const QString &title, const QString &text, Qt::TextFormat format)
+{
     Box box;
     box.kind = kind;
-    box.parent = parent;
     box.title = title;
     box.text = text;
+    box.textFormat = format;
+    return box;
+}
+
+Box makeChoice(Kind kind, const QString &title, const QString &text,
+               const QStringList &buttonTexts, int defaultIndex)
+{
+    Box box = makeBox(kind, title, text);
     box.buttons = QMessageBox::NoButton;
     for (int i = 0; i < buttonTexts.size(); ++i)
         box.buttons |= namedButton(i);
     box.defaultButton = defaultIndex >= 0 ? namedButton(defaultIndex) : QMessageBox::NoButton;
     box.buttonTexts = buttonTexts;
-    const int index = namedIndex(show(box));
-    return index < buttonTexts.size() ? index : -1;
+    return box;
 }
 
 QMessageBox::StandardButton defaultAnswer(const Box &box)
@@ -204,11 +229,27 @@ QString kindName(Kind kind)
 
 QString excerpt(const QString &value)
 {
-    if (value.size() <= ExcerptLength)
+    const auto isLineEnd = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+               c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    qsizetype cut = std::min(value.size(), ExcerptLength);
+    int lines = 1;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (!isLineEnd(value.at(i)))
+            continue;
+        if (++lines > ExcerptLines) {
+            cut = i;
+            break;
+        }
+        // CR LF ends one line.
+        if (value.at(i) == u'\r' && i + 1 < value.size() && value.at(i + 1) == u'\n')
+            ++i;
+    }
+    if (cut == value.size())
         return value;
-    qsizetype cut = ExcerptLength;
     // Never half of a surrogate pair.
-    if (value.at(cut - 1).isHighSurrogate())
+    if (cut > 0 && value.at(cut - 1).isHighSurrogate())
         --cut;
     return value.left(cut) + QChar(0x2026);
 }

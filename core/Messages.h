@@ -22,8 +22,9 @@ struct Box
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    // Text that quotes a server or a file is shown as plain text, never as markup.
-    Qt::TextFormat textFormat = Qt::AutoText;
+    // Boxes quote servers, files and the catalogue: their text is shown as it is, never read
+    // as markup.
+    Qt::TextFormat textFormat = Qt::PlainText;
     // Buttons named by their texts (see choose()); `buttons` then holds namedButton(i) for each.
     QStringList buttonTexts;
 };
@@ -50,10 +51,12 @@ question(QWidget *parent, const QString &title, const QString &text,
          QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// A box as it is given, with its text format.
+// A box as it is given, with its text format. NoButton when it ended without a button
+// pressed (a signal ended its event loop) or was not shown because the program is ending: that
+// is no answer, and the caller changes nothing for it.
 QMessageBox::StandardButton show(const Box &box);
 
-// A warning whose text is shown as plain text.
+// A warning; as every box, its text is shown as plain text.
 QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
                                          const QString &text);
 // The button that stands for the i-th named button of a box, and back (-1 for another).
@@ -65,15 +68,23 @@ int namedIndex(QMessageBox::StandardButton button);
 int choose(Kind kind, QWidget *parent, const QString &title, const QString &text,
            const QStringList &buttonTexts, int defaultIndex);
 
+// A box with an OK button, to show later.
+Box makeBox(Kind kind, const QString &title, const QString &text,
+            Qt::TextFormat format = Qt::PlainText);
+// The box choose() shows, to show later: its answer is namedButton(i) for the i-th text.
+Box makeChoice(Kind kind, const QString &title, const QString &text,
+               const QStringList &buttonTexts, int defaultIndex);
+
 // The answer a user gets by pressing Enter: the default button, else the first accepting one.
 QMessageBox::StandardButton defaultAnswer(const Box &box);
 
 QString kindName(Kind kind);
 
 // What a box quotes of a value from a server, a file or the catalogue: the value, or its first
-// ExcerptLength characters and an ellipsis. Such a value can be megabytes long, and a box lays
-// out its whole text before it shows.
+// ExcerptLines lines and ExcerptLength characters and an ellipsis. Such a value can be
+// megabytes long, or thousands of lines, and a box lays out its whole text before it shows.
 constexpr qsizetype ExcerptLength = 200;
+constexpr int ExcerptLines = 5;
 QString excerpt(const QString &value);
 
 } // namespace Messages

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,26 @@ QString privateDirectory(QString *error)
     return info.absoluteFilePath();
 }
 
+bool openPrivateFile(const QString &path, QFile *file)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // Checked again on what was opened, in case the name was given to something else meanwhile;
+    // the open itself neither follows a link nor waits.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
 bool makePrivatePath(const QString &path, QString *error)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
@@ -89,7 +111,10 @@ bool makePrivatePath(const QString &path, QString *error)
     return true;
 }
 
-QString safeFileName(const QString &name)
+namespace {
+
+// Separators, control characters and ".." made harmless; never empty.
+QString harmlessName(const QString &name)
 {
     QString safe;
     safe.reserve(name.size());
@@ -104,16 +129,38 @@ QString safeFileName(const QString &name)
         safe[0] = QLatin1Char('_');
     if (safe.isEmpty())
         safe = QStringLiteral("_");
-
-    if (safe.toUtf8().size() > maxNameBytes) {
-        const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
-        const QString suffix = dot > 0 && safe.size() - dot <= 16 ? safe.mid(dot) : QString();
-        QString base = safe.left(safe.size() - suffix.size());
-        while (!base.isEmpty() && (base + suffix).toUtf8().size() > maxNameBytes)
-            base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
-        safe = base + suffix;
-    }
     return safe;
+}
+
+// The longest start of `base` that with `suffix` takes at most maxNameBytes bytes.
+QString shortened(QString base, const QString &suffix)
+{
+    // No character takes less than a byte: an id of megabytes is cut at once.
+    if (base.size() > maxNameBytes) {
+        base.truncate(maxNameBytes);
+        if (base.at(base.size() - 1).isHighSurrogate())
+            base.chop(1);
+    }
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > maxNameBytes)
+        base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return base;
+}
+
+} // namespace
+
+QString safeFileName(const QString &name)
+{
+    const QString safe = harmlessName(name);
+    if (safe.toUtf8().size() <= maxNameBytes)
+        return safe;
+    const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
+    const QString suffix = dot > 0 && safe.size() - dot <= 16 ? safe.mid(dot) : QString();
+    return shortened(safe.left(safe.size() - suffix.size()), suffix) + suffix;
+}
+
+QString safeFileName(const QString &name, const QString &suffix)
+{
+    return shortened(harmlessName(name), suffix) + suffix;
 }
 
 QString encodedFileName(const QString &name)

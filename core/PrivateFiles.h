@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 // Files that are the user's alone (cached catalogues, the crash file, report PDFs) live in
 // one directory that only the user can enter, under their names made safe.
 
@@ -15,10 +17,18 @@ QString privateDirectory(QString *error = nullptr);
 // `error`, when one cannot be made.
 bool makePrivatePath(const QString &path, QString *error = nullptr);
 
+// Opens a private file for reading only when it is a regular file of its own: not a link (never
+// read through), nor a pipe or a device, whose open may wait or whose reading may never end.
+// False when it is missing or something else stands there.
+bool openPrivateFile(const QString &path, QFile *file);
+
 // A file name that stays inside the directory it is put in: separators, control characters
 // and ".." become '_', as does a leading dot; an empty name becomes "_" and an overlong one
 // is shortened (keeping a short extension). Ordinary names come back unchanged.
 QString safeFileName(const QString &name);
+// The same with `suffix` (ours, such as "-2.pdf") added: the name is shortened first, so that
+// the whole stays within a file name's length.
+QString safeFileName(const QString &name, const QString &suffix);
 
 // A file name (or settings key part) that is also one-to-one: '%', separators, control
 // characters, a leading dot and runs of dots are percent-encoded, so two names never share a

@@ -1,5 +1,7 @@
 #include "core/WaitProgress.h"
 
+#include "core/ProgramEnd.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -125,7 +127,7 @@ bool WaitProgress::runUntil(const std::function<bool()> &done, QDeadlineTimer de
     QTimer slice;
     slice.setSingleShot(true);
     while (!done()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || ProgramEnd::begun())
             return false;
         const qint64 left = deadline.remainingTime();
         slice.start(int(left < 0 ? sliceMs : qBound(qint64(1), left, qint64(sliceMs))));

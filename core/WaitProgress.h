@@ -19,7 +19,8 @@ public:
     WaitProgress(const WaitProgress &) = delete;
     WaitProgress &operator=(const WaitProgress &) = delete;
 
-    // Runs events in short slices until done() or the deadline; true when done() came.
+    // Runs events in short slices until done(), the deadline or the end of the program; true
+    // when done() came.
     // User input is held back until the modal dialog is up to keep it from the windows behind.
     static bool runUntil(const std::function<bool()> &done,
                          QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));

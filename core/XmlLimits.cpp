@@ -1,6 +1,7 @@
 #include "core/XmlLimits.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 XmlLimits::XmlLimits(int maxDepth, qint64 maxSize)
@@ -22,6 +23,14 @@ bool XmlLimits::check(const QString &text)
     if (!checkSize(text.size(), "characters"))
         return false;
     QXmlStreamReader reader(text);
+    return checkDepth(&reader);
+}
+
+bool XmlLimits::check(QIODevice *device)
+{
+    if (!checkSize(device->size() - device->pos(), "bytes"))
+        return false;
+    QXmlStreamReader reader(device);
     return checkDepth(&reader);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QByteArray;
+class QIODevice;
 class QXmlStreamReader;
 
 // Limits a document is held to before it is parsed into a DOM. The DOM copies, writes and
@@ -22,6 +23,8 @@ public:
     // as it goes: the parser that follows reports its fault in its own words.
     bool check(const QByteArray &bytes);
     bool check(const QString &text);
+    // The document an open device gives from where it stands, read as the bytes are.
+    bool check(QIODevice *device);
 
     // Why the last check failed, and where (line and column as the XML reader counts them).
     QString errorString() const { return m_error; }

@@ -19,6 +19,7 @@
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "scene/MeasureWidget.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 
 #include "ui_CalcParts.h"
@@ -300,7 +301,11 @@ void CalcParts::on_collectBtn_clicked()
 
     m_runWindows.clear();
     bool cancelled = false;
-    for (int i = 0; i < m_windows.size(); ++i) {
+    // The windows' parts are one run, its failures told after it: a statement stopped at the
+    // time limit stops the rest and is one box, not one for each window or row.
+    Failures failures;
+    StatementRun run(failures);
+    for (int i = 0; i < m_windows.size() && !run.stopped(); ++i) {
         if (progress)
             progress->setValue(i);
         QApplication::processEvents();
@@ -312,10 +317,15 @@ void CalcParts::on_collectBtn_clicked()
         if (!window || !m_windowNames.contains(window->windowID()))
             continue;
         window->pushUndo(true);
-        window->partsList();
+        window->partsList(failures);
         m_runWindows.append(window);
     }
+    run.end();
     delete progress;
+    const QPointer<CalcParts> self(this);
+    failures.showWarnings(this);
+    if (!self)
+        return;
     if (cancelled) {
         m_aborted = true;
         return;

@@ -32,6 +32,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <future>
+#include <utility>
+
 namespace {
 
 const QString reportsType = QStringLiteral("Reports");
@@ -61,15 +64,17 @@ const QFileDevice::Permissions ownerOnly =
 
 // An empty folder for the owner alone, made or emptied; false when something else stands
 // there or it cannot be made.
-bool emptyOwnerFolder(const QString &path)
+bool emptyOwnerFolder(const QString &path, QString *reason)
 {
     const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        return false;
     QDir dir(path);
-    if (info.exists() && !dir.removeRecursively())
+    if (info.isSymLink() || (info.exists() && !info.isDir()) ||
+        (info.exists() && !dir.removeRecursively()) || !QDir().mkdir(path) ||
+        !QFile::setPermissions(path, ownerOnly)) {
+        *reason = QStringLiteral("the folder %1 cannot be made").arg(path);
         return false;
-    return QDir().mkdir(path) && QFile::setPermissions(path, ownerOnly);
+    }
+    return true;
 }
 
 // An id the server handed out: 1 to 18 digits, with at most one line break after them.
@@ -227,18 +232,18 @@ bool ReportView::createPdf(const QTextDocument *document, const QString &fileNam
     return true;
 }
 
-bool ReportView::writePdf(const QTextDocument *document, const QString &path, QString *error)
+bool ReportView::writePdf(const QTextDocument *document, const QString &path, QString *error,
+                          QString *reason)
 {
-    const auto failed = [error](const QString &text) {
+    const auto failed = [error, reason](const QString &text, const QString &why) {
         if (error)
             *error = text;
+        if (reason)
+            *reason = why;
         return false;
     };
     if (!document)
-        return failed(tr("There is no report to write."));
-    // QSaveFile writes through a link to its target; a link under the name goes first.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return failed(tr("Cannot replace the link %1.").arg(path));
+        return failed(tr("There is no report to write."), tr("there is no report"));
     // Made in memory and written whole: the PDF writer does not say when the disk fails it,
     // and a cut-short report must not be sent.
     QByteArray pdf;
@@ -255,10 +260,11 @@ bool ReportView::writePdf(const QTextDocument *document, const QString &path, QS
         report.print(&writer);
     }
     if (pdf.isEmpty())
-        return failed(tr("Nothing was written to %1.").arg(path));
+        return failed(tr("Nothing was written to %1.").arg(path), tr("nothing was written"));
     QString writeError;
-    if (!writeFileChecked(path, pdf, &writeError, FileAccess::OwnerOnly))
-        return failed(writeError);
+    QString why;
+    if (!writeFileChecked(path, pdf, &writeError, FileAccess::OwnerOnly, &why))
+        return failed(writeError, why);
     return true;
 }
 
@@ -272,12 +278,15 @@ QString ReportView::sendFolder(QString *error)
 
 QStringList ReportView::drawingNames(const QStringList &windowIds)
 {
+    // Shortened with room for what is added, so that the file name stays within its limit.
+    const auto named = [](const QString &id, const QString &tail) {
+        return safeFileName(id, tail + QStringLiteral(".pdf")).chopped(4);
+    };
     QStringList names;
     for (const QString &id : windowIds) {
-        const QString base = safeFileName(id);
-        QString name = base;
+        QString name = named(id, QString());
         for (int n = 2; names.contains(name); ++n)
-            name = base + QStringLiteral("-%1").arg(n);
+            name = named(id, QStringLiteral("-%1").arg(n));
         names.append(name);
     }
     return names;
@@ -305,6 +314,8 @@ bool ReportView::beginSend()
     m_pdfQueue.clear();
     m_types.clear();
     m_reportId.clear();
+    m_sendShown.invalidate();
+    m_stepsUnshown = 0;
 
     // Auto-reset and auto-close off: reaching a maximum must neither hide the dialog nor
     // forget a Cancel; the send itself closes it.
@@ -342,10 +353,13 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
 {
     const QString reportsFolder = folder + QLatin1Char('/') + reportsType;
     const QString drawingsFolder = folder + QLatin1Char('/') + drawingsType;
-    const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder) &&
-                             emptyOwnerFolder(reportsFolder) && emptyOwnerFolder(drawingsFolder);
-    const auto cannotWrite = [](const QString &name) {
-        Messages::warning(nullptr, tr("Creating Pdf Files"), tr("Cannot write %1").arg(Messages::excerpt(name)));
+    QString why = tr("there is no folder of the user's own");
+    const bool foldersMade = !folder.isEmpty() && emptyOwnerFolder(folder, &why) &&
+                             emptyOwnerFolder(reportsFolder, &why) &&
+                             emptyOwnerFolder(drawingsFolder, &why);
+    const auto cannotWrite = [](const QString &name, const QString &reason) {
+        Messages::warning(nullptr, tr("Creating Pdf Files"),
+                          tr("Cannot write %1: %2").arg(Messages::excerpt(name), reason));
         return Made::Failed;
     };
 
@@ -353,8 +367,8 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
         const QString name = QString::fromLatin1(entry.fileName);
         m_progress->setLabelText(QString::fromLatin1(entry.label));
         const QString path = reportsFolder + QLatin1Char('/') + name;
-        if (!foldersMade || !writePdf(document(entry.tab), path, nullptr))
-            return cannotWrite(name);
+        if (!foldersMade || !writePdf(document(entry.tab), path, nullptr, &why))
+            return cannotWrite(name, why);
         m_pdfQueue.append(new QFile(path, this));
         m_types.append(reportsType);
         advanceProgress();
@@ -381,9 +395,11 @@ ReportView::Made ReportView::makeReportSet(const QString &folder)
         const QString name = names.at(i) + QStringLiteral(".pdf");
         const QString path = drawingsFolder + QLatin1Char('/') + name;
         std::unique_ptr<QFile> drawing =
-            window->printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
-        if (!drawing || !drawing->rename(path))
-            return cannotWrite(name);
+            window->printToPdf(QPageSize(QPageSize::Letter), QPageLayout::Landscape, &why);
+        if (!drawing)
+            return cannotWrite(name, why);
+        if (!drawing->rename(path))
+            return cannotWrite(name, drawing->errorString());
         m_pdfQueue.append(new QFile(path, this));
         m_types.append(drawingsType);
         QCoreApplication::processEvents();
@@ -436,65 +452,77 @@ bool ReportView::requestReportId()
     return true;
 }
 
+void ReportView::showSending(const QString &fileName)
+{
+    if (!m_progress || (m_sendShown.isValid() && m_sendShown.elapsed() < sendShownMs))
+        return;
+    m_sendShown.start();
+    m_progress->setLabelText(fileName);
+    const int value = m_progress->value() + std::exchange(m_stepsUnshown, 0);
+    // A modal dialog runs the events itself when its value changes: a Cancel is taken there.
+    if (value != m_progress->value())
+        m_progress->setValue(value);
+    else
+        QCoreApplication::processEvents();
+}
+
 bool ReportView::sendReport()
 {
     if (m_pdfQueue.isEmpty())
         return false;
     QFile *file = m_pdfQueue.takeFirst();
     const QString type = m_types.isEmpty() ? reportsType : m_types.takeFirst();
-    QCoreApplication::processEvents();
     bool saved = false;
     QString why = tr("The file could not be read");
     if (!m_progress || !m_progress->wasCanceled()) {
         const QFileInfo info(file->fileName());
-        if (m_progress)
-            m_progress->setLabelText(info.fileName());
-        QCoreApplication::processEvents();
-        // A file that cannot be read is not sent: an upload without it could be "saved".
-        if (file->open(QIODevice::ReadOnly)) {
-            const QByteArray data = file->readAll();
-            const bool whole = file->error() == QFileDevice::NoError;
-            file->close();
-            if (whole) {
-                PostHeader upload(QStringLiteral("/uploader.php"));
-                upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-                upload.addValue(QStringLiteral("Host"), sessionHost());
-                upload.setBoundary(PostHeader::standardBoundary());
-                upload.addField(QStringLiteral("rid"), m_reportId);
-                upload.addField(QStringLiteral("rtype"), type);
-                upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-                upload.addFile(QStringLiteral("upload_file"), data, info.completeBaseName());
-                upload.finish(true);
-                bool ok = false;
-                HttpReply reply;
-                QByteArray answer;
-                {
-                    const WaitProgress progress(
-                        tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
-                    answer = sendHttpsRequest(upload, &ok, &reply);
-                }
-                if (reply.notConnected)
-                    Messages::warning(nullptr, QString(), reply.failure);
-                why = NetworkFailure::ofSent(ok, reply);
-                if (why.isEmpty() && answer != "1")
-                    why = tr("The server's answer is not \"1\"");
-                saved = why.isEmpty();
+        showSending(info.fileName());
+        PostHeader upload(QStringLiteral("/uploader.php"));
+        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
+        upload.addValue(QStringLiteral("Host"), sessionHost());
+        upload.setBoundary(PostHeader::standardBoundary());
+        upload.addField(QStringLiteral("rid"), m_reportId);
+        upload.addField(QStringLiteral("rtype"), type);
+        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        // A file that cannot be read is not sent: an upload without it could be "saved". It is
+        // read straight into the request.
+        if (upload.addFile(QStringLiteral("upload_file"), file, info.completeBaseName())) {
+            upload.finish(true);
+            bool ok = false;
+            HttpReply reply;
+            QByteArray answer;
+            {
+                const WaitProgress progress(
+                    tr("Sending %1 to %2\u2026").arg(info.fileName(), sessionHost()));
+                answer = sendHttpsRequest(upload, &ok, &reply);
             }
+            if (reply.notConnected)
+                Messages::warning(nullptr, QString(), reply.failure);
+            why = NetworkFailure::ofSent(ok, reply);
+            if (why.isEmpty() && answer != "1")
+                why = tr("The server's answer is not \"1\"");
+            saved = why.isEmpty();
         }
         if (!saved)
             Messages::plainWarning(
                 nullptr, sendTitle,
                 NetworkFailure::withReason(tr("Error returned saving report"), why));
     }
-    file->remove();
+    // A file just written and flushed to disk takes a large part of an upload's time to
+    // remove: a worker removes it while the next one goes (the end of the send waits for it).
+    m_removals.push_back(
+        std::async(std::launch::async, [path = file->fileName()] { return QFile::remove(path); }));
     delete file;
-    advanceProgress();
+    ++m_stepsUnshown;
     return saved;
 }
 
 void ReportView::endSend()
 {
     // Whatever was not sent goes too: no report set is left half way in the private folder.
+    for (std::future<bool> &removal : m_removals)
+        removal.wait();
+    m_removals.clear();
     for (QFile *file : std::as_const(m_pdfQueue)) {
         file->remove();
         delete file;

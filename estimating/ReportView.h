@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QProgressDialog;
@@ -95,7 +98,13 @@ private:
     // Ends a send: the queue's files go, the dialog closes.
     void endSend();
     void advanceProgress();
-    bool writePdf(const QTextDocument *document, const QString &path, QString *error);
+    // While the files go: the file and the count in the dialog, with one pass of events, at
+    // most every sendShownMs (a repaint for each file costs about as much as its upload).
+    void showSending(const QString &fileName);
+    static constexpr int sendShownMs = 100;
+    // `reason` (when given) gets why it failed, without the path.
+    bool writePdf(const QTextDocument *document, const QString &path, QString *error,
+                  QString *reason = nullptr);
     void setDocument(Tab tab, QTextDocument *document);
     // Prints what the tab shows, on Letter landscape, once the print dialog is accepted.
     void printTab(Tab tab);
@@ -108,4 +117,7 @@ private:
     QStringList m_types;
     QString m_reportId;
     std::unique_ptr<QProgressDialog> m_progress;
+    QElapsedTimer m_sendShown; // since the dialog last showed the send, invalid before
+    int m_stepsUnshown = 0;    // files sent since
+    std::vector<std::future<bool>> m_removals; // of the files sent
 };

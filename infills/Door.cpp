@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/NumberFormat.h"
 #include "core/PreparedQuery.h"
+#include "core/ProgramEnd.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
 #include "dxf/DXF_Item.h"
@@ -107,14 +108,23 @@ FrameItem *Door::createDropped(Window *window, const QString &, const QString &d
         return nullptr;
     // Found first, asked second: a door that is not under a head between two jambs goes
     // before its dialog opens.
+    const WindowState before = WindowState::of(window);
     auto *door = new Door(nullptr, window, scenePos, detail);
     if (!door->hasDoorOpening()) {
         delete door;
         return nullptr;
     }
-    door->place();
-    if (!door->hasDoorOpening()) {
+    const Placing placing = door->place();
+    if (placing == Placing::Unanswered || !door->hasDoorOpening()) {
         delete door;
+        // What the door moved before it asked goes back, as the Undo of a drop puts it.
+        if (placing == Placing::Unanswered) {
+            auto *putBack =
+                new WindowEdit_Command(window, QString(), before, WindowState::of(window));
+            const std::unique_ptr<QUndoCommand> owner(putBack);
+            if (!putBack->change().isEmpty())
+                putBack->undo();
+        }
         return nullptr;
     }
     return door;
@@ -141,7 +151,7 @@ bool Door::acceptsDoorAt(Window *window, const QString &, QPointF scenePos)
 
 bool Door::hasDoorOpening() const
 {
-    return m_topItem && m_leftItem && m_rightItem && !m_bottomItem;
+    return m_topItem && m_leftItem && m_rightItem && !m_closedBelow;
 }
 
 double Door::leftLeafWidth() const
@@ -151,14 +161,14 @@ double Door::leftLeafWidth() const
 
 // --- placing ---------------------------------------------------------------------------------
 
-bool Door::place()
+Door::Placing Door::place()
 {
     Window *w = window();
     if (!w || !hasDoorOpening())
-        return false;
+        return Placing::Cancelled;
     DoorSize dialog;
     if (Dialogs::exec(&dialog) != QDialog::Accepted)
-        return false;
+        return ProgramEnd::begun() ? Placing::Unanswered : Placing::Cancelled;
 
     const bool sized = !dialog.isFillIn();
     const auto fitHead = [&] {
@@ -183,6 +193,8 @@ bool Door::place()
             QStringLiteral("The Left and Right Jambs have different floor heights\n"
                            "Which Mullion is Correct?"),
             {Direction::left, Direction::right}, 0);
+        if (answer < 0)
+            return Placing::Unanswered;
         if (answer == 0) {
             // A jamb keeps what it holds within its length, and the door stands on this one:
             // the door steps up first.
@@ -212,11 +224,14 @@ bool Door::place()
         m_topItem->emitAll();
     w->checkItems();
     update();
-    return true;
+    return Placing::Placed;
 }
 
 bool Door::connect()
 {
+    // A member below the place the door is put at, before the door fills its opening, closes
+    // the opening: it is then no door's.
+    m_closedBelow = memberBelow() != nullptr;
     const bool all = Glass::connect();
     // The door stands on the right jamb's floor, so its height follows that jamb up and down.
     if (m_rightItem)
@@ -229,17 +244,24 @@ void Door::calcPos()
 {
     if (!m_topItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
         return;
+    const QRectF before(pos(), rect().size());
     prepareGeometryChange();
     const qreal w = m_rightItem->left() - m_leftItem->right();
     const qreal h = m_rightItem->bottom() - m_topItem->bottom();
     setRect(QRectF(0, 0, w, h));
     setPos(m_leftItem->right(), m_topItem->bottom());
     fitLabelFont();
+    announceChange(before);
 }
 
 void Door::fitLabelFont()
 {
     fitLabelFontTo({m_detail});
+}
+
+bool Door::placedByNeighbours() const
+{
+    return m_topItem && m_leftItem && m_rightItem;
 }
 
 // --- sizes -----------------------------------------------------------------------------------

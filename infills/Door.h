@@ -40,11 +40,15 @@ public:
     // painted.
     static int dxfSymbolType(int hinge);
 
-    // Top, left and right neighbours and none below: the only opening a door goes into.
+    // Top, left and right neighbours and no member below where it was put: the only opening
+    // a door goes into.
     bool hasDoorOpening() const;
-    // Size dialog, opening sized to the door, jambs levelled, height measured. False when the
-    // dialog was cancelled (the door then stays as it was found).
-    bool place();
+    // How place() ended: the door placed; its dialog cancelled (the door then stays as it was
+    // found); or a question or the dialog ended without the user's own answer (a signal, the
+    // session's end), for which nothing may change.
+    enum class Placing { Placed, Cancelled, Unanswered };
+    // Size dialog, opening sized to the door, jambs levelled, height measured.
+    Placing place();
 
     int hinge() const { return m_hinge; }
     int swingDir() const { return m_swingDir; }
@@ -80,6 +84,9 @@ public Q_SLOTS:
     void setDSize();
 
 protected:
+    // A door stands on the floor: a member below it is none of its neighbours.
+    bool takesBottomNeighbour() const override { return false; }
+    bool placedByNeighbours() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     void fillContextMenu(QMenu *menu) override;
@@ -96,4 +103,6 @@ private:
     int m_swingDir = 1;
     QString m_doorType = QStringLiteral("Generic");
     double m_doubleDoorSize = 0;
+    // A member stood below where the door was last put (connect()).
+    bool m_closedBelow = false;
 };

@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -101,35 +102,75 @@ void Glass::setWidth(qreal width)
     setRect(QRectF(r.topLeft(), QSizeF(width, r.height())));
 }
 
-bool Glass::connect()
+namespace {
+
+// A neighbour named in a file bounds the pane when its facing edge stands at the pane's edge:
+// within a hundredth of a millimetre, far below any figure shown, so that files written with
+// six significant digits still relink by name.
+constexpr qreal boundTolerance = 0.01;
+
+} // namespace
+
+const Glass::Side *Glass::sides()
 {
-    Window *w = window();
-    if (!w)
+    static const Side all[] = {{'d', HMullion::Type, &Glass::m_bottomItem, "Bottom"},
+                               {'u', HMullion::Type, &Glass::m_topItem, "Top"},
+                               {'l', VMullion::Type, &Glass::m_leftItem, "Left"},
+                               {'r', VMullion::Type, &Glass::m_rightItem, "Right"}};
+    return all;
+}
+
+bool Glass::bounds(const Side &side, const FrameItem *member) const
+{
+    if (!member || member == this || member->type() != side.type ||
+        member->isScheduledForDeletion())
         return false;
-    const QRectF sceneRect(pos(), rect().size());
-    struct Side
-    {
-        char direction;
-        int type;
-        QPointer<FrameItem> *slot;
-    };
-    const Side sides[] = {{'d', HMullion::Type, &m_bottomItem},
-                          {'u', HMullion::Type, &m_topItem},
-                          {'l', VMullion::Type, &m_leftItem},
-                          {'r', VMullion::Type, &m_rightItem}};
-    for (const Side &side : sides) {
-        FrameItem *found =
-            w->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect, this, {side.type});
-        // The same neighbour again keeps its place in the member's list.
-        if (!found || found == side.slot->data())
-            continue;
-        if (FrameItem *old = *side.slot) {
-            // Connections made from member pointers are not found by slot name.
-            QObject::disconnect(old, &FrameItem::xmoved, this, &Glass::calcPos);
-            QObject::disconnect(old, &FrameItem::ymoved, this, &Glass::calcPos);
-        }
-        setEnd(side.slot, found);
+    qreal gap = 0;
+    switch (side.direction) {
+    case 'd':
+        gap = member->top() - bottom();
+        break;
+    case 'u':
+        gap = member->bottom() - top();
+        break;
+    case 'l':
+        gap = member->right() - left();
+        break;
+    default:
+        gap = member->left() - right();
+        break;
     }
+    return std::abs(gap) <= boundTolerance;
+}
+
+FrameItem *Glass::neighbourByPlace(const Side &side) const
+{
+    const QRectF sceneRect(pos(), rect().size());
+    return window()->itemOfClassInDirection(QLatin1Char(side.direction), sceneRect,
+                                            const_cast<Glass *>(this), {side.type});
+}
+
+FrameItem *Glass::memberBelow() const
+{
+    return window() ? neighbourByPlace(sides()[0]) : nullptr;
+}
+
+void Glass::setNeighbour(const Side &side, FrameItem *member)
+{
+    QPointer<FrameItem> &slot = this->*side.slot;
+    // The same neighbour again keeps its place in the member's list.
+    if (member == slot.data())
+        return;
+    if (FrameItem *old = slot) {
+        // Connections made from member pointers are not found by slot name.
+        QObject::disconnect(old, &FrameItem::xmoved, this, &Glass::calcPos);
+        QObject::disconnect(old, &FrameItem::ymoved, this, &Glass::calcPos);
+    }
+    setEnd(&slot, member);
+}
+
+bool Glass::followNeighbours()
+{
     for (FrameItem *n : {m_bottomItem.data(), m_topItem.data()}) {
         if (n)
             QObject::connect(n, &FrameItem::ymoved, this, &Glass::calcPos, Qt::UniqueConnection);
@@ -142,10 +183,39 @@ bool Glass::connect()
     return m_topItem && m_bottomItem && m_leftItem && m_rightItem;
 }
 
+bool Glass::connect()
+{
+    if (!window())
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const Side &side = sides()[i];
+        if (side.direction == 'd' && !takesBottomNeighbour())
+            continue;
+        // Where nothing is found the pane keeps the neighbour it has.
+        if (FrameItem *found = neighbourByPlace(side))
+            setNeighbour(side, found);
+    }
+    return followNeighbours();
+}
+
+void Glass::relink(FrameItem *const named[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        const Side &side = sides()[i];
+        if (side.direction == 'd' && !takesBottomNeighbour())
+            continue;
+        // A name that bounds the pane is the neighbour the pane was written with; only where it
+        // does not (an older file's stale name, or none) is the neighbour found by place.
+        setNeighbour(side, bounds(side, named[i]) ? named[i] : neighbourByPlace(side));
+    }
+    followNeighbours();
+}
+
 void Glass::calcPos()
 {
     if (!m_topItem || !m_bottomItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
         return;
+    const QRectF before(pos(), rect().size());
     prepareGeometryChange();
     const qreal w = m_rightItem->left() - m_leftItem->right();
     const qreal h = m_bottomItem->top() - m_topItem->bottom();
@@ -154,6 +224,25 @@ void Glass::calcPos()
     // The marking again: a resize without a move changes the overlaps too.
     itemChange(ItemPositionChange, pos());
     fitLabelFont();
+    announceChange(before);
+}
+
+bool Glass::placedByNeighbours() const
+{
+    return m_topItem && m_bottomItem && m_leftItem && m_rightItem;
+}
+
+void Glass::moveTo(qreal x, qreal y)
+{
+    if (!placedByNeighbours())
+        FrameItem::moveTo(x, y);
+}
+
+void Glass::announceChange(const QRectF &before)
+{
+    // What measures the pane, or draws a line to it, follows it.
+    if (QRectF(pos(), rect().size()) != before)
+        emitAll();
 }
 
 void Glass::releaseNeighbours()
@@ -476,21 +565,25 @@ void Glass::takeStoredPlace()
 
 bool Glass::postProcessXML()
 {
-    const auto name = [this](const char *tag) {
-        return m_element.firstChildElement(QString::fromLatin1(tag)).text();
-    };
-    const QString left = name("Left");
-    const QString right = name("Right");
-    const QString top = name("Top");
-    const QString bottom = name("Bottom");
-    if (!window() || left.isEmpty())
+    Window *w = window();
+    if (!w)
         return true;
-    // The names only check that the neighbours still exist; connect() finds them by place.
-    for (const QString &n : {left, bottom, top, right}) {
-        if (!n.isEmpty() && !window()->topItemNamed(n))
+    QString names[4];
+    for (int i = 0; i < 4; ++i)
+        names[i] = m_element.firstChildElement(QString::fromLatin1(sides()[i].tag)).text();
+    const QString &left = names[2];
+    if (left.isEmpty())
+        return true;
+    // A name that finds no item leaves the pane unlinked, as it always has.
+    FrameItem *named[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (names[i].isEmpty())
+            continue;
+        named[i] = w->topItemNamed(names[i]);
+        if (!named[i])
             return true;
     }
-    connect();
+    relink(named);
     // Placed before its neighbours were known, it may have marked them as overlapping.
     markCollisions();
     return true;

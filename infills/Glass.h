@@ -131,6 +131,19 @@ protected Q_SLOTS:
 protected:
     // Add Row, as one step: each pane made is given to `made` (when set) as it is made.
     void fillRow(const std::function<void(Glass *)> &made);
+    // A pane fills an opening closed below by a member; a door stands on the floor instead.
+    virtual bool takesBottomNeighbour() const { return true; }
+    // True when the pane's members set its place and size (calcPos follows them).
+    virtual bool placedByNeighbours() const;
+    // A pane its members place stays where they put it: an Align or a spacing of it moves
+    // nothing. A pane without them moves as any item.
+    void moveTo(qreal x, qreal y) override;
+    // Announces the pane's place and size when they are not those of `before` (its scene
+    // rectangle).
+    void announceChange(const QRectF &before);
+    // The horizontal member nearest below the pane, as it stands; null when there is none.
+    FrameItem *memberBelow() const;
+
     // What a sized row adds to the pane's size toward each of its four neighbours.
     struct SizingOffsets
     {
@@ -167,6 +180,31 @@ protected:
     qreal m_fontSize = 75;
 
 private:
+    // One side of the opening: the direction it lies in, the kind of member that closes it,
+    // the neighbour that holds it and the element naming it in the window XML.
+    struct Side
+    {
+        char direction;
+        int type;
+        QPointer<FrameItem> Glass::*slot;
+        const char *tag;
+    };
+    // Bottom, top, left, right.
+    static const Side *sides();
+    // True when `member` closes the pane's opening on that side: a member of the side's kind
+    // whose facing edge stands at the pane's edge.
+    bool bounds(const Side &side, const FrameItem *member) const;
+    // The nearest member of the side's kind beyond the pane, as the pane stands.
+    FrameItem *neighbourByPlace(const Side &side) const;
+    void setNeighbour(const Side &side, FrameItem *member);
+    // Follows the neighbours' moves and fills the opening; true when all four are set.
+    bool followNeighbours();
+    // The neighbours a file names (bottom, top, left, right; null where none is named) where
+    // they bound the pane, the others found by place: the rule of a read. The pane's neighbours
+    // live are ones that bound it (it stands in their opening), so a pane read back has the
+    // neighbours it was written with.
+    void relink(FrameItem *const named[4]);
+
     // The label of `detail` in the job's glass types, when it has one there.
     void readLabel(const QString &detail);
     void markCollisions();

@@ -12,6 +12,7 @@
 #include "scene/PartsSavepoint.h"
 #include "scene/PartsTable.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 
 #include <QSqlError>
@@ -76,6 +77,8 @@ void Glass::showParts()
         return;
     // What the display writes to parts must not reach a run of the reports wizard.
     const PartsSavepoint keepParts;
+    Failures failures;
+    StatementRun run(failures);
     if (!w->partsView())
         w->setPartsView(new PartsView(nullptr));
     PartsView *view = w->partsView();
@@ -83,7 +86,6 @@ void Glass::showParts()
     view->setMetric(w->isMetric());
 
     clearParts();
-    Failures failures;
     calcAssemblyParts(QString(), failures);
     insertMainSetParts(failures);
     view->loadParts(view->mainParts());
@@ -106,6 +108,7 @@ void Glass::showParts()
         clearParts();
     }
     view->setVisible(true);
+    run.end();
     failures.showWarnings();
 }
 

@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Larger than any label is written with; larger still would not fit the font's int.
@@ -71,12 +74,28 @@ void Label::updateSize()
     const qreal w = metrics.horizontalAdvance(m_text) + metrics.averageCharWidth();
     const qreal h = 1.1 * (metrics.ascent() + metrics.descent() + 1);
     prepareGeometryChange();
+    const QRectF before = rect();
     setRect(QRectF(rect().topLeft(), QSizeF(w, h)));
+    // A line from the label, or a measurement to it, follows its new size.
+    if (rect() != before)
+        emitAll();
+}
+
+double Label::windowPoints() const
+{
+    const Window *w = window();
+    return w && std::isfinite(w->fontSize()) ? std::trunc(w->fontSize()) : 0;
+}
+
+void Label::keepDifference()
+{
+    m_difference = m_font.pointSize() > 0 ? m_font.pointSize() - windowPoints() : 0;
 }
 
 void Label::setFontSize(qreal size)
 {
-    m_font.setPointSize(std::max(int(size), 1));
+    const double points = std::isfinite(size) ? std::trunc(size) + m_difference : 1;
+    m_font.setPointSize(int(std::clamp(points, 1.0, maxPointSize)));
     updateSize();
 }
 
@@ -91,6 +110,7 @@ void Label::setFont()
     }
     recordEdit([&] {
         m_font = dialog.currentFont();
+        keepDifference();
         updateSize();
         update();
     });
@@ -222,6 +242,7 @@ bool Label::processXML(const QDomElement &element)
             m_border = child.text() == QLatin1String("yes");
         }
     }
+    keepDifference();
     const ItemPosition position = readPosition(ItemPosition::All);
     prepareGeometryChange();
     setPos(position.x, position.y);

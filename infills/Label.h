@@ -53,9 +53,15 @@ protected:
 
 private:
     void updateSize();
+    // Whole points of the window's text size, which a label that has no size of its own takes.
+    double windowPoints() const;
+    void keepDifference();
 
     QString m_text = QStringLiteral("New Label");
     QFont m_font;
     QColor m_color;
     bool m_border = false;
+    // Points above (or below) the window's text size: the window's Increase and Decrease Font
+    // move the label by the same step.
+    double m_difference = 0;
 };

@@ -55,6 +55,12 @@ void LineItem::setPosition()
     setPolygon(QPolygonF{centre(m_start), centre(m_end)});
 }
 
+void LineItem::moveTo(qreal x, qreal y)
+{
+    if (!m_start || !m_end)
+        FrameItem::moveTo(x, y);
+}
+
 void LineItem::dumpData(XmlWriter *writer)
 {
     writer->writeTextElement(QStringLiteral("StartItem"),

@@ -54,6 +54,10 @@ public Q_SLOTS:
     void setEndItem(FrameItem *item);
     void setLinePosition(LineItem::Position position) { m_linePos = position; }
 
+protected:
+    // A line is drawn between its items: an Align or a spacing of it moves nothing.
+    void moveTo(qreal x, qreal y) override;
+
 private:
     void follow(FrameItem *item);
 

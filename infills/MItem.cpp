@@ -165,7 +165,8 @@ bool MItem::isLive() const
 
 bool MItem::canMeasure(const FrameItem *item, bool vertical)
 {
-    if (!item)
+    // A measurement moves with its lane, which no measurement of it would follow.
+    if (!item || qobject_cast<const Measurement *>(item))
         return false;
     // Grid lines announce only the edges across their own direction.
     if (vertical && qgraphicsitem_cast<const VGridLine *>(item))
@@ -293,7 +294,7 @@ void MItem::calcPos()
         shape = QRectF(0, 0, m_textWidth, 2.1 * m_textHeight);
         x0 = lo + length / 2 - m_textWidth / 2;
     }
-    if (shape != rect())
+    if (!hasExactRect(shape)) // to the bit: Qt's compare takes a span a bit off for the same
         setRect(shape);
     m_spanPosition = x0;
     // Where it stands is its chain's: a slave takes its head's place, a head keeps its lane

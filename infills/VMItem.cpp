@@ -25,7 +25,7 @@ void VMItem::calcPos()
         shape = QRectF(0, 0, 2.1 * textHeight(), textWidth());
         y0 = lo + length / 2 - textWidth() / 2;
     }
-    if (shape != rect())
+    if (!hasExactRect(shape)) // to the bit: Qt's compare takes a span a bit off for the same
         setRect(shape);
     setSpanPosition(y0);
     window()->arrangeMeasurements(this);

@@ -356,7 +356,7 @@ void GridLine::placeAt(const QPointF &p)
 {
     const Axis on = along();
     const qreal frameStart = window() ? on.of(window()->frameRect().topLeft()) : 0;
-    QGraphicsItem::setPos(on.with(p, frameStart - 200));
+    setExactPos(on.with(p, frameStart - 200));
 }
 
 void GridLine::setGapStart(qreal at)

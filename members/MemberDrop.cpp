@@ -3,6 +3,24 @@
 #include "members/GridLine.h"
 #include "members/Mullion.h"
 #include "scene/ItemFactory.h"
+#include "scene/Window.h"
+
+namespace {
+
+// True when a live, shown frame item other than `except` is among the items: a member is never
+// put on one.
+bool taken(const QList<QGraphicsItem *> &items, const FrameItem *except)
+{
+    for (const QGraphicsItem *item : items) {
+        const auto *frameItem = dynamic_cast<const FrameItem *>(item);
+        if (frameItem && frameItem != except && !frameItem->isScheduledForDeletion() &&
+            item->isVisible() && item->data(0).toString() == QLatin1String("MVObject"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 FrameItem *MemberDrop::createHMullion(Window *window, const QString &type, const QString &detail,
                                       QPointF scenePos)
@@ -18,8 +36,7 @@ FrameItem *MemberDrop::createHMullion(Window *window, const QString &type, const
     if (type.contains(QLatin1String("Sill")))
         component = QStringLiteral("Sill");
     item->setComponentType(component);
-    place(qobject_cast<Mullion *>(item), detail, scenePos);
-    return item;
+    return placed(item, detail, scenePos);
 }
 
 FrameItem *MemberDrop::createVMullion(Window *window, const QString &type, const QString &detail,
@@ -30,8 +47,20 @@ FrameItem *MemberDrop::createVMullion(Window *window, const QString &type, const
         return nullptr;
     item->setComponentType(type.contains(QLatin1String("VMullion")) ? QStringLiteral("VMullion")
                                                                     : QStringLiteral("Jamb"));
-    place(qobject_cast<Mullion *>(item), detail, scenePos);
-    return item;
+    return placed(item, detail, scenePos);
+}
+
+bool MemberDrop::acceptsMemberAt(Window *window, const QString &, QPointF scenePos)
+{
+    return window && !taken(window->items(scenePos), nullptr);
+}
+
+FrameItem *MemberDrop::placed(FrameItem *item, const QString &detail, QPointF scenePos)
+{
+    if (place(qobject_cast<Mullion *>(item), detail, scenePos))
+        return item;
+    delete item;
+    return nullptr;
 }
 
 FrameItem *MemberDrop::createHGridLine(Window *window, const QString &, const QString &,
@@ -54,11 +83,16 @@ FrameItem *MemberDrop::createGridLine(Window *window, const QString &kind, QPoin
     return line;
 }
 
-void MemberDrop::place(Mullion *member, const QString &detail, QPointF scenePos)
+bool MemberDrop::place(Mullion *member, const QString &detail, QPointF scenePos)
 {
     if (!member)
-        return;
+        return false;
     member->setDetail(detail);
+    // Refused here, the move would leave the member where it was made, at the origin, to join
+    // the frame from there.
+    const QRectF area(scenePos, member->rect().size());
+    if (taken(member->window()->items(area, Qt::IntersectsItemShape), member))
+        return false;
     member->setPos(scenePos);
     if (!member->connect()) {
         member->setLength(2500);
@@ -77,4 +111,5 @@ void MemberDrop::place(Mullion *member, const QString &detail, QPointF scenePos)
         }
     }
     member->createMeasurement();
+    return true;
 }

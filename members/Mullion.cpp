@@ -171,6 +171,9 @@ void Mullion::setDetail(const QString &detail)
     Window *w = window();
     // While the window rebuilds itself, members of one detail share the catalogue's answers.
     const QString key = QLatin1String("Mullion|") % componentType() % QLatin1Char('|') % detail;
+    // The member's attributes are its detail's alone, as a read of the window gives them:
+    // none of an earlier detail stays (they would choose its connection sets).
+    m_parameters.clear();
     if (w && w->reloading()) {
         const QVariantList answer = w->reloadAnswers().value(key).toList();
         if (answer.size() == 3) {
@@ -188,16 +191,10 @@ void Mullion::setDetail(const QString &detail)
     const double maxSize = maxStockSize(); // not inside qCDebug: its arguments may not run
     qCDebug(lcParts) << "MAX SIZE: " << maxSize;
     setToolTip(detail);
-    const QMap<QString, QVariant> before = m_parameters;
-    m_parameters.clear();
     loadDefaultParameters();
     QVariantList parameters;
     for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
         parameters << it.key() << it.value();
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!m_parameters.contains(it.key()))
-            m_parameters.insert(it.key(), it.value());
-    }
     if (w && w->reloading())
         w->reloadAnswers().insert(key, QVariantList{width, maxSize, parameters});
 }
@@ -442,6 +439,12 @@ bool Mullion::postProcessXML()
     if (!type.isNull())
         setComponentType(type.text());
     return true;
+}
+
+void Mullion::forgetReadElements()
+{
+    FrameItem::forgetReadElements();
+    m_endsElement = QDomElement();
 }
 
 void Mullion::writeDxf(DXF_Section *section)

@@ -117,6 +117,7 @@ public:
     void dumpDataDom(QDomElement &element) override;
     bool processXML(const QDomElement &element) override;
     bool postProcessXML() override;
+    void forgetReadElements() override;
     void writeDxf(DXF_Section *section) override;
     QStringList calcParts(Failures &failures) override;
     void loadDefaultParameters() override;
@@ -185,11 +186,14 @@ protected:
     // The end of both members' placement: marks what the proposed rectangle overlaps, announces
     // the new edges, and gives the base handling the position that stands.
     QVariant finishPlacement(GraphicsItemChange change, QPointF proposed);
+    // Announces the member's geometry when its size is no longer `before` while it stands
+    // where it stood (`at`): no move announced it.
+    void announceResize(const QRectF &before, QPointF at);
     // An end as the XML names it: none once it is on its way out.
     static FrameItem *liveEnd(FrameItem *end);
     // The connected items not on their way out, by name (what the XML lists).
     QList<FrameItem *> liveConnected() const;
-    // Connects an end's move signal to calcPos() once.
+    // Connects an end's move signal to followEndMove() once.
     void followEnd(FrameItem *end);
     QList<Mullion *> crossingConnected() const;
     // The slope of an end as the member meets it: only a vertical member stands on the line of
@@ -242,11 +246,15 @@ private:
         QMetaObject::Connection connection;
     };
     std::vector<Follow> m_follows;
+    bool m_followingEnd = false;
 
     // The placement of a move: within the limits of its ends, its connected and crossing
     // members and its lock.
     QVariant placement(GraphicsItemChange change, const QVariant &value);
     QVariant settleChange(GraphicsItemChange change, const QVariant &value);
+    // An end moved: the member goes where its ends put it, as a read of the window puts it;
+    // what it then overlaps is marked, no reason to stay behind.
+    void followEndMove();
     void paintOverlongPieces(QPainter *painter);
     void paintEndMarks(QPainter *painter);
 

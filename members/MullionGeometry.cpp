@@ -30,15 +30,30 @@ void Mullion::setLength(qreal length)
 {
     if (m_lowerEnd && m_upperEnd)
         return;
+    const QRectF before = rect();
+    const QPointF at = pos();
     setRect(QRectF(QPointF(), along().size(length, width())));
     if (m_upperEnd)
         setPos(along().with(pos(), along().start(m_upperEnd) - length));
     itemChange(ItemPositionChange, pos());
+    announceResize(before, at);
 }
 
 void Mullion::setWidth(qreal width)
 {
+    const QRectF before = rect();
+    const QPointF at = pos();
     setRect(QRectF(QPointF(), along().size(length(), width)));
+    announceResize(before, at);
+}
+
+void Mullion::announceResize(const QRectF &before, QPointF at)
+{
+    // A move announces itself (the placement does); a new size where the member stands is
+    // announced here, so that what ends on it, fills the openings beside it or measures it
+    // follows.
+    if (pos() == at && !hasExactRect(before))
+        emitAll();
 }
 
 qreal Mullion::slopeOf(const FrameItem *end) const
@@ -57,8 +72,10 @@ void Mullion::calcPos()
         return;
     m_inCalcPos = true;
     const Axis axis = along();
-    QPointF p = pos();
-    QRectF r = rect();
+    const QPointF at = pos();
+    const QRectF before = rect();
+    QPointF p = at;
+    QRectF r = before;
     if (m_lowerEnd && m_upperEnd) {
         qreal span = axis.start(m_upperEnd) - axis.end(m_lowerEnd);
         if (isHorizontal()) // ends that have crossed still leave a horizontal one its length
@@ -84,7 +101,16 @@ void Mullion::calcPos()
         setPos(p);
     }
     itemChange(ItemPositionChange, pos());
+    announceResize(before, at);
     m_inCalcPos = false;
+}
+
+void Mullion::followEndMove()
+{
+    const bool following = m_followingEnd;
+    m_followingEnd = true;
+    calcPos();
+    m_followingEnd = following;
 }
 
 bool Mullion::connect()
@@ -102,11 +128,20 @@ bool Mullion::connect()
         setUpperEnd(upper);
         followEnd(upper);
     }
-    if (FrameItem *lower = w->itemOfClassInDirection(axis.backward(), sceneRect, this, crossing)) {
+    // A member found both ahead and behind stands across the new one: it is one end, not two.
+    FrameItem *lower = w->itemOfClassInDirection(axis.backward(), sceneRect, this, crossing);
+    if (lower && lower != m_upperEnd) {
         setLowerEnd(lower);
         followEnd(lower);
     }
     calcPos();
+    // An end the member could not be put against (something stood in the way of the move)
+    // is none of its ends: a read of the window would put it there.
+    const auto meets = [](qreal a, qreal b) { return std::abs(a - b) <= 0.01; };
+    if (m_lowerEnd && slopeOf(m_lowerEnd) == 0 && !meets(axis.end(m_lowerEnd), lengthStart()))
+        setLowerEnd(nullptr);
+    if (m_upperEnd && slopeOf(m_upperEnd) == 0 && !meets(axis.start(m_upperEnd), lengthEnd()))
+        setUpperEnd(nullptr);
     return m_lowerEnd && m_upperEnd;
 }
 
@@ -419,7 +454,7 @@ QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
     const QPointF current = pos();
     const qreal width = rect().width();
     const qreal height = rect().height();
-    const bool colliding = markCollisions(QRectF(proposed, rect().size()));
+    const bool colliding = markCollisions(QRectF(proposed, rect().size())) && !m_followingEnd;
     if (!colliding && proposed.x() != current.x()) {
         Q_EMIT newLeftPos(proposed.x());
         Q_EMIT newRightPos(proposed.x() + width);
@@ -432,7 +467,8 @@ QVariant Mullion::finishPlacement(GraphicsItemChange change, QPointF proposed)
         Q_EMIT newYCenter(proposed.y() + height * 0.5);
         m_movedY = true;
     }
-    // A move onto another frame item is refused: the member stays, both marked.
+    // A move onto another frame item is refused, but for one that follows an end: the member
+    // stays, both marked.
     return settleChange(change, colliding ? current : proposed);
 }
 
@@ -457,5 +493,5 @@ void Mullion::followMoves(FrameItem *sender, void (FrameItem::*moved)())
             return;
     }
     m_follows.push_back(
-        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::calcPos)});
+        {sender, vertical, QObject::connect(sender, moved, this, &Mullion::followEndMove)});
 }

@@ -11,6 +11,7 @@
 #include "scene/PartsSavepoint.h"
 #include "scene/PartsTable.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 
 #include <QSqlError>
@@ -152,14 +153,13 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
         const QString extension = code + letters + QLatin1Char(' ') + ends;
 
         PreparedQuery q(materialDatabase());
-        q.prepare(select);
-        for (const QVariant &value : bindings)
-            q.addBindValue(value.typeId() == QMetaType::QString
-                               ? QVariant(sqlText(value.toString()))
-                               : value);
-        if (!q.exec()) {
-            qCDebug(lcParts) << q.lastError().text();
-            continue;
+        // The member's cut lengths would be missing without a word: told once, as a failed
+        // insert is, and the step ends (the other pieces would meet the same).
+        if (!runBound(q, select, bindings)) {
+            qCDebug(lcParts) << select;
+            failures.add(QStringLiteral("Database Error:"),
+                         Messages::excerpt(q.lastError().text()));
+            return;
         }
         const double length = sixDigits(rounded);
         while (q.next()) {
@@ -365,6 +365,8 @@ void Mullion::showParts()
         return;
     // What the display writes to parts must not reach a run of the reports wizard.
     const PartsSavepoint keepParts;
+    Failures failures;
+    StatementRun run(failures);
     PartsView *viewer = w->partsView();
     if (!viewer) {
         viewer = new PartsView;
@@ -388,7 +390,6 @@ void Mullion::showParts()
         m_lowerConnectionSet = connectionSet(m_lowerEnd, lowerDirection(), &reference);
     }
     const QString any = QStringLiteral("Any Direction");
-    Failures failures;
     insertSetCountParts(any, this, mainSet, failures);
     ItemFactory::insertSetCountPerFootParts(this, any, mainSet, failures);
     insertSetLengthParts(any, this, mainSet, failures);
@@ -405,5 +406,6 @@ void Mullion::showParts()
     viewer->loadParts(horizontal ? viewer->upParts() : viewer->leftParts());
     viewer->loadParts(horizontal ? viewer->downParts() : viewer->rightParts());
     viewer->setVisible(true);
+    run.end();
     failures.showWarnings();
 }

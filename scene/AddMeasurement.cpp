@@ -45,17 +45,26 @@ void AddMeasurement::on_buttonOk_clicked()
     accept();
 }
 
+Measurement *AddMeasurement::existingMeasurement() const
+{
+    if (!m_window || !m_red || !m_blue)
+        return nullptr;
+    const QString red = ui->selecteditem_location->currentText();
+    const QString blue = ui->seconditem_location->currentText();
+    return m_measureType == QLatin1String("V")
+               ? m_window->findVMeasurement(m_red, red, m_blue, blue)
+               : m_window->findMeasurement(m_red, red, m_blue, blue);
+}
+
 void AddMeasurement::createMeasurement()
 {
     if (!m_window || !m_red || !m_blue)
         return;
+    if (existingMeasurement())
+        return;
     const QString red = ui->selecteditem_location->currentText();
     const QString blue = ui->seconditem_location->currentText();
     const bool vertical = m_measureType == QLatin1String("V");
-    const bool exists = vertical ? m_window->findVMeasurement(m_red, red, m_blue, blue) != nullptr
-                                 : m_window->findMeasurement(m_red, red, m_blue, blue) != nullptr;
-    if (exists)
-        return;
     Measurement *measurement = Measurement::create(m_window, vertical);
     if (!measurement)
         return;

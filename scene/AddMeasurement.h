@@ -7,6 +7,7 @@
 #include <memory>
 
 class FrameItem;
+class Measurement;
 class Window;
 
 namespace Ui {
@@ -25,6 +26,9 @@ public:
 
     // "V" (vertical) or "H" (horizontal).
     QString measureType() const { return m_measureType; }
+    // The window's measurement of the kind and sides chosen between the two items, if it has
+    // one already.
+    Measurement *existingMeasurement() const;
 
 public Q_SLOTS:
     virtual void measuretype_clicked(int id);

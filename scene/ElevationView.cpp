@@ -19,8 +19,13 @@
 #include <cmath>
 
 ElevationView::ElevationView(QWidget *parent)
+    : ElevationView(new Window, parent)
+{
+}
+
+ElevationView::ElevationView(Window *window, QWidget *parent)
     : QGraphicsView(parent)
-    , m_window(new Window)
+    , m_window(window)
 {
     setScene(m_window);
     m_window->setElevation(this);
@@ -78,6 +83,10 @@ QString dragStepFor(const QString &palette)
         return QStringLiteral("Glass");
     if (palette == QLatin1String("Doors"))
         return QStringLiteral("Door");
+    // Members go where no item stands.
+    const QString member = dropStepFor(palette, QString());
+    if (member == QLatin1String("HMullion") || member == QLatin1String("VMullion"))
+        return member;
     return QString();
 }
 

@@ -12,9 +12,9 @@ class QRubberBand;
 class Window;
 class WindowState;
 
-// The view of one window elevation. It makes and owns its Window, turns palette drops (and
-// Ctrl+click repeats of the last drop) into items with an "Add Item" command, maps the zoom
-// slider to a scale, and draws its own rubber band so that the red item stays red.
+// The view of one window elevation. It owns its Window (one it makes, or one it is given), turns
+// palette drops (and Ctrl+click repeats of the last drop) into items with an "Add Item" command,
+// maps the zoom slider to a scale, and draws its own rubber band so that the red item stays red.
 class ElevationView : public QGraphicsView
 {
     Q_OBJECT
@@ -31,6 +31,8 @@ public:
     FrameItem *addItem(const QString &type, const QString &detail, QPointF scenePos);
 
     explicit ElevationView(QWidget *parent = nullptr);
+    // Shows `window`, which the view owns from now on.
+    explicit ElevationView(Window *window, QWidget *parent = nullptr);
     ~ElevationView() override;
 
     // The view's scene (hides QWidget::window(), which nothing here uses).

@@ -10,6 +10,7 @@
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/Window.h"
 #include "scene/commands/AlterItem_Command.h"
 #include "scene/commands/DelItem_Command.h"
@@ -219,6 +220,21 @@ void FrameItem::setRect(const QRectF &r)
     reindex();
 }
 
+void FrameItem::setExactPos(const QPointF &p)
+{
+    const QPointF now = pos();
+    if (now.x() == p.x() && now.y() == p.y())
+        return;
+    if (now == p) {
+        // A step aside Qt takes, told to nobody, so that it takes p after it.
+        const GraphicsItemFlags told = flags();
+        setFlags(told & ~(ItemSendsGeometryChanges | ItemSendsScenePositionChanges));
+        QGraphicsItem::setPos(now + QPointF(1, 1));
+        setFlags(told);
+    }
+    QGraphicsItem::setPos(p);
+}
+
 bool FrameItem::hasExactRect(const QRectF &r) const
 {
     const qreal mine[4] = {m_rect.x(), m_rect.y(), m_rect.width(), m_rect.height()};
@@ -250,6 +266,21 @@ void FrameItem::reindex()
         m_window->takeIn(this);
     } else
         m_window->frameIndex().remove(this);
+    tellLanes();
+}
+
+void FrameItem::tellLanes()
+{
+    QRectF extent;
+    if (scene() == m_window && isVisible()) {
+        extent = sceneBoundingRect();
+        if (!childItems().isEmpty()) // a grid line's caption
+            extent |= mapRectToScene(childrenBoundingRect());
+    }
+    if (extent == m_laneExtent)
+        return;
+    const QRectF before = std::exchange(m_laneExtent, extent);
+    m_window->laneObstacleMoved(this, before, extent);
 }
 
 void FrameItem::emitAll()
@@ -600,6 +631,10 @@ QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
     case ItemParentHasChanged:
         reindex();
         break;
+    case ItemVisibleHasChanged:
+        if (m_window && !m_window->isTearingDown())
+            tellLanes();
+        break;
     default:
         break;
     }
@@ -742,7 +777,9 @@ void FrameItem::dumpInfo()
     auto *text = new QTextEdit;
     text->setAttribute(Qt::WA_DeleteOnClose);
     Failures failures;
+    StatementRun run(failures);
     text->setPlainText(partsList(failures).join(QLatin1Char('\n')));
+    run.end();
     text->resize(250, 300);
     text->show();
     failures.showWarnings();

@@ -117,6 +117,9 @@ public:
     // item then takes none of them and is to be deleted unused.
     virtual bool processXML(const QDomElement &element);
     virtual bool postProcessXML();
+    // Once the item is read and linked: the elements it was read from go (they would keep the
+    // document of the whole window alive as long as the item lives).
+    virtual void forgetReadElements() { m_element = QDomElement(); }
     virtual QString detail() const;
     virtual qreal length() const;
     // A pane in an opening (glass, vent, door): parts and edits take panes after the members.
@@ -212,6 +215,9 @@ protected:
     bool hasExactRect(const QRectF &r) const;
     // The rectangle and the place the element read last gave the item, to the bit.
     void takeStoredRect();
+    // setPos(p), to the bit: Qt keeps the present position when p is within its fuzzy compare
+    // of it, and a place derived anew must be the one a read of the window derives.
+    void setExactPos(const QPointF &p);
     QPen savedPen() const { return m_savedPen; }
     // Subclasses add their entries, then call this, which adds "Delete" and "Show Parts".
     virtual void fillContextMenu(QMenu *menu);
@@ -239,12 +245,16 @@ protected:
     qreal m_angle = 0;
     qreal m_lineOffset = 0;
 
+    // Every move of the item by an edge or a centre (setL .. setYC) ends here.
+    virtual void moveTo(qreal x, qreal y);
+
 private:
-    void moveTo(qreal x, qreal y);
     // True when the polygon is exactly the one QPolygonF(r) makes.
     bool isPolygonOf(const QRectF &r) const;
     // Tells the window's index where the item now stands (or that it left the scene).
     void reindex();
+    // Tells the window's measurement lanes where the item is now shown (or that it is not).
+    void tellLanes();
     void retire(bool recordCommand);
 
     Window *m_window = nullptr;
@@ -265,6 +275,7 @@ private:
     ItemPosition m_readPosition;
     QString m_readFault;
     QString m_indexedName; // the name the window's name index holds for the item
+    QRectF m_laneExtent;   // where the measurement lanes last learnt the item is shown
 };
 
 // Pens that show an item's selection state.

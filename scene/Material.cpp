@@ -1,5 +1,6 @@
 #include "scene/Material.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/NamedConnection.h"
 #include "core/PreparedQuery.h"
@@ -156,10 +157,33 @@ void showStoppedStatements()
     }
 }
 
-void statementTimedOut(const QString &statement)
+struct Run
+{
+    bool open = false;
+    Failures *failures = nullptr; // null: the stop has the statement's boxes
+};
+
+Run &run()
+{
+    static Run current;
+    return current;
+}
+
+void statementStopped(const QString &statement)
 {
     // A script's lines are reported by the script's caller.
-    if (scriptRunning() || !QCoreApplication::instance())
+    if (scriptRunning())
+        return;
+    if (run().open && run().failures) {
+        run().failures->addLast(
+            QStringLiteral("Database Error:"),
+            stoppedText(watch().limitMs()) +
+                QStringLiteral("\nThe parts calculation was stopped with it: the parts list is "
+                               "incomplete.\n") +
+                Messages::excerpt(statement));
+        return;
+    }
+    if (!QCoreApplication::instance())
         return;
     if (stoppedStatements().isEmpty())
         QTimer::singleShot(0, showStoppedStatements);
@@ -217,7 +241,7 @@ bool Material::open(QString *error)
     }
     // Every statement, the catalogue's and every query on it, is held to the limit.
     watch().setLimitMs(statementLimitMs());
-    watch().setTimedOut(statementTimedOut);
+    watch().setStopped(statementStopped);
     watch().forgetStopped();
     watch().install(handle);
     return true;
@@ -261,6 +285,26 @@ bool Material::isCheckingStatement()
 bool Material::isRunningScript()
 {
     return scriptRunning();
+}
+
+bool Material::beginRun(Failures *failures)
+{
+    if (run().open)
+        return false;
+    run() = {true, failures};
+    watch().beginRun();
+    return true;
+}
+
+void Material::endRun()
+{
+    run() = {};
+    watch().endRun();
+}
+
+bool Material::runStopped()
+{
+    return run().open && watch().runStopped();
 }
 
 QList<Material::LineError> Material::runScript(const QString &sql,

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class Failures;
+
 // The in-memory SQLite database "Material" that holds the downloaded catalogues and the
 // working tables (parts, TempParts, oversize, stock).
 class Material
@@ -27,7 +29,8 @@ public:
     // query on it takes a second or two even on a slow, loaded machine, so only one that would
     // never end meets it (a catalogue view that recurses without end). A query stopped so fails
     // as a failed query does, and two boxes follow from the event loop: "ERROR" with the stop,
-    // "SQL" with the query's start; run again on the same tables it is stopped at once.
+    // "SQL" with the query's start; run again with the same values on the same tables it is
+    // stopped at once. Within a StatementRun the stop ends the run and is told once.
     static int statementLimitMs();
     // Tests shorten it; a value below 1 restores the standard limit.
     static void setStatementLimitForTests(int ms);
@@ -53,6 +56,14 @@ public:
                                       const std::function<bool()> &keepGoing = {});
     // True while runScript runs.
     static bool isRunningScript();
+
+    // The run of statements that a StatementRun opens and ends; false when one is open already,
+    // which the new one then joins. With `failures` (a parts calculation's) the stop is told
+    // there as a "Database Error:" that ends them, else by the statement's boxes.
+    static bool beginRun(Failures *failures);
+    static void endRun();
+    // A statement of the open run was stopped: the rest of it is refused.
+    static bool runStopped();
 
     // The rows a catalogue select gives with `bindings` bound in order, each row's values as
     // QSqlQuery gives them; false, and no rows, when it cannot run (the error in `error`).

@@ -7,7 +7,10 @@
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -126,6 +129,7 @@ void MeasureWidget::recalculateValue()
     m_userEdited = false;
     if (m_metric) {
         ui->measurement->setText(formatFixed(m_value, 5));
+        fitWidest(ui->measurement, formatFixed(inchesTop + 0.99999, 5));
         return;
     }
 
@@ -149,6 +153,26 @@ void MeasureWidget::recalculateValue()
     }
     ui->measurement->setText(QString::number(inches));
     ui->fraction->setCurrentIndex(thirtySeconds);
+    fitWidest(ui->measurement, formatFixed(inchesTop, 0));
+    fitWidest(ui->feet, QString::number(feetTop));
+}
+
+void MeasureWidget::fitWidest(QLineEdit *field, const QString &widest)
+{
+    // A field narrower than its figure scrolls the first digits out of sight, and 7315.2 then
+    // reads as 315.2: it is kept as wide as the widest figure it takes, or the one it shows.
+    const QFontMetrics metrics = field->fontMetrics();
+    const int text =
+        std::max(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(field->text()));
+    const QMargins margins = field->textMargins();
+    // QLineEdit's own margin each side, and the cursor.
+    const int inner = text + margins.left() + margins.right() + 2 * 2 + 1;
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? 1 : 0;
+    const QSize outer = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                         QSize(inner, metrics.height()), field);
+    field->setMinimumWidth(outer.width());
 }
 
 void MeasureWidget::setFocus()

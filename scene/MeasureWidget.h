@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class MeasureWidgetClass;
 }
@@ -47,6 +49,7 @@ private Q_SLOTS:
 
 private:
     void readIfEdited();
+    void fitWidest(QLineEdit *field, const QString &widest);
 
     std::unique_ptr<Ui::MeasureWidgetClass> ui;
     bool m_metric = false;

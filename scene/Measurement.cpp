@@ -41,9 +41,9 @@ bool Measurement::measures(const FrameItem *item) const
 void Measurement::moveAlongSpan()
 {
     if (m_vertical)
-        setPos(pos().x(), m_spanPosition);
+        setExactPos(QPointF(pos().x(), m_spanPosition));
     else
-        setPos(m_spanPosition, pos().y());
+        setExactPos(QPointF(m_spanPosition, pos().y()));
 }
 
 void Measurement::dismiss()

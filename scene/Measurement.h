@@ -68,6 +68,9 @@ protected:
     void deletedByUser() override { dismiss(); }
 
     void setSpanPosition(qreal position) { m_spanPosition = position; }
+    // A measurement stands along its span in its lane: an Align or a spacing of it moves
+    // nothing.
+    void moveTo(qreal, qreal) override {}
 
     bool m_vertical;
     qreal m_pos1 = 0;

@@ -131,6 +131,8 @@ void MeasurementChains::clear()
     qDeleteAll(m_chains);
     m_chains.clear();
     m_marked = 0;
+    for (QRectF &band : m_bands)
+        band = QRectF();
     m_timer.stop();
 }
 
@@ -264,7 +266,7 @@ void MeasurementChains::join(Measurement *measurement)
         lead(best);
     } else {
         measurement->hide();
-        measurement->setPos(head->pos());
+        measurement->setExactPos(head->pos());
         measurement->m_stacked = head->m_stacked;
         measurement->m_stackedSide = head->m_stackedSide;
     }
@@ -335,13 +337,27 @@ void MeasurementChains::markSide(int side)
         m_timer.start();
 }
 
+void MeasurementChains::obstacleMoved(const QRectF &before, const QRectF &after, int ownSide)
+{
+    for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
+        const QRectF &band = m_bands[side];
+        if (side == ownSide || band.isNull())
+            continue;
+        if ((!before.isNull() && band.intersects(before)) ||
+            (!after.isNull() && band.intersects(after)))
+            markSide(side);
+    }
+}
+
 void MeasurementChains::restack()
 {
     if (m_restacking)
         return;
     m_restacking = true;
     m_timer.stop();
-    while (m_marked) {
+    // The lanes of one side stand around those of the others: a side is laid out again while
+    // another's moved into its lanes, a few rounds at most.
+    for (int round = 0; m_marked && round < 8; ++round) {
         for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
             if (m_marked & (1 << side)) {
                 m_marked &= ~(1 << side);
@@ -448,6 +464,7 @@ void MeasurementChains::restackSide(int side)
     const Qt::ItemSelectionMode mode =
         vertical ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
     const QList<Measurement *> heads = headsOnSide(side);
+    m_bands[side] = QRectF();
     if (heads.isEmpty())
         return;
 
@@ -496,6 +513,7 @@ void MeasurementChains::restackSide(int side)
         nearestStep = nearestStep > 0 ? std::min(nearestStep, step) : step;
         plain = plain && !head->parentItem() && head->transform().isIdentity();
     }
+    m_bands[side] = band;
     LaneGrid grid(vertical ? nearestStep : widest, vertical ? widest : nearestStep);
     for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
         if (!item->isVisible())
@@ -539,7 +557,7 @@ void MeasurementChains::restackSide(int side)
         }
         if (!plain) {
             // Tried against the scene itself: it must stand where it goes.
-            head->setPos(place);
+            head->setExactPos(place);
             head->m_restackRound = m_round;
         } else if (head->isVisible()) {
             grid.add(head, place);
@@ -567,7 +585,7 @@ void MeasurementChains::restackSide(int side)
     const ManyMoves batch(m_window, moves);
     for (qsizetype i = 0; i < heads.size(); ++i) {
         Measurement *head = heads.at(i);
-        head->setPos(places.at(i));
+        head->setExactPos(places.at(i));
         head->m_stacked = true;
         head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;
@@ -586,7 +604,7 @@ void MeasurementChains::placeSlaves(int side)
         for (Measurement *member : std::as_const(chain->members)) {
             if (member == head)
                 continue;
-            member->setPos(head->pos());
+            member->setExactPos(head->pos());
             member->m_stacked = head->m_stacked;
             member->m_stackedSide = head->m_stackedSide;
         }

@@ -61,6 +61,11 @@ public:
 
     // The side (Measurement::Side) needs its lanes laid out again.
     void markSide(int side);
+    // Something the lanes are laid out around moved, changed its size, came or went (where it
+    // stood `before` and stands `after`, each null when it was or is not shown; `ownSide` the
+    // side of a measurement, -1 for another item): the sides whose lanes it meets are laid out
+    // again, so that the live lanes are those a read of the window lays out.
+    void obstacleMoved(const QRectF &before, const QRectF &after, int ownSide);
     // Lays out every marked side now.
     void restack();
 
@@ -102,6 +107,8 @@ private:
     QHash<Bucket, QList<Chain *>> m_buckets;
     QSet<Chain *> m_chains;
     int m_marked = 0;
+    // Where each side's lanes reached when it was last laid out (null: no lanes).
+    QRectF m_bands[4];
     quint64 m_round = 0;
     bool m_restacking = false;
     QTimer m_timer;

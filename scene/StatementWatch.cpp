@@ -31,6 +31,17 @@ qint64 nowNs()
 #endif
 }
 
+// The statement's text with the values bound to it.
+QByteArray boundText(sqlite3_stmt *statement)
+{
+    char *expanded = sqlite3_expanded_sql(statement);
+    if (!expanded)
+        return QByteArray(sqlite3_sql(statement));
+    const QByteArray text(expanded);
+    sqlite3_free(expanded);
+    return text;
+}
+
 } // namespace
 
 void StatementWatch::install(sqlite3 *handle)
@@ -101,8 +112,7 @@ void StatementWatch::started(sqlite3_stmt *statement)
     Running running;
     running.statement = statement;
     // The set is nearly always empty: most statements cost no look-up.
-    running.doomed =
-        !m_stoppedTexts.isEmpty() && m_stoppedTexts.contains(QByteArray(sqlite3_sql(statement)));
+    running.doomed = !m_stoppedTexts.isEmpty() && m_stoppedTexts.contains(boundText(statement));
     m_running.append(running);
     m_handedBack = true;
 }
@@ -134,7 +144,7 @@ int StatementWatch::progress()
         return 0;
     }
     Running &running = m_running.last();
-    if (running.doomed)
+    if (running.doomed || m_run == Run::Stopped)
         return stop(running, Stop::Again);
     // Since the last call the statement ran, and its caller took the rows it gave. A caller
     // that works on a row for a while (it runs other statements, or takes more than
@@ -147,7 +157,7 @@ int StatementWatch::progress()
         running.spentNs += now - m_lastNs;
     m_lastNs = now;
     if (running.spentNs > m_limitMs * nsPerMs) {
-        m_stoppedTexts.insert(QByteArray(sqlite3_sql(running.statement)));
+        m_stoppedTexts.insert(boundText(running.statement));
         return stop(running, Stop::TimedOut);
     }
     if (!m_check || m_checking || running.spentNs - running.askedNs < askEveryMs * nsPerMs)
@@ -170,7 +180,13 @@ int StatementWatch::stop(const Running &running, Stop how)
 {
     m_stop = how;
     m_stoppedStatement = QString::fromUtf8(sqlite3_sql(running.statement));
-    if (how == Stop::TimedOut && m_timedOut)
-        m_timedOut(m_stoppedStatement);
+    // A stop at the limit is news; within a run only the first stop is, whatever its kind.
+    bool news = how == Stop::TimedOut;
+    if (m_run != Run::None && how != Stop::Abandoned) {
+        news = m_run == Run::Open;
+        m_run = Run::Stopped;
+    }
+    if (news && m_told)
+        m_told(m_stoppedStatement);
     return 1;
 }

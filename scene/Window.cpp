@@ -12,6 +12,7 @@
 #include "scene/Measurement.h"
 #include "scene/MeasurementChains.h"
 #include "scene/PartsView.h"
+#include "scene/StatementRun.h"
 #include "scene/WindowEditor.h"
 #include "scene/WindowItems.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -222,7 +223,7 @@ void Window::setTextSize(qreal size)
 void Window::increaseFontSize()
 {
     // Not past the size a window reads back.
-    if (FigureCheck::isAboveTextSizeBound(m_fontSize + 10))
+    if (!FigureCheck::isTextSize(m_fontSize + 10))
         return;
     WindowEdit_Command::record(this, tr("Increase Font"),
                                [this] { setTextSize(m_fontSize + 10); });
@@ -232,7 +233,7 @@ void Window::increaseFontSize()
 void Window::decreaseFontSize()
 {
     // A size of 0 or less is refused by the fonts: the last readable size stays.
-    if (m_fontSize - 10 <= 0)
+    if (!FigureCheck::isTextSize(m_fontSize - 10))
         return;
     WindowEdit_Command::record(this, tr("Decrease Font"),
                                [this] { setTextSize(m_fontSize - 10); });
@@ -413,6 +414,15 @@ QList<Measurement *> Window::measurementSlaves(const Measurement *head) const
     return m_chains->slavesOf(head);
 }
 
+void Window::laneObstacleMoved(const FrameItem *item, const QRectF &before, const QRectF &after)
+{
+    // A rebuild lays every lane out anew.
+    if (m_reloading)
+        return;
+    const auto *measurement = dynamic_cast<const Measurement *>(item);
+    m_chains->obstacleMoved(before, after, measurement ? measurement->side() : -1);
+}
+
 void Window::restackMeasurements()
 {
     m_chains->restack();
@@ -524,10 +534,19 @@ void Window::centerHorizontally()
 
 QStringList Window::partsList()
 {
+    Failures failures;
+    StatementRun run(failures);
+    const QStringList lines = partsList(failures);
+    run.end();
+    failures.showWarnings();
+    return lines;
+}
+
+QStringList Window::partsList(Failures &failures)
+{
     // Members first, then the panes, doors last: a pane shortens rows its members wrote, so
     // those rows must be in `parts` before it runs.
     QStringList lines;
-    Failures failures;
     QList<QPointer<FrameItem>> others;
     QList<QPointer<FrameItem>> infills;
     QList<QPointer<FrameItem>> doors;
@@ -551,7 +570,6 @@ QStringList Window::partsList()
                 lines += item->partsList(failures);
         }
     }
-    failures.showWarnings();
     return lines;
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 
 class ElevationView;
+class Failures;
 class FrameIndex;
 class FrameItem;
 class Measurement;
@@ -106,8 +107,11 @@ public:
 
     // The parts report of every item: the members and other items first, then the panes, the
     // doors last; each item also writes its rows into `parts`. What the items could not do is
-    // shown after, a warning box each, in the order met.
+    // shown after, a warning box each, in the order met. One run of statements: a statement
+    // stopped at the time limit stops the rest and is one box.
     QStringList partsList();
+    // The same, with what the items could not do added to `failures`, in a run of the caller's.
+    QStringList partsList(Failures &failures);
 
     // Lookups by name and direction; items scheduled for deletion are never found.
     bool nameExists(const QString &name) const;
@@ -158,10 +162,11 @@ public:
     // cannot be painted on (printWindow() then shows "Printing Cancelled").
     bool printTo(QPrinter *printer);
     // The elevation with its title block as the file drawings/<id>.pdf in the private
-    // directory, replacing an older one; null, and no box, when it was not written. The
-    // caller owns the file object.
+    // directory, replacing an older one; null, and no box, when it was not written (`reason`
+    // then says why). The caller owns the file object.
     std::unique_ptr<QFile> printToPdf(const QPageSize &pageSize,
-                                      QPageLayout::Orientation orientation);
+                                      QPageLayout::Orientation orientation,
+                                      QString *reason = nullptr);
 
     // Set while the destructor deletes the items: they must not call back into the window.
     bool isTearingDown() const { return m_tearingDown; }
@@ -222,6 +227,9 @@ public:
     void relayMeasurements();
     // The side's lanes (Measurement::Side) are laid out again before the text is written.
     void markMeasurementSide(int side);
+    // Called by an item shown elsewhere than before (`before`, `after` in scene coordinates,
+    // null where it is not shown): the lanes it meets are laid out again.
+    void laneObstacleMoved(const FrameItem *item, const QRectF &before, const QRectF &after);
 
     // Answers items may keep while the window rebuilds itself (catalogue lookups that every
     // item of one detail would otherwise repeat); empty outside a rebuild.

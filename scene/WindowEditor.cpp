@@ -414,13 +414,33 @@ void WindowEditor::addMeasurement()
     if (!red || selected.size() != 2 || !selected.contains(red))
         return;
     FrameItem *blue = selected.first() == red ? selected.last() : selected.first();
-    WindowEdit_Command::record(m_window, tr("Add Measurement"), [this, red, blue] {
+    // A measurement stands in a lane that moves with the others, not where its items are.
+    if (qobject_cast<Measurement *>(red) || qobject_cast<Measurement *>(blue)) {
+        warn(tr("Add Measurement"),
+             tr("A measurement measures the window's items, not another measurement."));
+        return;
+    }
+    QPointer<Measurement> existing;
+    WindowEdit_Command::record(m_window, tr("Add Measurement"), [this, red, blue, &existing] {
         AddMeasurement dialog;
         dialog.setRedItem(red);
         dialog.setBlueItem(blue);
         dialog.setWindow(m_window);
-        if (Dialogs::exec(&dialog) == QDialog::Accepted)
-            dialog.createMeasurement();
+        if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+            existing = dialog.existingMeasurement();
+            if (!existing)
+                dialog.createMeasurement();
+        }
         m_window->pushUndo(false);
     });
+    if (!existing)
+        return;
+    // What the user asked for is there: the figure shown for it (a measurement of the same
+    // span may show it) is picked out, rather than the command doing nothing without a word.
+    m_window->restackMeasurements();
+    Measurement *shown = m_window->measurementHead(existing);
+    m_window->clearSelection();
+    (shown ? shown : existing.data())->setSelected(true);
+    Messages::information(nullptr, tr("Add Measurement"),
+                          tr("This measurement is already on the drawing; it is selected."));
 }

@@ -42,7 +42,7 @@ bool Window::exportDxf(const QString &fileName, QString *reason)
 void Window::createDXF()
 {
     const QString fileName = Dialogs::getSaveFileName(nullptr, QStringLiteral("Filename for DXF"),
-                                                      safeFileName(m_windowID) + ".dxf",
+                                                      safeFileName(m_windowID, ".dxf"),
                                                       QStringLiteral("AutoCAD DXF (*.dxf)"));
     if (fileName.isEmpty())
         return;
@@ -73,17 +73,18 @@ const QFileDevice::Permissions ownerOnly =
 
 // The folder of window drawings in the private directory, made for the owner alone; empty
 // when there is none and none can be made.
-QString drawingsFolder()
+QString drawingsFolder(QString *reason)
 {
-    const QString base = privateDirectory();
+    const QString base = privateDirectory(reason);
     if (base.isEmpty())
         return QString();
     const QString folder = base + QStringLiteral("/drawings");
     const QFileInfo info(folder);
-    if (!info.isDir() && !QDir(base).mkdir(QStringLiteral("drawings"), ownerOnly))
+    if ((!info.isDir() && !QDir(base).mkdir(QStringLiteral("drawings"), ownerOnly)) ||
+        !QFile::setPermissions(folder, ownerOnly)) {
+        *reason = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return QString();
-    if (!QFile::setPermissions(folder, ownerOnly))
-        return QString();
+    }
     return folder;
 }
 
@@ -103,15 +104,22 @@ bool Window::printTo(QPrinter *printer)
 }
 
 std::unique_ptr<QFile> Window::printToPdf(const QPageSize &pageSize,
-                                          QPageLayout::Orientation orientation)
+                                          QPageLayout::Orientation orientation, QString *reason)
 {
     const WaitCursor waiting;
+    QString why;
+    const auto failed = [&](const QString &text) {
+        qCDebug(lcScene).noquote() << "no drawing of" << m_windowID << text;
+        if (reason)
+            *reason = text;
+        return nullptr;
+    };
     // Only the folder's own files: a window id is the user's text, and a window named like a
     // report must not replace that report.
-    const QString folder = drawingsFolder();
+    const QString folder = drawingsFolder(&why);
     if (folder.isEmpty())
-        return nullptr;
-    const QString path = folder + QLatin1Char('/') + safeFileName(m_windowID) + ".pdf";
+        return failed(why);
+    const QString path = folder + QLatin1Char('/') + safeFileName(m_windowID, ".pdf");
     // Made in memory and written whole: the PDF writer does not say when the disk fails it.
     QByteArray pdf;
     bool painted = false;
@@ -127,11 +135,11 @@ std::unique_ptr<QFile> Window::printToPdf(const QPageSize &pageSize,
         writer.setPageOrientation(orientation);
         painted = paintPage(&writer);
     }
+    if (!painted || pdf.isEmpty())
+        return failed(QStringLiteral("the drawing could not be made"));
     QString error;
-    if (!painted || pdf.isEmpty() || !writeFileChecked(path, pdf, &error, FileAccess::OwnerOnly)) {
-        qCDebug(lcScene).noquote() << "no drawing of" << m_windowID << error;
-        return nullptr;
-    }
+    if (!writeFileChecked(path, pdf, &error, FileAccess::OwnerOnly, &why))
+        return failed(why);
     return std::make_unique<QFile>(path);
 }
 

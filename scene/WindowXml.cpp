@@ -10,6 +10,7 @@
 #include "scene/FrameItem.h"
 #include "scene/ItemFactory.h"
 #include "scene/MeasurementChains.h"
+#include "scene/StatementRun.h"
 #include "scene/WindowItems.h"
 
 #include <QApplication>
@@ -267,6 +268,9 @@ void Window::rebuildFrom(const QDomDocument &document)
 
 void Window::rebuild(const QDomDocument &document)
 {
+    // Its items ask the catalogue much alike: one statement stopped at the time limit stops the
+    // rest, rather than each member waiting for its own.
+    const StatementRun run;
     setReloading(true);
     m_reloadAnswers.clear();
     m_leftOut.clear();
@@ -277,14 +281,11 @@ void Window::rebuild(const QDomDocument &document)
     const QDomElement root = document.documentElement();
     qCDebug(lcScene) << "NODE NAME: " << root.tagName()
                      << " ATT COUNT: " << root.attributes().count();
-    if (root.hasAttribute(QStringLiteral("fontSize"))) {
-        const QString size = root.attribute(QStringLiteral("fontSize"));
-        // Items make whole points of it: one no int holds reads as a text that is no number.
-        // One above the bound is refused (the job reader names it): the window keeps its own.
-        const double points = size.toDouble();
-        if (!size.isEmpty() && !FigureCheck::isAboveTextSizeBound(points))
-            m_fontSize = FigureCheck::isSound(points) ? points : 0;
-    }
+    // One the program would refuse is not taken (the job reader names it): the window keeps
+    // its own.
+    double points = 0;
+    if (FigureCheck::readTextSize(root.attribute(QStringLiteral("fontSize")), &points))
+        m_fontSize = points;
     m_series = root.attribute(QStringLiteral("SeriesName"));
     setSupplier();
     // The arrow keys' step follows the units read (the element's StepSize is not read back).
@@ -329,6 +330,10 @@ void Window::rebuild(const QDomDocument &document)
     for (const QPointer<FrameItem> &item : std::as_const(toRelink)) {
         if (item)
             item->postProcessXML();
+    }
+    for (QGraphicsItem *item : items()) {
+        if (auto *frameItem = dynamic_cast<FrameItem *>(item))
+            frameItem->forgetReadElements();
     }
 
     qCDebug(lcScene) << "FINISHED";

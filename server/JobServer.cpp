@@ -3,6 +3,7 @@
 #include "service/Gzip.h"
 #include "server/Certificates.h"
 #include "server/JobService.h"
+#include "server/ServerConnection.h"
 #include "server/ServerWorker.h"
 
 #include <QDir>
@@ -220,6 +221,12 @@ void JobServer::setLockTimeout(qint64 ms)
     m_service->setLockTimeout(ms);
 }
 
+void JobServer::advanceClock(qint64 ms)
+{
+    QMutexLocker locker(&m_mutex);
+    m_service->advanceClock(ms);
+}
+
 QString JobServer::lockHolder(const QString &reference) const
 {
     QMutexLocker locker(&m_mutex);
@@ -262,6 +269,61 @@ void JobServer::setKeepOpenTime(int ms)
 {
     QMutexLocker locker(&m_mutex);
     m_keepOpenMs = ms;
+}
+
+void JobServer::setTrickle(int bytes, int everyMs)
+{
+    QMutexLocker locker(&m_mutex);
+    m_trickleBytes = qMax(1, bytes);
+    m_trickleMs = qMax(1, everyMs);
+}
+
+int JobServer::heldCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    int held = 0;
+    for (const QPointer<ServerConnection> &connection : m_held)
+        held += connection ? 1 : 0;
+    return held;
+}
+
+void JobServer::releaseHeld()
+{
+    QList<QPointer<ServerConnection>> held;
+    {
+        QMutexLocker locker(&m_mutex);
+        held.swap(m_held);
+    }
+    if (!m_worker)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [&held] {
+            for (const QPointer<ServerConnection> &connection : held) {
+                if (connection)
+                    connection->handleHeld();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+bool JobServer::holdBack(const HttpRequest &request, ServerConnection *connection)
+{
+    QMutexLocker locker(&m_mutex);
+    for (int i = 0; i < m_failures.size(); ++i) {
+        PlannedFailure &entry = m_failures[i];
+        if (entry.path != request.path || entry.failure != Failure::HoldUntilReleased)
+            continue;
+        if (entry.spare > 0) {
+            --entry.spare;
+            continue;
+        }
+        if (--entry.count == 0)
+            m_failures.removeAt(i);
+        m_held.append(connection);
+        return true;
+    }
+    return false;
 }
 
 int JobServer::keepOpenTime() const
@@ -342,7 +404,8 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
         QByteArray givenAnswer;
         for (int i = 0; i < m_failures.size();) {
             PlannedFailure &entry = m_failures[i];
-            if (entry.path == request.path) {
+            // Counted down by holdBack, before the request comes here.
+            if (entry.path == request.path && entry.failure != Failure::HoldUntilReleased) {
                 if (entry.spare > 0) {
                     --entry.spare;
                 } else {
@@ -385,12 +448,14 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
             response.body = givenAnswer;
             if (request.path == QLatin1String("/getReportID.php"))
                 m_service->registerReportId(givenAnswer);
-        } else if (modes.contains(Failure::CorruptGzip) &&
+        } else if ((modes.contains(Failure::CorruptGzip) ||
+                    modes.contains(Failure::WrongVerifyBytes)) &&
                    request.path == QLatin1String("/putgzJob.php")) {
             HttpRequest damaged = request;
             for (FormPart &part : damaged.parts) {
                 if (part.isFile)
-                    part.data = corruptGzip(part.data);
+                    part.data = modes.contains(Failure::CorruptGzip) ? corruptGzip(part.data)
+                                                                     : changeOneByte(part.data);
             }
             response = m_service->handle(damaged);
         } else {
@@ -419,7 +484,10 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
     else
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += reply.keepOpen ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    // Chunked replies go out one piece at a time, so the client reads them in several steps.
+    constexpr int chunkSpacingMs = 20;
     if (chunked) {
+        reply.spacingMs = chunkSpacingMs;
         reply.bytes = head;
         const int piece = qMax(1, int((response.body.size() + 3) / 4));
         for (int at = 0; at < response.body.size(); at += piece) {
@@ -430,6 +498,12 @@ JobServer::Reply JobServer::process(const HttpRequest &request)
                                 "\r\n");
         }
         reply.chunks.append("0\r\n\r\n");
+    } else if (record.failures.contains(Failure::Trickle) && !reply.drop) {
+        const QByteArray all = head + response.body;
+        reply.spacingMs = m_trickleMs;
+        reply.bytes = all.left(m_trickleBytes);
+        for (qsizetype at = m_trickleBytes; at < all.size(); at += m_trickleBytes)
+            reply.chunks.append(all.mid(at, m_trickleBytes));
     } else {
         reply.bytes = head + response.body;
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class JobService;
 class QThread;
+class ServerConnection;
 class ServerWorker;
 
 // The local job server: the endpoints of JobService over HTTPS (QSslServer) on a thread of its
@@ -25,20 +27,24 @@ class JobServer : public QObject
     Q_OBJECT
 public:
     enum class Failure {
-        RefuseLock,       // lock endpoint: value 0 with Message "1" (set/extend) or "0" (release)
-        ServerError,      // HTTP 500, nothing done
-        DropMidReply,     // the request is served, but the connection drops half way through
-        SlowReply,        // the reply comes after slowReplyDelay()
-        CorruptGzip,      // a catalogue or job is served as damaged gzip; an uploaded job is
-                          // stored so, and the upload answered as if it were whole
-        WrongVerifyBytes, // a job is served with one byte of its content changed
-        NoReportId,       // the report id is "-1"
-        DropUnserved,     // nothing is done and the connection drops half way through a reply
-        GivenAnswer,      // status 200 with the body given to setAnswer, nothing done
-        KeepOpen,         // the connection stays open after a whole reply (sender tests only)
-        Chunked,          // the reply is sent chunked, without Content-Length (sender tests only)
-        NoReply,          // nothing is done and nothing sent; the connection stays open until the
-                          // client closes it
+        RefuseLock,        // lock endpoint: value 0 with Message "1" (set/extend) or "0" (release)
+        ServerError,       // HTTP 500, nothing done
+        DropMidReply,      // the request is served, but the connection drops half way through
+        SlowReply,         // the reply comes after slowReplyDelay()
+        CorruptGzip,       // a catalogue or job is served as damaged gzip; an uploaded job is
+                           // stored so, and the upload answered as if it were whole
+        WrongVerifyBytes,  // a job is served with one byte of its content changed; an uploaded
+                           // job is stored so, and the upload answered as if it were whole
+        NoReportId,        // the report id is "-1"
+        DropUnserved,      // nothing is done and the connection drops half way through a reply
+        GivenAnswer,       // status 200 with the body given to setAnswer, nothing done
+        KeepOpen,          // the connection stays open after a whole reply (sender tests only)
+        Chunked,           // the reply is sent chunked, without Content-Length (sender tests only)
+        NoReply,           // nothing is done and nothing sent; the connection stays open until the
+                           // client closes it
+        Trickle,           // the reply goes out a few bytes at a time (see setTrickle)
+        HoldUntilReleased, // the request is read whole and then held, not yet handled, until
+                           // releaseHeld()
     };
 
     enum class ClosedBy { StillOpen, Client, Server };
@@ -76,6 +82,8 @@ public:
 
     void addSession(const QString &code);
     void setLockTimeout(qint64 ms);
+    // Moves the server's clock on by `ms`, as if that much time had passed: locks lapse.
+    void advanceClock(qint64 ms);
     QString lockHolder(const QString &reference) const;
 
     // The next `count` requests to the endpoint path, after the first `spare` of them, fail in
@@ -90,6 +98,12 @@ public:
     int slowReplyDelay() const;
     // How long a KeepOpen connection is held unless the client closes it first.
     void setKeepOpenTime(int ms);
+    // A Trickle reply: `bytes` bytes every `everyMs`.
+    void setTrickle(int bytes, int everyMs);
+    // Requests held by HoldUntilReleased, read whole and not yet handled.
+    int heldCount() const;
+    // Handles the held requests now, in the order they came, and sends their replies.
+    void releaseHeld();
 
     // TLS handshakes begun, failed ones included.
     int handshakeCount() const;
@@ -116,7 +130,8 @@ private:
     struct Reply
     {
         QByteArray bytes;         // status line, header and body as they go out
-        QList<QByteArray> chunks; // with Chunked: the body pieces sent one after another
+        QList<QByteArray> chunks; // the pieces sent one after another, after `bytes`
+        int spacingMs = 0;        // between the pieces
         int delayMs = 0;
         bool keepOpen = false;
         bool drop = false;
@@ -125,6 +140,9 @@ private:
     };
 
     Reply process(const HttpRequest &request);
+    // True when the request is to be held (HoldUntilReleased): the connection is kept among
+    // the held ones until releaseHeld.
+    bool holdBack(const HttpRequest &request, ServerConnection *connection);
     int recordBadRequest(const QByteArray &head, int status);
     void connectionEnded(int record, ClosedBy closedBy);
     void countHandshake();
@@ -144,8 +162,11 @@ private:
         QByteArray answer;
     };
     QList<PlannedFailure> m_failures;
+    QList<QPointer<ServerConnection>> m_held;
     int m_slowDelayMs = 2000;
     int m_keepOpenMs = 60000;
+    int m_trickleBytes = 8;
+    int m_trickleMs = 200;
     int m_handshakes = 0;
     QSslCertificate m_certificate;
     QSslKey m_key;

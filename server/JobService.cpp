@@ -245,8 +245,12 @@ HttpResponse JobService::putJob(const HttpRequest &request, const QString &sessi
     if (!jid || !file || !file->isFile || jid->data.isEmpty())
         return answer(400, "the form needs jid and upload_file\n");
     const QString reference = QString::fromUtf8(jid->data);
+    // Only the session that holds the lock now: a lock that lapsed while the upload came in
+    // may have let another session save meanwhile.
     const QString holder = lockHolder(reference);
-    if (!holder.isEmpty() && holder != session)
+    if (holder.isEmpty())
+        return answer(409, "the job is not locked by this session\n");
+    if (holder != session)
         return answer(409, "the job is locked by another session\n");
     if (!writeFile(jobPath(reference), file->data))
         return answer(500, "the job could not be stored\n");

@@ -37,6 +37,8 @@ public:
     bool hasSession(const QString &code) const;
     // A lock not renewed within this time is free again.
     void setLockTimeout(qint64 ms) { m_lockTimeoutMs = ms; }
+    // Moves the service's clock on, as if that much time had passed (tests: a lock lapses).
+    void advanceClock(qint64 ms) { m_clockOffset += ms; }
 
     // The session code the request's cookie names, empty when none is known.
     QString sessionOf(const HttpRequest &request) const;
@@ -84,11 +86,12 @@ private:
     HttpResponse getReportId(const HttpRequest &request);
     HttpResponse uploadReport(const HttpRequest &request);
 
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return m_clock.elapsed() + m_clockOffset; }
 
     QString m_dataDir;
     QSet<QString> m_sessions;
     QHash<QString, Lock> m_locks;
     qint64 m_lockTimeoutMs = 300000;
     QElapsedTimer m_clock;
+    qint64 m_clockOffset = 0;
 };

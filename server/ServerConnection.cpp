@@ -12,8 +12,6 @@ namespace {
 
 // A client that sends nothing for this long loses its connection.
 const int requestIdleMs = 30000;
-// Chunked replies go out one piece at a time, so the client reads them in several steps.
-const int chunkSpacingMs = 20;
 
 } // namespace
 
@@ -84,6 +82,21 @@ void ServerConnection::readRequest()
         sendReply();
         return;
     }
+    if (m_server->holdBack(request, this)) {
+        m_heldRequest = request;
+        return;
+    }
+    handle(request);
+}
+
+void ServerConnection::handleHeld()
+{
+    if (!m_ended)
+        handle(m_heldRequest);
+}
+
+void ServerConnection::handle(const HttpRequest &request)
+{
     const JobServer::Reply reply = m_server->process(request);
     m_record = reply.record;
     // Held without a word until the client gives up.
@@ -91,6 +104,7 @@ void ServerConnection::readRequest()
         return;
     m_bytes = reply.bytes;
     m_chunks = reply.chunks;
+    m_spacingMs = reply.spacingMs;
     m_keepOpen = reply.keepOpen;
     m_drop = reply.drop;
     if (reply.delayMs > 0)
@@ -110,7 +124,7 @@ void ServerConnection::sendReply()
     }
     m_socket->write(m_bytes);
     if (!m_chunks.isEmpty()) {
-        QTimer::singleShot(chunkSpacingMs, this, &ServerConnection::sendNextChunk);
+        QTimer::singleShot(m_spacingMs, this, &ServerConnection::sendNextChunk);
         return;
     }
     if (m_keepOpen)
@@ -125,7 +139,7 @@ void ServerConnection::sendNextChunk()
         return;
     if (!m_chunks.isEmpty()) {
         m_socket->write(m_chunks.takeFirst());
-        QTimer::singleShot(chunkSpacingMs, this, &ServerConnection::sendNextChunk);
+        QTimer::singleShot(m_spacingMs, this, &ServerConnection::sendNextChunk);
         return;
     }
     if (m_keepOpen)

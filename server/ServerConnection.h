@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/HttpRequest.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -17,9 +19,12 @@ public:
 
     // Server shutting down: ends the record; the caller deletes the connection at once.
     void dropNow();
+    // Handles the request held back until now and sends its reply.
+    void handleHeld();
 
 private:
     void readRequest();
+    void handle(const HttpRequest &request);
     void sendReply();
     void sendNextChunk();
     void closeWhenWritten(bool abort);
@@ -31,8 +36,10 @@ private:
     JobServer *m_server;
     QTimer *m_idle;
     QByteArray m_received;
+    HttpRequest m_heldRequest;
     QByteArray m_bytes;
     QList<QByteArray> m_chunks;
+    int m_spacingMs = 0;
     int m_record = -1;
     bool m_replied = false;
     bool m_keepOpen = false;

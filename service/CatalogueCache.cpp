@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -61,9 +62,15 @@ CatalogueCache::Copy CatalogueCache::read(const QString &name, QByteArray *sql)
 {
     sql->clear();
     const QString path = filePath(name);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return Copy::Unreadable;
+    QFile file;
+    if (!openPrivateFile(path, &file)) {
+        // A link, a pipe or a device in its place is never read: the catalogue is fetched
+        // again, and its new copy takes that place.
+        const QFileInfo info(path);
+        return info.isSymLink() || (info.exists() && !info.isFile() && !info.isDir())
+                   ? Copy::Broken
+                   : Copy::Unreadable;
+    }
     const QByteArray gzip = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Copy::Unreadable;

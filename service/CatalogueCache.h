@@ -22,8 +22,8 @@ public:
     static bool write(const QString &name, const QByteArray &gzip, QString *error);
 
     enum class Copy { Whole, Unreadable, Broken };
-    // The decompressed SQL of the cached copy. Broken when the file is empty or does not
-    // decompress: such a copy is not to be trusted.
+    // The decompressed SQL of the cached copy. Broken when the file is empty, does not
+    // decompress, or is no file of its own (a link, a pipe): such a copy is not to be trusted.
     static Copy read(const QString &name, QByteArray *sql);
 
     // The SQL of a downloaded catalogue; false, with the text of the box that says why, when it

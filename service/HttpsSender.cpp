@@ -4,6 +4,8 @@
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "core/ProgramEnd.h"
+#include "service/SharedTlsContext.h"
 #include "core/WaitProgress.h"
 
 #include <QDeadlineTimer>
@@ -27,6 +29,7 @@ SendLimits &standardLimits()
 bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int waitMs,
                       QString *why)
 {
+    SharedTlsContext::prepare(socket);
     socket.connectToHostEncrypted(host, port, QIODevice::ReadWrite);
     WaitProgress::processEvents();
     const bool settled = WaitProgress::runUntil(
@@ -34,6 +37,7 @@ bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int
             return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState;
         },
         QDeadlineTimer(waitMs));
+    SharedTlsContext::keep(socket);
     if (socket.isEncrypted())
         return true;
     *why = settled ? socket.errorString() : NetworkFailure::noConnectionWithin(waitMs);
@@ -43,11 +47,13 @@ bool connectEncrypted(QSslSocket &socket, const QString &host, quint16 port, int
 // Two attempts before the exchange is given up.
 bool connectTwice(QSslSocket &socket, const QString &host, quint16 port, int waitMs, QString *why)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2 && !ProgramEnd::begun(); ++attempt) {
         if (connectEncrypted(socket, host, port, waitMs, why))
             return true;
         socket.abort();
     }
+    if (ProgramEnd::begun())
+        *why = NetworkFailure::programEnding();
     return false;
 }
 
@@ -97,6 +103,10 @@ bool writeRequest(QSslSocket &socket, const QByteArray &head, const QByteArray &
         }
         sent += accepted;
         WaitProgress::processEvents();
+        if (ProgramEnd::begun()) {
+            *why = NetworkFailure::programEnding();
+            return false;
+        }
     }
     return true;
 }
@@ -116,12 +126,12 @@ void showProgress(qint64 requestBytes, qint64 unsent, QString *shown)
     *shown = detail;
 }
 
-enum class Stall { None, Sending, Replying };
+enum class Stall { None, Sending, Replying, Ending };
 
 // Sends what is written and reads the reply until it is whole by its own framing or the server
 // closes. Only a stall ends it early: no byte of the request leaving for the drain limit, or,
 // once all of it has left, no byte of the reply coming for the idle limit. A slow link that
-// keeps moving is waited for however long it takes.
+// keeps moving is waited for however long it takes, unless the program begins to end.
 HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const SendLimits &limits,
                    QByteArray *received, Stall *stall)
 {
@@ -157,8 +167,10 @@ HttpReply exchange(QSslSocket &socket, qint64 requestBytes, bool hasBody, const 
 
         const int limitMs = unsent > 0 ? limits.drainMs : limits.idleMs;
         const qint64 leftMs = limitMs - sinceProgress.elapsed();
-        if (leftMs <= 0) {
-            *stall = unsent > 0 ? Stall::Sending : Stall::Replying;
+        if (leftMs <= 0 || ProgramEnd::begun()) {
+            *stall = ProgramEnd::begun() ? Stall::Ending
+                     : unsent > 0        ? Stall::Sending
+                                         : Stall::Replying;
             *received += socket.readAll();
             return taken(splitReply(*received), unsent);
         }
@@ -184,6 +196,8 @@ void closeConnection(QSslSocket &socket)
 QString readFailure(const QByteArray &received, const HttpReply &parts, Stall stall,
                     const SendLimits &limits)
 {
+    if (stall == Stall::Ending)
+        return NetworkFailure::programEnding();
     if (stall == Stall::Sending)
         return NetworkFailure::notSentWithin(limits.drainMs);
     const bool timedOut = stall == Stall::Replying;
@@ -234,6 +248,8 @@ QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *repl
         return fail(request.errorString());
     if (!splitHostPort(sessionHost(), &host, &port))
         return fail(QStringLiteral("The server host is not valid"));
+    if (ProgramEnd::begun())
+        return fail(NetworkFailure::programEnding());
 
     QSslSocket socket;
     QString why;

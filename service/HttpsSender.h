@@ -25,7 +25,8 @@ struct SendLimits
 // shows that as a warning. A refused header is not sent. Its waits run events in short slices
 // (see WaitProgress), so the window repaints but takes no input, and the innermost wait's dialog
 // shows how much of the request has gone. When reply is given, it gets the reply taken apart,
-// and on failure the reason in reply->failure.
+// and on failure the reason in reply->failure. Once the program begins to end (ProgramEnd),
+// nothing more is sent and the exchange is given up at once.
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply = nullptr);
 QByteArray sendHttpsRequest(const PostHeader &request, bool *ok, HttpReply *reply,
                             const SendLimits &limits);

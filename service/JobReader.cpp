@@ -1,21 +1,41 @@
 #include "service/JobReader.h"
 
-#include "service/Gzip.h"
-#include "service/Job.h"
+#include "core/HeapTrim.h"
 #include "core/Messages.h"
 #include "core/XmlLimits.h"
-#include "scene/ElevationView.h"
 #include "scene/FigureCheck.h"
 #include "scene/Window.h"
+#include "service/Gzip.h"
+#include "service/Job.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QIODevice>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <utility>
+
+// How far a parse has come, told to another thread, and its way to stop it there.
+struct JobReader::ParseWatch
+{
+    std::atomic<qint64> read{0}; // bytes the parser took, over both passes
+    std::atomic<qint64> total{0};
+    std::atomic<bool> stop{false};
+
+    double done() const
+    {
+        const qint64 all = total.load();
+        return all > 0 ? double(read.load()) / double(all) : 0.0;
+    }
+};
 
 namespace {
 
@@ -77,6 +97,64 @@ bool beginsLikeXml(const QByteArray &bytes, qint64 *line, qint64 *column)
     return true;
 }
 
+// The document as the parser reads it, counting what it takes; once asked to stop it gives no
+// more, and the parse ends there.
+class WatchedSource : public QBuffer
+{
+public:
+    WatchedSource(const QByteArray &data, std::atomic<qint64> *read, const std::atomic<bool> *stop)
+        : m_data(data)
+        , m_read(read)
+        , m_stop(stop)
+    {
+        setBuffer(&m_data);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_stop->load())
+            return -1;
+        const qint64 taken = QBuffer::readData(data, maxSize);
+        if (taken > 0)
+            *m_read += taken;
+        return taken;
+    }
+
+private:
+    QByteArray m_data;
+    std::atomic<qint64> *m_read;
+    const std::atomic<bool> *m_stop;
+};
+
+// Latin-1 text as UTF-8, at its exact size (the conversion through a QString holds the text
+// twice more, and reserves three bytes a character); text of ASCII alone is already UTF-8.
+QByteArray latin1ToUtf8(const QByteArray &latin1)
+{
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    const qsizetype extra = std::count_if(latin1.begin(), latin1.end(), high);
+    if (extra == 0)
+        return latin1;
+    QByteArray utf8(latin1.size() + extra, Qt::Uninitialized);
+    char *out = utf8.data();
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            *out++ = c;
+        } else {
+            *out++ = char(0xC0 | (byte >> 6));
+            *out++ = char(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// Of a read, the share its parse takes; the windows take the rest.
+constexpr double parseShare = 0.3;
+// Below this many windows a job's document is small enough to stay until the read ends.
+constexpr int trimWindows = 500;
+
 QDate readClosingDate(const QString &text)
 {
     const QDate date = QDate::fromString(text, Qt::TextDate);
@@ -90,20 +168,32 @@ QDate readClosingDate(const QString &text)
 
 JobReader::JobReader(QObject *parent)
     : QObject(parent)
+    , m_pace([](double) {
+        QCoreApplication::processEvents();
+        return true;
+    })
 {
 }
 
 JobReader::~JobReader()
 {
-    qDeleteAll(m_views);
+    qDeleteAll(m_windows);
 }
 
-QList<ElevationView *> JobReader::takeWindows()
+QList<Window *> JobReader::takeWindows()
 {
-    return std::exchange(m_views, {});
+    return std::exchange(m_windows, {});
 }
 
-bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error)
+bool JobReader::pace(double done)
+{
+    if (!m_stopped && m_pace && !m_pace(done))
+        m_stopped = true;
+    return !m_stopped;
+}
+
+bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *error,
+                      ParseWatch *watch)
 {
     const auto parseError = [error](qint64 line, qint64 column, const QString &message) {
         *error = QStringLiteral("Parse error at line %1, column %2:\n%3")
@@ -117,19 +207,26 @@ bool JobReader::parse(const QByteArray &bytes, QDomDocument *document, QString *
     if (!beginsLikeXml(bytes, &firstLine, &firstColumn))
         return parseError(firstLine, firstColumn,
                           QStringLiteral("The text does not begin with an XML tag."));
-    // The check sees the text the parser will: Latin-1 unless the file says otherwise.
+    // The check sees the text the parser will: Latin-1 unless the file says otherwise. Both
+    // read it as UTF-8, which is what the parser makes of text without a declared encoding.
     const bool latin1 = declaredEncoding(bytes).isEmpty();
-    const QString text = latin1 ? QString::fromLatin1(bytes) : QString();
+    const QByteArray data = latin1 ? latin1ToUtf8(bytes) : bytes;
+    ParseWatch unwatched;
+    if (!watch)
+        watch = &unwatched;
+    watch->total = 2 * data.size();
     XmlLimits limits;
-    if (!(latin1 ? limits.check(text) : limits.check(bytes)))
+    WatchedSource checked(data, &watch->read, &watch->stop);
+    if (!limits.check(&checked))
         return parseError(limits.lineNumber(), limits.columnNumber(), limits.errorString());
 
     QString message;
     int line = 0;
     int column = 0;
-    const bool parsed = latin1 ? document->setContent(text, true, &message, &line, &column)
-                               : document->setContent(bytes, true, &message, &line, &column);
-    if (!parsed)
+    WatchedSource source(data, &watch->read, &watch->stop);
+    QXmlStreamReader reader(&source);
+    reader.setNamespaceProcessing(true);
+    if (!document->setContent(&reader, true, &message, &line, &column))
         return parseError(line, column, message);
     const QDomElement root = document->documentElement();
     if (root.tagName() != QLatin1String("Framor")) {
@@ -198,11 +295,31 @@ QString JobReader::leftOutText() const
                                 "10 km) were left out; the rest of the job was read:\n") +
                      listed(m_leftOut);
     if (!m_refused.isEmpty())
-        parts << QStringLiteral("Values no window can have (a text size above %1 points) were "
-                                "not taken; each window keeps its own:\n")
+        parts << QStringLiteral("Values no window can have (a text size that is no number, 0 or "
+                                "less, or above %1 points) were not taken; each window keeps "
+                                "its own:\n")
                          .arg(FigureCheck::TextSizeBound) +
                      listed(m_refused);
     return parts.join(QStringLiteral("\n\n"));
+}
+
+bool JobReader::parseWhilePacing(const QByteArray &bytes)
+{
+    ParseWatch watch;
+    QDomDocument document;
+    QString error;
+    std::future<bool> parsed =
+        std::async(std::launch::async, [&] { return parse(bytes, &document, &error, &watch); });
+    while (parsed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (!pace(parseShare * watch.done()))
+            watch.stop = true;
+    }
+    const bool ok = parsed.get();
+    if (m_stopped)
+        return false;
+    m_document = std::move(document);
+    m_error = error;
+    return ok;
 }
 
 bool JobReader::read(const QByteArray &bytes, Job *job)
@@ -210,14 +327,16 @@ bool JobReader::read(const QByteArray &bytes, Job *job)
     m_error.clear();
     m_leftOut.clear();
     m_refused.clear();
+    m_stopped = false;
     m_document = QDomDocument();
-    if (!parse(bytes, &m_document, &m_error))
+    if (!parseWhilePacing(bytes))
         return false;
     const QDomElement root = m_document.documentElement();
-    for (QDomElement e = root.firstChildElement(QStringLiteral("Job")); !e.isNull();
+    for (QDomElement e = root.firstChildElement(QStringLiteral("Job")); !e.isNull() && !m_stopped;
          e = e.nextSiblingElement(QStringLiteral("Job")))
         readJob(e, job);
-    return true;
+    m_document = QDomDocument();
+    return !m_stopped;
 }
 
 void JobReader::readJob(const QDomElement &element, Job *job)
@@ -276,11 +395,28 @@ void JobReader::readProperties(const QDomElement &element, Job *job)
     }
 }
 
-void JobReader::readWindows(const QDomElement &element)
+void JobReader::readWindows(QDomElement element)
 {
-    for (QDomElement e = element.firstChildElement(QStringLiteral("Window")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Window")))
+    const QString tag = QStringLiteral("Window");
+    int total = 0;
+    for (QDomElement e = element.firstChildElement(tag); !e.isNull();
+         e = e.nextSiblingElement(tag))
+        ++total;
+    // The document was built on the parse's thread: what its windows free goes back to the
+    // system a tenth of a long job at a time (a trim costs in proportion to the heap, so ten
+    // for any job keep the time per window the same), else the job would take its memory twice.
+    const int trimEvery = std::max(trimWindows, total / 10);
+    int read = 0;
+    for (QDomElement e = element.firstChildElement(tag); !e.isNull() && !m_stopped;) {
+        const QDomElement next = e.nextSiblingElement(tag);
         readWindow(e);
+        // The window holds what it read: a long job's document goes as its windows come.
+        element.removeChild(e);
+        e = next;
+        if (++read % trimEvery == 0)
+            trimHeap();
+        pace(parseShare + (1 - parseShare) * read / total);
+    }
 }
 
 void JobReader::readWindow(const QDomElement &element)
@@ -291,15 +427,11 @@ void JobReader::readWindow(const QDomElement &element)
         element.save(stream, 3);
     }
 
-    auto *view = new ElevationView;
-    Window *window = view->window();
+    auto *window = new Window;
     // Id, series (and so its supplier), options, frame count (at least 1) and notes.
     window->readJobAttributes(element);
-    view->setSeriesName(window->series());
-    view->setWindowID(window->windowID());
     window->setJobName(m_jobName);
     window->setJobID(m_jobId);
-    window->setElevation(view);
 
     window->pushUndo(text);
     window->pullState();
@@ -308,12 +440,12 @@ void JobReader::readWindow(const QDomElement &element)
             << QStringLiteral("Window %1, %2").arg(Messages::excerpt(window->windowID()), item);
     // The window did not take it (Window::rebuild).
     const QString size = element.attribute(QStringLiteral("fontSize"));
-    if (!size.isEmpty() && FigureCheck::isAboveTextSizeBound(size.toDouble()))
+    double points = 0;
+    if (!size.isEmpty() && !FigureCheck::readTextSize(size, &points))
         m_refused << QStringLiteral("Window %1, fontSize \"%2\"")
                          .arg(Messages::excerpt(window->windowID()), Messages::excerpt(size));
     window->setSceneRect(window->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 
-    m_views.append(view);
-    Q_EMIT windowRead(view);
-    QCoreApplication::processEvents();
+    m_windows.append(window);
+    Q_EMIT windowRead(window);
 }

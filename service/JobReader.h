@@ -7,28 +7,40 @@
 #include <QString>
 #include <QStringList>
 
-class ElevationView;
+#include <functional>
+
 class Job;
 class QDomElement;
 class QIODevice;
+class Window;
 
-// Reads a job file into a Job and one ElevationView (which owns its Window) per window; the
-// caller takes the views (WindowSet makes them tabs). A new reader is made for each read.
+// Reads a job file into a Job and one Window per window; the caller takes the windows (WindowSet
+// makes them tabs). A new reader is made for each read. A long read keeps the program answering:
+// the file is parsed on a thread of its own while the pace (see setPace) runs, each window's
+// part of the parsed file goes once the window is read, and the pace runs between windows.
 class JobReader : public QObject
 {
     Q_OBJECT
 public:
+    // Called between the steps of a read with how far it has come (0 to 1); a false answer stops
+    // it. The pace a reader starts with runs the pending events at each step.
+    using Pace = std::function<bool(double done)>;
+
     explicit JobReader(QObject *parent = nullptr);
     ~JobReader() override;
 
+    void setPace(Pace pace) { m_pace = std::move(pace); }
+
     // Parses the whole device (opened read-only here when it is not open) into `job` and reads
     // its windows. False, with the reason in errorString(), when it is not a job file of
-    // version 3.0; the job is then untouched and no window is read.
+    // version 3.0; the job is then untouched and no window is read. False too, with no reason,
+    // when the pace stopped it (stopped()): the windows read before are there to take.
     bool read(QIODevice *device, Job *job);
     bool read(const QByteArray &bytes, Job *job);
-    // The views of the windows read, in file order; the caller owns them. Views not taken go
-    // with the reader.
-    QList<ElevationView *> takeWindows();
+    bool stopped() const { return m_stopped; }
+    // The windows read, in file order; the caller owns them. Windows not taken go with the
+    // reader.
+    QList<Window *> takeWindows();
     // The text for the "Framor Job Import" box after a failed read.
     QString errorString() const { return m_error; }
     // The items left out of the windows read because a figure of theirs no window can hold, a
@@ -48,23 +60,32 @@ public:
     // "Framor Job Import" box that says why, when it is damaged or too large.
     static bool unpack(const QByteArray &gzip, QByteArray *text, QString *error);
 
-    void readJob(const QDomElement &element, Job *job);
-    void readProperties(const QDomElement &element, Job *job);
-    void readWindows(const QDomElement &element);
-    void readWindow(const QDomElement &element);
-
 Q_SIGNALS:
     // Each window as soon as it is read, before the next: a caller may show the first while the
     // rest is read.
-    void windowRead(ElevationView *view);
+    void windowRead(Window *window);
 
 private:
+    struct ParseWatch;
     // Parses with the declared encoding, or as Latin-1 when none is declared (older files
-    // and our own are Latin-1 without a declaration).
-    static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error);
+    // and our own are Latin-1 without a declaration). A watch is told how far the parse has
+    // come, and can stop it.
+    static bool parse(const QByteArray &bytes, QDomDocument *document, QString *error,
+                      ParseWatch *watch = nullptr);
+    // parse() into m_document on a thread of its own, the pace running meanwhile.
+    bool parseWhilePacing(const QByteArray &bytes);
+    bool pace(double done);
+
+    void readJob(const QDomElement &element, Job *job);
+    void readProperties(const QDomElement &element, Job *job);
+    // Reads each window and takes its element out of the document.
+    void readWindows(QDomElement element);
+    void readWindow(const QDomElement &element);
 
     QDomDocument m_document;
-    QList<ElevationView *> m_views;
+    QList<Window *> m_windows;
+    Pace m_pace;
+    bool m_stopped = false;
     QString m_jobName;
     int m_jobId = 0;
     QString m_error;

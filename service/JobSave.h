@@ -1,59 +1,128 @@
 #pragma once
 
-#include "service/JobSession.h"
+#include "service/HttpReply.h"
+#include "service/SaveAccess.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMessageBox>
 #include <QString>
 
-#include <functional>
+#include <future>
 
-struct HttpReply;
+class PostHeader;
 
 // One save of the job, in the order it runs: the lock asked for again while the text is
 // written, the server's copy checked once the lock is granted, the upload (two attempts), the
-// verification download, and the boxes that tell the user how it ended. What outlives a save
-// (the lock, the server copies the next save may replace) stays with the session.
+// verification download. It shows no box: each step ends in an outcome, and where the user must
+// answer before it goes on (whether to replace a copy on the server, a notice before the second
+// attempt) the outcome asks, and answer() goes on from there. What outlives a save (the lock,
+// the server copies the next save may replace) stays with the session, through SaveAccess.
 class JobSave
 {
 public:
-    explicit JobSave(JobSession *session);
+    struct Outcome
+    {
+        enum class Kind {
+            Saved,          // the server holds the job sent
+            KeptServerCopy, // the user kept the server's copy: nothing (more) was sent
+            Refused,        // not saved, the boxes say why
+            Question,       // the last box asks; its answer goes to answer()
+        };
+        Kind kind = Kind::Refused;
+        // To show in order.
+        QList<Messages::Box> boxes;
+    };
 
-    JobSession::Result run();
+    static constexpr int uploadAttempts = 2;
+
+    explicit JobSave(SaveAccess *access);
+    // Ends the save with the session, when it has not ended yet.
+    ~JobSave();
+    JobSave(const JobSave &) = delete;
+    JobSave &operator=(const JobSave &) = delete;
+
+    Outcome run();
+    // The button that answered the last outcome's question. NoButton is no answer (a signal
+    // ended the box): then nothing more is sent.
+    Outcome answer(QMessageBox::StandardButton button);
+
+    // The job upload: the job reference's gzip job as the file part, with the session's cookie.
+    static PostHeader uploadRequest(const QString &jobId, const QByteArray &gzip);
 
 private:
-    enum class Sending { Send, KeepServerCopy, Refused };
+    enum class Sending { Send, KeepServerCopy, Refused, Ask };
     enum class SaveFailure { Upload, Verification };
-    // What the verification download found.
-    enum class Stored { Sent, Other, Unread };
+    // What a download after an upload found: what was sent, a copy that does not unpack or
+    // read as a job, another whole job, or nothing.
+    enum class Stored { Sent, Damaged, Other, Unread };
+    // What the question of the last outcome decides.
+    enum class Waiting { Nothing, ReplaceChecked, ReplaceFound, NextAttempt };
 
     // While the text is written: reads the lock's answer once it has come and, when the lock
     // is granted, sends the request for the server's copy.
     void advanceCheck();
-    // Whether the save may send `sent`, once its checks are through; when it is refused,
-    // `refusal` says why.
-    Sending checkBeforeSending(const QByteArray &sent, QString *refusal);
+    // Whether the save may send, once its checks are through: `refusal` says why not, and
+    // `question` asks whether to replace another copy.
+    Sending checkBeforeSending(QString *refusal, Messages::Box *question);
     // The lock, as far as the check has it: false with the refusal when it is not ours.
     bool lockGranted(QString *refusal);
-    // What to do with a copy on the server that is none this session knows.
-    Sending checkOtherCopy(const QByteArray &stored, QString *refusal);
-    // Sends and, when no reply comes, asks the server for its copy before it tries again.
-    JobSession::Result send(const QByteArray &sent, const QByteArray &gzip,
-                            const std::function<bool()> &recoveryWritten);
-    bool upload(const QByteArray &gzip, HttpReply *reply, int attempt);
-    // Downloads the job and compares it with what was sent; `why` gets what went wrong, and
-    // `report` shows a failed download at once.
-    Stored verify(const QByteArray &sent, const QByteArray &gzip, QString *why, bool report);
-    static Messages::Box failedBox(SaveFailure failure, const QString &reason,
-                                   bool recoveryWritten);
+    // A copy on the server that is none this session knows: a refusal when it is no job, else
+    // the question whether to replace it.
+    Sending checkOtherCopy(const QByteArray &storedHash, const QByteArray &storedText,
+                           QString *refusal, Messages::Box *question);
+    // Whether to replace that copy, in the words of what is known of it.
+    Messages::Box replaceQuestion(const QByteArray &storedHash) const;
+    SaveAccess::Copy download(const QString &step);
 
-    JobSession &m_session;
+    Outcome startSending();
+    // The uploads from that attempt on; after a reply that never came, the server's copy says
+    // whether the upload landed.
+    Outcome sendFrom(int attempt);
+    bool upload(int attempt);
+    // The upload had a whole reply: the verification.
+    Outcome verifyUpload();
+    // Downloads the job and compares it with what was sent; `why` gets what went wrong, and
+    // `report` adds a box for a failed download.
+    Stored verify(QString *why, bool report);
+    // Keeps what the last download found as a damaged copy, or as one whose sender cannot be
+    // told, beside the recovery file too.
+    void keepFound(QSet<QByteArray> KnownCopies::*where);
+
+    void collectRecovery();
+    Outcome ask(const Messages::Box &question, Waiting waiting);
+    Outcome finish(Outcome::Kind kind, const QList<Messages::Box> &result = {});
+    Outcome keepServerCopy();
+    Outcome uploadFailed();
+    // The program is ending: nothing more is sent or shown.
+    Outcome ended();
+    Messages::Box failedBox(SaveFailure failure, const QString &reason) const;
+
+    SaveAccess &m_access;
+    bool m_begun = false;
+    bool m_ended = false;
     // The checks before sending, as far as they have come.
     bool m_lockSent = false;
     bool m_lockRead = false;
-    JobSession::LockReplyOutcome m_lock;
+    SaveAccess::LockState m_lock;
     bool m_copyRequested = false; // the download of the server's copy is on its way
+    // What is sent, as text and as gzip, and their hashes.
+    QByteArray m_sent;
+    QByteArray m_sentHash;
+    QByteArray m_gzip;
+    QByteArray m_gzipHash;
+    std::future<RecoveryFiles::Written> m_recovery;
+    bool m_recoveryCollected = false;
+    bool m_recoveryWritten = false; // this save's recovery text is on disk
+    // Boxes that arose on the way, shown with the next outcome.
+    QList<Messages::Box> m_boxes;
+    Waiting m_waiting = Waiting::Nothing;
+    int m_attempt = 1;
+    HttpReply m_reply;
+    Stored m_stored = Stored::Unread;
+    // The last download's bytes when they were not what was sent.
+    QByteArray m_storedInstead;
+    QByteArray m_storedTextHash; // of its text, when it unpacks
     // Shown with the outcome: the server's copy was a damaged one of our own upload.
     bool m_replacedDamaged = false;
-    // The verification download's bytes when they are not what was sent.
-    QByteArray m_storedInstead;
 };

@@ -3,11 +3,7 @@
 #include "service/BootstrapFile.h"
 #include "service/CatalogueCache.h"
 #include "service/CatalogueClient.h"
-#include "service/Gzip.h"
-#include "service/HttpReply.h"
-#include "service/HttpsSender.h"
 #include "service/JobEncoder.h"
-#include "service/JobSave.h"
 #include "service/JobFileLock.h"
 #include "service/JobReader.h"
 #include "service/JobWriter.h"
@@ -17,9 +13,9 @@
 #include "service/RecoveryFiles.h"
 #include "service/RequestWait.h"
 #include "service/Session.h"
-#include "core/CheckedFile.h"
 #include "core/Logging.h"
 #include "core/PrivateFiles.h"
+#include "core/ProgramEnd.h"
 #include "core/WaitProgress.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
@@ -107,6 +103,11 @@ JobSession::~JobSession()
 {
     if (m_catalogueClient)
         m_catalogueClient->disconnect(this);
+}
+
+bool JobSession::isClosing() const
+{
+    return m_closing || ProgramEnd::begun();
 }
 
 void JobSession::waitEnded()
@@ -202,7 +203,7 @@ bool JobSession::takeJobFileLock()
 
 // --- job lock --------------------------------------------------------------------------------
 
-JobSession::LockReplyOutcome JobSession::askLock(bool lock, const QString &jid)
+JobSession::LockReplyOutcome JobSession::requestLock(bool lock, const QString &jid)
 {
     if (!sendLockRequest(lock, jid)) {
         LockReplyOutcome result;
@@ -244,7 +245,7 @@ JobSession::LockReplyOutcome JobSession::lockReply(bool lock, const QString &jid
 
 JobSession::Result JobSession::updateLock(bool lock, const QString &jid)
 {
-    const LockReplyOutcome reply = askLock(lock, jid);
+    const LockReplyOutcome reply = requestLock(lock, jid);
     if (reply.busy)
         return {false, {}};
     if (reply.networkFailed) {
@@ -353,7 +354,7 @@ void JobSession::readCatalogs(bool error)
         errorText = m_catalogueClient->errorString();
     }
     releaseCatalogueClient();
-    if (m_closing)
+    if (isClosing())
         return;
 
     const Messages::Box noCatalogues =
@@ -393,7 +394,7 @@ void JobSession::readCatalogs(bool error)
 void JobSession::runCatalogueSteps()
 {
     while (!m_catalogueList.isEmpty()) {
-        if (m_closing)
+        if (isClosing())
             return;
         m_catalogue = m_catalogueList.takeFirst();
         m_catalogueFile = CatalogueCache::filePath(m_catalogue.name);
@@ -423,7 +424,7 @@ void JobSession::runCatalogueSteps()
 
 void JobSession::readSQL(int, bool error)
 {
-    if (!m_catalogueClient || m_closing)
+    if (!m_catalogueClient || isClosing())
         return;
     // Whatever goes wrong, the cache and its date stay as they were and the older copy, if
     // there is one, is what runs.
@@ -483,9 +484,9 @@ void JobSession::runCatalogue(const QByteArray &sql)
     const QList<Material::LineError> errors =
         Material::runScript(CatalogueCache::sqlText(sql), [this] {
             QCoreApplication::processEvents();
-            return !m_closing;
+            return !isClosing();
         });
-    if (m_closing)
+    if (isClosing())
         return;
     for (const Material::LineError &e : errors) {
         Messages::warning(nullptr, errorTitle, Messages::excerpt(e.error));
@@ -497,7 +498,7 @@ void JobSession::nextCat(bool)
 {
     releaseCatalogueClient();
     Q_EMIT progressed(3);
-    if (m_closing)
+    if (isClosing())
         return;
     runCatalogueSteps();
 }
@@ -526,51 +527,6 @@ void JobSession::endLoad()
     waitEnded();
 }
 
-bool JobSession::hasRecoveryFile() const
-{
-    return RecoveryFiles::exists(m_jobId);
-}
-
-bool JobSession::readRecoveryFile(QByteArray *text)
-{
-    if (!RecoveryFiles::readText(m_jobId, text))
-        return false;
-    // Without the copies its edits started from, the first save asks before it replaces any.
-    m_copies = RecoveryFiles::readBase(m_jobId);
-    return true;
-}
-
-RecoveryFiles::Written JobSession::writeCrashFile(const QByteArray &text)
-{
-    return RecoveryFiles::write(crashFilePath(), text, baseFilePath(), ownCopiesText());
-}
-
-JobSession::Result JobSession::recoveryWarnings(const RecoveryFiles::Written &written,
-                                                bool textToo)
-{
-    Result result;
-    const QString title = QStringLiteral("Warning");
-    if (!written.text && textToo) {
-        result.ok = false;
-        result.boxes << makeBox(Messages::Kind::Warning, title, noCrashProtection);
-    }
-    // Without it the next restore cannot confirm where its edits started: said once, not at
-    // every tick, and not beside the recovery file's own warning, which says it all.
-    if (!written.baseError.isEmpty() && written.text && !m_baseWarned) {
-        m_baseWarned = true;
-        result.ok = false;
-        result.boxes << makeBox(Messages::Kind::Warning, title,
-                                noCrashProtection + QLatin1Char('\n') + written.baseError,
-                                Qt::PlainText);
-    }
-    return result;
-}
-
-void JobSession::removeCrashFile()
-{
-    RecoveryFiles::remove(m_jobId);
-}
-
 QByteArray JobSession::jobHash(const QByteArray &text)
 {
     return JobEncoder::hash(text);
@@ -587,11 +543,6 @@ QByteArray JobSession::jobBytes() const
 void JobSession::setJobText(const std::function<QString()> &jobText)
 {
     setJobWriter([jobText](const TextPieces &take) { take(jobText ? jobText() : QString()); });
-}
-
-QByteArray JobSession::ownCopiesText() const
-{
-    return RecoveryFiles::baseText(m_copies);
 }
 
 QByteArray JobSession::downloadJob(const QString &step, QString *failure, bool report)
@@ -684,31 +635,13 @@ JobSession::Result JobSession::checkJobFile(const QByteArray &text)
     return {};
 }
 
-// --- save ------------------------------------------------------------------------------------
-
-JobSession::Result JobSession::saveJob()
-{
-    return JobSave(this).run();
-}
-
-Messages::Box JobSession::makeBox(Messages::Kind kind, const QString &title, const QString &text,
-                                  Qt::TextFormat format)
-{
-    Messages::Box b;
-    b.kind = kind;
-    b.title = title;
-    b.text = text;
-    b.textFormat = format;
-    return b;
-}
-
 // --- tick and close --------------------------------------------------------------------------
 
 JobSession::Result JobSession::tick()
 {
     Result result;
     // Nothing to renew before start-up holds the lock, or once closing has begun.
-    if (!m_lockGranted || m_closing)
+    if (!m_lockGranted || isClosing())
         return result;
     // A lock request already waiting is as good as this renewal: skipped.
     if (!m_lockWait->isBusy()) {
@@ -741,6 +674,9 @@ JobSession::Result JobSession::finishClose(bool saveFailed)
 {
     m_closing = true;
     killTimer(m_lockTimerId);
+    // Ending on a signal: nothing more goes to the server, and the recovery file stays.
+    if (ProgramEnd::begun())
+        return {false, {}};
     Result result = releaseLock();
     if (result.ok && !saveFailed && m_loadCounts)
         removeCrashFile();

@@ -4,6 +4,7 @@
 #include "service/KnownCopies.h"
 #include "service/LockReply.h"
 #include "service/RecoveryFiles.h"
+#include "service/SaveAccess.h"
 #include "core/Messages.h"
 
 #include <QByteArray>
@@ -25,12 +26,12 @@ class RequestWait;
 struct HttpReply;
 
 // The session with the job server behind the main window: the start-up file, the job lock and
-// its renewal every 150 s, the catalogue chain, the job download, the save (run by JobSave)
-// and the crash-recovery files (RecoveryFiles). It shows no window: what the user must be told at
-// the end of a step comes back in a Result, and the window shows it. Boxes that fall in the
-// middle of an exchange that goes on (a catalogue that fails, a verification download that
-// fails) go through Messages here, in their place.
-class JobSession : public QObject
+// its renewal every 150 s, the catalogue chain, the job download, what a save needs (SaveAccess:
+// JobSave runs the save) and the crash-recovery files (RecoveryFiles). It shows no window: what
+// the user must be told at the end of a step comes back in a Result, and the window shows it.
+// Boxes that fall in the middle of an exchange that goes on (a catalogue that fails) go through
+// Messages here, in their place.
+class JobSession : public QObject, private SaveAccess
 {
     Q_OBJECT
 public:
@@ -58,7 +59,7 @@ public:
     explicit JobSession(QObject *parent = nullptr);
     ~JobSession() override;
 
-    QString jobId() const { return m_jobId; }
+    QString jobId() const override { return m_jobId; }
     void setJobId(const QString &id) { m_jobId = id; }
     QString versionText() const { return m_versionText; }
     // The names of the catalogues the server listed at start-up, in the list's order.
@@ -86,7 +87,9 @@ public:
     bool isBusy() const { return m_waits > 0 || m_saving || m_loading; }
     // A load or a save is running: the job and its windows must stay as they are.
     bool jobBusy() const { return m_loading || m_saving; }
-    bool isClosing() const { return m_closing; }
+    // A close or the end of the program (ProgramEnd) has begun: no catalogue step, tick or load
+    // starts.
+    bool isClosing() const;
     QNetworkAccessManager *lockManager() const { return m_lockManager; }
     QNetworkAccessManager *jobManager() const { return m_jobManager; }
 
@@ -147,10 +150,8 @@ public:
     static Result readImportFile(const QString &path, QByteArray *text);
     static Result checkJobFile(const QByteArray &text);
 
-    // Uploads the job and verifies it by downloading it again; ok when they agree. Before
-    // anything is sent it takes the lock again and makes sure that the server's copy is the one
-    // this session loaded or last saved, or asks before it replaces another session's work.
-    Result saveJob();
+    // What a save of the job (JobSave) may do with this session.
+    SaveAccess *saveAccess() { return this; }
     // What the 150-second timer does: renew the lock, rewrite the crash-recovery file.
     Result tick();
     // The tick's rewrite of the crash-recovery file alone, when the program is about to end
@@ -179,28 +180,44 @@ protected:
 public:
     // A box for a Result.
     static Messages::Box makeBox(Messages::Kind kind, const QString &title, const QString &text,
-                                 Qt::TextFormat format = Qt::AutoText);
+                                 Qt::TextFormat format = Qt::PlainText)
+    {
+        return Messages::makeBox(kind, title, text, format);
+    }
     static Result failed(const Messages::Box &box) { return {false, {box}}; }
 
 private:
-    friend class JobSave;
-
     static inline const QString errorTitle = QStringLiteral("ERROR");
     static inline const QString noCrashProtection =
         QStringLiteral("Could not create a temp file for crash protection");
+    static inline const QString baseNotWritten = QStringLiteral(
+        "The recovery file was written, but not the base file beside it that names the copy of "
+        "the job on the server your changes started from: after a crash, the first save asks "
+        "before it replaces that copy.");
 
-    struct LockReplyOutcome
-    {
-        bool busy = false;          // another lock request was waiting: none was made
-        bool networkFailed = false; // with the reason in failure
-        QString failure;
-        LockAnswer answer = LockAnswer::Refused;
-        QString message; // the server's Message
-    };
+    using LockReplyOutcome = SaveAccess::LockState;
+
+    // SaveAccess: what a save may do, and no more.
+    Start beginSave() override;
+    void endSave() override;
+    void writeJob(const std::function<void(QString)> &take) override;
+    void showStep(const QString &text) override;
+    std::future<RecoveryFiles::Written> writeRecovery(const QByteArray &text) override;
+    QList<Messages::Box> recoveryWritten(const RecoveryFiles::Written &written) override;
+    void removeRecovery() override { removeCrashFile(); }
+    bool askLock() override { return sendLockRequest(true, m_jobId); }
+    bool lockAnswered() override;
+    LockState lockAnswer() override { return lockReply(true, m_jobId); }
+    void lockHeld() override { m_lockGranted = true; }
+    bool askCopy() override { return startJobDownload(); }
+    Copy receiveCopy(const QString &step) override;
+    bool upload(const PostHeader &request, HttpReply *reply) override;
+    KnownCopies &copies() override { return m_copies; }
+    void keepCopies() override;
+
     static QByteArray jobHash(const QByteArray &text);
     // The job file's bytes, whole.
     QByteArray jobBytes() const;
-    QByteArray ownCopiesText() const;
     void waitEnded();
     void openEstimate();
     void releaseCatalogueClient();
@@ -208,8 +225,8 @@ private:
     void runCatalogueSteps();
     void runCatalogue(const QByteArray &sql);
     void stopChain(const Result &result, bool endProgram = false);
-    LockReplyOutcome askLock(bool lock, const QString &jid);
-    // askLock in two halves: false when another lock request was still waiting, and then no
+    LockReplyOutcome requestLock(bool lock, const QString &jid);
+    // requestLock in two halves: false when another lock request was still waiting, and then no
     // lockReply follows.
     bool sendLockRequest(bool lock, const QString &jid);
     LockReplyOutcome lockReply(bool lock, const QString &jid);
@@ -244,6 +261,7 @@ private:
 
     // The server copies a save may replace without asking (see baseFilePath).
     KnownCopies m_copies;
+    QByteArray m_recoveryTextHash; // of the recovery text last written or read
     bool m_baseWarned = false; // a base file that could not be written was told of
     QByteArray m_fetchedHash;  // of the job's bytes as the load downloaded them
     bool m_loadCounts = false;

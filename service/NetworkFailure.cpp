@@ -54,6 +54,11 @@ QString notHttp()
     return QStringLiteral("The server's reply is not valid HTTP");
 }
 
+QString programEnding()
+{
+    return QStringLiteral("Framor is ending, so the exchange with the server was given up");
+}
+
 QString status(int code, const QString &reason)
 {
     return QStringLiteral("The server answered %1 %2")

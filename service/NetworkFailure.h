@@ -15,6 +15,8 @@ QString stalledWithin(int ms);
 QString closedWithoutReply();
 QString cutOff();
 QString notHttp();
+// The program began to end (a signal) while it waited, or before it would have sent.
+QString programEnding();
 // "The server answered 500 Internal Server Error".
 QString status(int code, const QString &reason);
 

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const char crlf[] = "\r\n";
@@ -142,22 +144,36 @@ bool PostHeader::addFile(const QString &name, QIODevice *device, const QString &
 {
     if (!device || !device->open(QIODevice::ReadOnly))
         return false;
-    QByteArray data;
-    char block[1024];
-    for (;;) {
-        // A read error ends the reading like the end of the data does.
-        const qint64 got = device->read(block, sizeof block);
-        if (got <= 0)
-            break;
-        data.append(block, int(got));
-    }
-    device->close();
     QString usedName = filename;
     if (usedName.isEmpty()) {
         if (auto *file = qobject_cast<QFile *>(device))
             usedName = file->fileName();
     }
-    return addFile(name, data, usedName);
+    // Read straight into the body, with no copy of the file beside it.
+    const qsizetype before = m_body.size();
+    checkPartName(QStringLiteral("file name"), usedName);
+    appendPartStart(name);
+    m_body += "; filename=\"" + eightBit(usedName) + "\"\r\n";
+    m_body += "Content-Type: application/octet-stream\r\n\r\n";
+    constexpr qint64 block = 64 * 1024;
+    const qint64 expected = device->isSequential() ? 0 : device->size();
+    m_body.reserve(m_body.size() + expected + block);
+    for (;;) {
+        const qsizetype at = m_body.size();
+        m_body.resize(at + block);
+        const qint64 got = device->read(m_body.data() + at, block);
+        m_body.resize(at + std::max<qint64>(got, 0));
+        if (got < 0) {
+            device->close();
+            m_body.truncate(before);
+            return false;
+        }
+        if (got == 0)
+            break;
+    }
+    device->close();
+    m_body += crlf;
+    return true;
 }
 
 QByteArray PostHeader::finish(bool setLength)

@@ -44,7 +44,8 @@ public:
     QString boundary() const { return m_boundary; }
     void addField(const QString &name, const QString &value);
     bool addFile(const QString &name, const QByteArray &data, const QString &filename);
-    // Reads an unopened device; an empty filename takes the device's own file name.
+    // Reads an unopened device into the body; an empty filename takes the device's own file
+    // name. False, with nothing added, when it cannot be opened or its reading fails.
     bool addFile(const QString &name, QIODevice *device, const QString &filename);
     QByteArray finish(bool setLength);
     QByteArray body() const { return m_body; }

@@ -4,6 +4,7 @@
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "core/ProgramEnd.h"
 #include "core/WaitProgress.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,9 @@ RequestWait::Outcome RequestWait::get(const QNetworkRequest &request, QNetworkRe
                                       int idleLimitMs)
 {
     *reply = nullptr;
-    if (start(request, idleLimitMs) == Outcome::Busy)
-        return Outcome::Busy;
+    const Outcome started = start(request, idleLimitMs);
+    if (started != Outcome::Finished)
+        return started;
     finish(reply);
     return Outcome::Finished;
 }
@@ -43,6 +45,8 @@ RequestWait::Outcome RequestWait::start(const QNetworkRequest &request, int idle
     // Events run during the wait, so a second wait can be asked for from inside the first.
     if (m_busy)
         return Outcome::Busy;
+    if (ProgramEnd::begun())
+        return Outcome::Ended;
     m_busy = true;
 
     m_failure.clear();
@@ -72,14 +76,21 @@ void RequestWait::finish(QNetworkReply **reply)
     if (!m_busy)
         return;
     // The idle time counts from here: whatever came before the wait is still queued.
+    bool givenUp = false;
     if (!m_finished && m_pending) {
         m_idle->start();
         WaitProgress::runUntil([this] { return m_finished || !m_pending; });
+        // Only the end of the program ends the wait before the reply: it goes unread.
+        givenUp = !m_finished && m_pending;
+        if (givenUp)
+            m_pending->abort();
     }
     m_idle.reset();
     m_busy = false;
     *reply = m_pending.data();
-    if (m_timedOut)
+    if (givenUp)
+        m_failure = NetworkFailure::programEnding();
+    else if (m_timedOut)
         m_failure = NetworkFailure::noReplyWithin(m_idleLimitMs);
     else if (m_pending)
         m_failure = NetworkFailure::ofReply(*m_pending);

@@ -21,7 +21,8 @@ class QUrl;
 class RequestWait
 {
 public:
-    enum class Outcome { Finished, Busy };
+    // Ended: the program is ending (ProgramEnd), and nothing was sent.
+    enum class Outcome { Finished, Busy, Ended };
 
     // The manager outlives the wait object.
     explicit RequestWait(QNetworkAccessManager *manager);
@@ -32,13 +33,14 @@ public:
     bool isBusy() const { return m_busy; }
 
     // Sends the GET and waits until it finishes. A reply that brings no data for idleLimitMs
-    // (by default the sender's standard idle limit) is aborted and so ends with an error. With
-    // Busy no request was made and *reply is null; otherwise the caller owns *reply (deleteLater)
-    // and checks its error itself.
+    // (by default the sender's standard idle limit) is aborted and so ends with an error, as is
+    // one still under way when the program begins to end. With Busy or Ended no request was
+    // made and *reply is null; otherwise the caller owns *reply (deleteLater) and checks its
+    // error itself.
     Outcome get(const QNetworkRequest &request, QNetworkReply **reply, int idleLimitMs = -1);
     // get() in two halves, so that other work can go on while the network thread sends the
-    // request: start sends it (Busy: nothing was sent, and no finish follows), finish waits for
-    // it as get() does. The wait stays busy from start to finish.
+    // request: start sends it (Busy, Ended: nothing was sent, and no finish follows), finish
+    // waits for it as get() does. The wait stays busy from start to finish.
     Outcome start(const QNetworkRequest &request, int idleLimitMs = -1);
     void finish(QNetworkReply **reply);
     // Whether the started request has its whole answer, so that finish would not wait. It takes

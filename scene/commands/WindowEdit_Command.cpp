@@ -197,6 +197,10 @@ void WindowEdit_Command::restore(bool forward)
         windowElement(toDocument, toAttributes);
         WindowTextMerge::apply(attributes, fromDocument, toDocument);
     }
+    // The window's own first, as a read takes them before its items: a label's size of its own
+    // is kept against the window's text size it is restored under.
+    if (fromAttributes != toAttributes)
+        m_window->restoreAttributes(attributes.documentElement());
     if (exact || restores.isEmpty()) {
         m_window->restoreItems(restores, true);
     } else {
@@ -205,6 +209,4 @@ void WindowEdit_Command::restore(bool forward)
         m_window->rebuildFrom(withTargets(m_window->toXml(), attributes, targets));
         m_window->checkItems(); // collision marks are no part of the text
     }
-    if (fromAttributes != toAttributes)
-        m_window->restoreAttributes(attributes.documentElement());
 }

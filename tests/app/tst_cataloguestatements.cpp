@@ -13,7 +13,6 @@
 #include "tests/support/WaitFor.h"
 
 #include <QProgressBar>
-#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -176,9 +175,10 @@ private Q_SLOTS:
     }
 
     // Every query on the catalogue is held to the limit, not only the catalogue's own lines:
-    // the job load's queries on the endless view are stopped with the catalogue's boxes, each
-    // naming its query, and the load goes on with what they could not give. The program is
-    // usable after it: a close asks and closes as always.
+    // the job load's first query on the endless view is stopped with the catalogue's boxes,
+    // naming the query, and stops the rest of the load's, which would each wait the limit: the
+    // load goes on with what they could not give. The program is usable after it: a close asks
+    // and closes as always.
     void queriesStoppedPastTheLimit()
     {
         Material::setStatementLimitForTests(300);
@@ -190,18 +190,13 @@ private Q_SLOTS:
             [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 60000));
         QVERIFY(waitFor([&] { return !recorder.isEmpty(); }, 5000));
         const QStringList boxes = recorder.summary();
-        QVERIFY2(!boxes.isEmpty() && boxes.size() % 2 == 0, qPrintable(boxes.join(u'\n')));
-        QSet<QString> queries;
-        for (qsizetype i = 0; i < boxes.size(); i += 2) {
-            QCOMPARE(boxes.at(i), QStringLiteral("warning: ERROR / The statement was stopped: it "
-                                                 "ran for more than 0.3 s."));
-            QVERIFY2(boxes.at(i + 1).startsWith(QStringLiteral("warning: SQL / ")) &&
-                         boxes.at(i + 1).contains(QStringLiteral("products")),
-                     qPrintable(boxes.at(i + 1)));
-            // A query stopped once is stopped at once when it is run again: one pair each.
-            QVERIFY2(!queries.contains(boxes.at(i + 1)), qPrintable(boxes.at(i + 1)));
-            queries.insert(boxes.at(i + 1));
-        }
+        // One pair for the whole load, not one for each member that asks alike.
+        QVERIFY2(boxes.size() == 2, qPrintable(boxes.join(u'\n')));
+        QCOMPARE(boxes.at(0), QStringLiteral("warning: ERROR / The statement was stopped: it ran "
+                                             "for more than 0.3 s."));
+        QVERIFY2(boxes.at(1).startsWith(QStringLiteral("warning: SQL / select ")) &&
+                     boxes.at(1).contains(QStringLiteral(" from products ")),
+                 qPrintable(boxes.at(1)));
         QVERIFY(framor->loadCounts());
         recorder.clear();
         recorder.queueAnswers({QMessageBox::No});
@@ -214,12 +209,11 @@ private Q_SLOTS:
     }
 
     // A close while the job load waits in such a query stops it, at the standard limit too,
-    // and the program closes once the load is through.
+    // and the load with it: the program closes with nothing of the job to save.
     void closeDuringAQuery()
     {
         seed(readFixture(QStringLiteral("members.sql")) + endlessProducts);
         MessageRecorder recorder;
-        recorder.queueAnswers({QMessageBox::No});
         std::unique_ptr<Framor> framor;
         CloseWhen closer(framor,
                          [&] { return framor->isBusy() && Material::isCheckingStatement(); });
@@ -228,9 +222,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return closer.closed() && !framor->isVisible(); }, 20000));
         closer.stop();
         // The load's stopped queries are no failure to tell of: the user closed.
-        QCOMPARE(recorder.summary(),
-                 QStringList{"question: Close and Save / Do you wish to save Job?\n(Cancel keeps "
-                             "job open)"});
+        QCOMPARE(recorder.summary(), QStringList());
+        QVERIFY(!framor->loadCounts());
         QVERIFY(server().lockHolder(reference).isEmpty());
     }
 };

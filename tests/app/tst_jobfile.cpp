@@ -17,7 +17,6 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -35,11 +34,11 @@ QDomElement rootOf(const QString &xml)
     return document.documentElement();
 }
 
-QList<Window *> windowsOf(const QTabWidget &tabs)
+QList<Window *> windowsOf(const WindowSet &tabs)
 {
     QList<Window *> windows;
     for (int i = 0; i < tabs.count(); ++i)
-        windows << qobject_cast<ElevationView *>(tabs.widget(i))->window();
+        windows << tabs.view(i)->window();
     return windows;
 }
 
@@ -173,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         WindowSet tabs;
-        tabs.addTab(new QWidget, QStringLiteral("kept"));
+        tabs.addNewWindow(QStringLiteral("kept"), QString());
         Job job;
         job.jobname = QStringLiteral("unchanged");
         JobReader reader;
@@ -277,7 +276,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, accepted);
         WindowSet tabs;
-        tabs.addTab(new QWidget, QStringLiteral("kept"));
+        tabs.addNewWindow(QStringLiteral("kept"), QString());
         Job job;
         JobReader reader;
         QElapsedTimer timer;
@@ -422,7 +421,7 @@ private Q_SLOTS:
                              &job));
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(tabs.tabText(0), QStringLiteral("North"));
-        auto *view = qobject_cast<ElevationView *>(tabs.widget(0));
+        auto *view = tabs.view(0);
         QVERIFY(view);
         Window *w = view->window();
         QCOMPARE(w->count(), frames);
@@ -473,7 +472,7 @@ private Q_SLOTS:
         tabs.resize(800, 600);
         tabs.show();
         QVERIFY(QTest::qWaitForWindowActive(&tabs));
-        auto *view = qobject_cast<ElevationView *>(tabs.widget(tab));
+        auto *view = tabs.view(tab);
         Window *w = view->window();
         QCOMPARE(rootOf(w->toXml()).attribute(QStringLiteral("StepSize")), stepSize);
 

@@ -395,43 +395,16 @@ private Q_SLOTS:
             QVERIFY2(!written.contains(QLatin1String(bad)), bad);
     }
 
-    // A text size that no int holds reads as one that is no number (the window's is then 0,
-    // the label keeps its own): the items make whole points of it. (One above the bound of text
-    // sizes is refused: textSizesAboveTheBound.)
-    void textSizesBeyondAnInt_data()
-    {
-        QTest::addColumn<QByteArray>("size");
-        QTest::newRow("nan") << QByteArray("nan");
-        QTest::newRow("-1e308") << QByteArray("-1e308");
-        QTest::newRow("-inf") << QByteArray("-inf");
-        QTest::newRow("-3e9") << QByteArray("-3e9");
-    }
-
-    void textSizesBeyondAnInt()
-    {
-        QFETCH(QByteArray, size);
-        loadCatalogue();
-        WindowSet tabs;
-        Job job;
-        JobReader reader;
-        QVERIFY(tabs.readJob(reader, jobWith(windowWith({}, {}, size)), &job));
-        QVERIFY(reader.leftOutItems().isEmpty());
-        Window *window = windowsOf(tabs).first();
-        QCOMPARE(window->fontSize(), 0.0);
-        QVERIFY(window->findItem(QStringLiteral("NOTE")));
-        const QString written = JobWriter::toXml(job, windowsOf(tabs));
-        QVERIFY(written.contains(QLatin1String("fontSize=\"0\"")));
-        QVERIFY(!written.contains(QLatin1String(size)));
-    }
-
-    // A window's text size above the bound of text sizes is not taken: the window keeps its
-    // own, the box names the window and the field, and the rest of the job is read (at once:
-    // panes fit their captions from the window's size).
-    void textSizesAboveTheBound_data()
+    // A window's text size that the program itself would refuse (no number, 0 or less, above
+    // the bound of text sizes) is not taken: the window keeps its own, the box names the window
+    // and the field, and the rest of the job is read (at once: panes fit their captions from
+    // the window's size).
+    void refusedTextSizes_data()
     {
         QTest::addColumn<QByteArray>("size");
         QTest::addColumn<bool>("taken");
         QTest::newRow("1000") << QByteArray("1000") << true;
+        QTest::newRow("0.5") << QByteArray("0.5") << true;
         QTest::newRow("1000.5") << QByteArray("1000.5") << false;
         QTest::newRow("10000") << QByteArray("10000") << false;
         QTest::newRow("47500") << QByteArray("47500") << false;
@@ -439,9 +412,18 @@ private Q_SLOTS:
         QTest::newRow("3e9") << QByteArray("3e9") << false;
         QTest::newRow("1e308") << QByteArray("1e308") << false;
         QTest::newRow("inf") << QByteArray("inf") << false;
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("-0") << QByteArray("-0") << false;
+        QTest::newRow("-1") << QByteArray("-1") << false;
+        QTest::newRow("-3e9") << QByteArray("-3e9") << false;
+        QTest::newRow("-1e308") << QByteArray("-1e308") << false;
+        QTest::newRow("-inf") << QByteArray("-inf") << false;
+        QTest::newRow("nan") << QByteArray("nan") << false;
+        QTest::newRow("0x3E8") << QByteArray("0x3E8") << false;
+        QTest::newRow("big") << QByteArray("big") << false;
     }
 
-    void textSizesAboveTheBound()
+    void refusedTextSizes()
     {
         QFETCH(QByteArray, size);
         QFETCH(bool, taken);
@@ -453,27 +435,31 @@ private Q_SLOTS:
         WindowSet tabs;
         Job job;
         JobReader reader;
-        QVERIFY(tabs.readJob(reader, jobWith(windowWith() + window), &job));
+        QVERIFY(tabs.readJob(reader, jobWith(windowWith({}, {}, size) + window), &job));
         QVERIFY(reader.leftOutItems().isEmpty());
         const QList<Window *> windows = windowsOf(tabs);
         QCOMPARE(windows.size(), 2);
-        QCOMPARE(windows.first()->fontSize(), 40.0);
+        QVERIFY(windows.first()->findItem(QStringLiteral("NOTE")));
         QVERIFY(itemNames(windows.last()).contains(QStringLiteral("VMullion JAMBL")));
         if (taken) {
+            QCOMPARE(windows.first()->fontSize(), size.toDouble());
             QCOMPARE(windows.last()->fontSize(), size.toDouble());
             QVERIFY(reader.refusedValues().isEmpty());
             QCOMPARE(reader.leftOutText(), QString());
             return;
         }
-        QCOMPARE(windows.last()->fontSize(), 75.0);
-        const QString line = QStringLiteral("Window W2, fontSize \"%1\"").arg(QLatin1String(size));
-        QCOMPARE(reader.refusedValues(), QStringList{line});
+        for (Window *w : windows)
+            QCOMPARE(w->fontSize(), 75.0);
+        const QStringList lines{
+            QStringLiteral("Window W1, fontSize \"%1\"").arg(size.constData()),
+            QStringLiteral("Window W2, fontSize \"%1\"").arg(size.constData())};
+        QCOMPARE(reader.refusedValues(), lines);
         QCOMPARE(reader.leftOutText(),
-                 "Values no window can have (a text size above 1000 points) were not taken; "
-                 "each window keeps its own:\n" +
-                     line);
+                 "Values no window can have (a text size that is no number, 0 or less, or above "
+                 "1000 points) were not taken; each window keeps its own:\n" +
+                     lines.join(u'\n'));
         const QString written = JobWriter::toXml(job, windows);
-        QCOMPARE(written.count(QLatin1String("fontSize=\"75\"")), 1);
+        QCOMPARE(written.count(QLatin1String("fontSize=\"75\"")), 2);
         QVERIFY(!written.contains(QLatin1String("fontSize=\"") + QLatin1String(size)));
     }
 
@@ -623,9 +609,9 @@ private Q_SLOTS:
         QTest::newRow("an item left out") << QByteArray("75") << QString();
         QTest::newRow("and a text size refused")
             << QByteArray("1e6")
-            << QStringLiteral("\n\nValues no window can have (a text size above 1000 points) "
-                              "were not taken; each window keeps its own:\nWindow W2, fontSize "
-                              "\"1e6\"");
+            << QStringLiteral("\n\nValues no window can have (a text size that is no number, 0 "
+                              "or less, or above 1000 points) were not taken; each window keeps "
+                              "its own:\nWindow W2, fontSize \"1e6\"");
     }
     void importNamesTheItemLeftOut()
     {

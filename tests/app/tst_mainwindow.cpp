@@ -1,24 +1,30 @@
 #include "app/Framor.h"
 #include "app/ListWidget.h"
+#include "app/WindowCopyUI.h"
 #include "app/WindowSet.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
+#include "core/Dialogs.h"
 #include "scene/ElevationView.h"
 #include "scene/Window.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestItem.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 
@@ -456,6 +462,55 @@ private Q_SLOTS:
         QVERIFY(copied);
         QCOMPARE(copied->pos(), QPointF(30, 40));
         QCOMPARE(original->windowID(), QStringLiteral("W1"));
+    }
+
+    // Copy Window under a taken name, in the real dialog: the box, and the dialog stays open
+    // with the name selected to be typed over; a free name then makes the copy.
+    void copyUnderATakenNameKeepsTheDialog()
+    {
+        startFramor();
+        tabs()->addNewWindow(QStringLiteral("W1"), QStringLiteral("SP"));
+        tabs()->addNewWindow(QStringLiteral("W2"), QStringLiteral("SP"));
+        QVERIFY(showFramor());
+        FramorTest::MessageRecorder boxes;
+        const Dialogs::Handler previous = Dialogs::setHandler({});
+        QStringList steps;
+        const auto yes = [](bool b) {
+            return b ? QStringLiteral("true") : QStringLiteral("false");
+        };
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<WindowCopyUI *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("pushButton"));
+            if (steps.isEmpty()) {
+                QTest::keyClicks(name, QStringLiteral("W1"));
+                ok->click();
+                steps << QStringLiteral("W1: %1, shown %2, \"%3\" selected, focus %4")
+                             .arg(boxes.summary().join(u'|'))
+                             .arg(yes(dialog->isVisible()), name->selectedText(),
+                                  yes(dialog->focusWidget() == name));
+            } else if (steps.size() == 1) {
+                QTest::keyClicks(name, QStringLiteral("W3"));
+                steps << QStringLiteral("W3: %1").arg(name->text());
+                ok->click();
+                probe.stop();
+            }
+        });
+        probe.start(10);
+        m_framor->copyWindow();
+        probe.stop();
+        Dialogs::setHandler(previous);
+        QCOMPARE(steps.join(u'\n'),
+                 QStringLiteral("W1: warning: Cannot duplicate Frame Names / Please Pick a "
+                                "different Name, shown true, \"W1\" selected, focus true\n"
+                                "W3: W3"));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(tabs()->count(), 3);
+        QCOMPARE(tabs()->tabText(2), QStringLiteral("W3"));
+        QCOMPARE(m_framor->currentWindow()->windowID(), QStringLiteral("W3"));
     }
 
     void labelMenuOnlyForGlass_data()

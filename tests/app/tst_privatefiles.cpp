@@ -174,6 +174,37 @@ private Q_SLOTS:
         const QString plain = QString(255, 'a');
         QCOMPARE(safeFileName(plain), plain);
     }
+
+    // With a suffix of ours added: the name made safe keeps what fits beside the suffix in a
+    // file name's 255 bytes.
+    void namesWithRoomForASuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("short") << "W1"
+                               << ".pdf"
+                               << "W1.pdf";
+        QTest::newRow("made safe") << "../W1"
+                                   << "-2.pdf"
+                                   << "___W1-2.pdf";
+        QTest::newRow("251 bytes") << QString(251, 'L') << ".pdf" << QString(251, 'L') + ".pdf";
+        QTest::newRow("252 bytes") << QString(252, 'L') << ".pdf" << QString(251, 'L') + ".pdf";
+        QTest::newRow("a megabyte")
+            << QString(1 << 20, 'L') << "-12.pdf" << QString(248, 'L') + "-12.pdf";
+        QTest::newRow("two-byte letters")
+            << QString(200, QChar(0xe9)) << ".dxf" << QString(125, QChar(0xe9)) + ".dxf";
+        const QString face = QString::fromUtf8("\xf0\x9f\x98\x80"); // four bytes, two units
+        QTest::newRow("no half letter")
+            << face.repeated(70) << ".pdf" << face.repeated(62) + ".pdf";
+    }
+    void namesWithRoomForASuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(QString, safe);
+        QCOMPARE(safeFileName(name, suffix), safe);
+    }
 };
 
 FRAMOR_TEST_MAIN(PrivateFilesTest)

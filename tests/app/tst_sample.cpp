@@ -1,7 +1,4 @@
 #include "app/WindowSet.h"
-#include "service/CatalogueList.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
 #include "estimating/CostSheet.h"
 #include "estimating/CutListOptimiser.h"
 #include "infills/Door.h"
@@ -19,7 +16,11 @@
 #include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
+#include "service/CatalogueList.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
@@ -35,20 +36,10 @@
 #include <memory>
 
 using FramorTest::MessageRecorder;
+using FramorTest::readSample;
 
 // The local job server's sample data, as scripts/demo serves it.
 namespace {
-
-QString sampleFile(const QString &name)
-{
-    return QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name);
-}
-
-QByteArray readSample(const QString &name)
-{
-    QFile file(sampleFile(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 template<typename T>
 QList<T *> itemsOf(Window *window)
@@ -218,7 +209,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         QSqlQuery clear(materialDatabase());
         for (int i = 0; i < m_tabs->count(); ++i) {
-            Window *window = qobject_cast<ElevationView *>(m_tabs->widget(i))->window();
+            Window *window = m_tabs->view(i)->window();
             QCOMPARE(window->series(), QStringLiteral("SF-200"));
             QCOMPARE(window->supplier(), QStringLiteral("NORTHLINE"));
             const QList<Mullion *> members = itemsOf<Mullion>(window);
@@ -312,7 +303,7 @@ private Q_SLOTS:
         QSqlQuery q(materialDatabase());
         QVERIFY(q.exec(QStringLiteral("delete from parts")));
         for (int i = 0; i < m_tabs->count(); ++i)
-            qobject_cast<ElevationView *>(m_tabs->widget(i))->window()->partsList();
+            m_tabs->view(i)->window()->partsList();
         const QString pieces = QStringLiteral(
             "from %1 t join products p on p.partnum = t.partnum and p.supplier = t.supplier "
             "where p.cutlist = 1 and ifnull(t.width, 0) = 0 and t.length > 1");
@@ -357,7 +348,8 @@ private Q_SLOTS:
     // template.
     void demoCostSheet()
     {
-        QSettings seeded(sampleFile(QStringLiteral("costs/user.conf")), QSettings::IniFormat);
+        QSettings seeded(FramorTest::sampleFile(QStringLiteral("costs/user.conf")),
+                         QSettings::IniFormat);
         QSettings settings(QStringLiteral("framor"), QStringLiteral("user"));
         const QStringList keys = seeded.allKeys();
         QCOMPARE(keys.size(), 4);

@@ -11,12 +11,14 @@
 #include "core/PrivateFiles.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "tests/app/JobServiceCase.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,58 +26,40 @@ using FramorTest::MessageRecorder;
 using FramorTest::readFixture;
 using FramorTest::tick;
 using Failure = JobServer::Failure;
+using JobServiceTests::answered500;
+using JobServiceTests::changedOnServer;
+using JobServiceTests::cutOff;
+using JobServiceTests::foundTempFile;
+using JobServiceTests::gunzip;
+using JobServiceTests::noCrashProtection;
+using JobServiceTests::notConfirmed;
+using JobServiceTests::onlyInWindow;
+using JobServiceTests::readFile;
+using JobServiceTests::saveFailed;
 
 namespace {
 
 const QString otherSession = QStringLiteral("other-session");
-constexpr int lockTimeoutMs = 300;
+constexpr int lockTimeoutMs = 300000;
 
-const QString saveFailed =
-    QStringLiteral("warning: ERROR / An error occured Saving the job\nHolding Temp file!!");
-const QString changedOnServer = QStringLiteral(
-    "question: Job Changed on the Server / The job on the server was changed by another session "
-    "since it was opened here.\n\nKeep the server's copy: nothing is sent; your changes stay in "
-    "this window and in the recovery file.\nReplace it with yours: the other session's changes "
-    "on the server are lost.");
-const QString unconfirmed = QStringLiteral(
-    "question: Server Copy Not Confirmed / Framor could not confirm which copy of the job on the "
-    "server the recovered changes started from: the file that names it beside the recovery file "
-    "was missing or could not be read.\n\nKeep the server's copy: nothing is sent; your changes "
-    "stay in this window and in the recovery file.\nReplace it with yours: whatever the server's "
-    "copy holds that your changes do not is lost.");
+const QString notConfirmedAfterLostReply = QStringLiteral(
+    "question: Server Copy Not Confirmed / Framor could not confirm whose copy of the job is on "
+    "the server: the server did not reply to the upload from this window, and the job it holds "
+    "now is not the job sent.\n\nKeep the server's copy: nothing is sent; your changes stay in "
+    "this window and in the recovery file.\nReplace it with yours: whatever the server's copy "
+    "holds that your changes do not is lost.");
+const QString refusedWithoutLock =
+    QStringLiteral("\nThe server refused the job: this session no longer held the job's lock.");
+// Not taken for ours: the next save asks before it replaces it.
+const QString anotherSessionsCopy =
+    QStringLiteral("\nThe job on the server differs from the job sent");
 const QString replacedDamaged = QStringLiteral(
     "information: Saving / The job on the server was a damaged copy of the job this window sent "
     "before, so this save sent the job again without asking.");
 // The lines a refusal of the check goes on with.
 const QString notChecked =
     QStringLiteral("\nThe job on the server could not be read to check it, so nothing was sent.");
-const QString answered500 = QStringLiteral("\nThe server answered 500 Internal Server Error");
-const QString cutOff =
-    QStringLiteral("\nThe server closed the connection before its reply was whole");
 const QString notGzip = QStringLiteral("\nThe job on the server is not valid gzip data: ");
-const QString closeAndSaveQuestion =
-    QStringLiteral("question: Close and Save / Do you wish to save Job?\n(Cancel keeps job open)");
-const QString foundTempFile =
-    QStringLiteral("question: Found Temp File / Do you want to recover from a TempFile?\nA temp "
-                   "file can be from a crash or saving problems (internet down)");
-const QString noCrashProtection =
-    QStringLiteral("warning: Warning / Could not create a temp file for crash protection");
-const QString onlyInWindow = QStringLiteral(
-    "The latest changes are only in the open window, not on disk: free some disk space and save "
-    "again to keep them.");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray gunzip(const QByteArray &data)
-{
-    QByteArray out;
-    QString error;
-    return gzipDecompress(data, &out, &error) ? out : QByteArray();
-}
 
 } // namespace
 
@@ -88,14 +72,33 @@ class SaveSafetyTest : public QObject, protected FramorTest::JobServiceFixture
 private:
     QByteArray m_loaded;
 
-    // As a laptop suspended past the lock's time: true when the lock has gone. The sessions'
-    // locks last from then on.
+    // As a laptop suspended past the lock's time (the server's clock moved on): true when the
+    // lock has gone.
     bool suspendPastTheLock()
     {
-        QTest::qWait(lockTimeoutMs + 200);
-        const bool lapsed = server().lockHolder(reference).isEmpty();
-        server().setLockTimeout(300000);
-        return lapsed;
+        server().advanceClock(lockTimeoutMs + 1);
+        return server().lockHolder(reference).isEmpty();
+    }
+
+    // Our request to `path` (its `spare` first ones left alone) is held by the server, read whole
+    // but not yet handled; meanwhile our lock lapses and the other session saves `text` and
+    // lets the job go; then our request is handled. False when it did not go that way.
+    bool colleagueSavesDuring(const QString &path, int spare, const QByteArray &text,
+                              const std::function<bool()> &ourStep, bool *ourResult)
+    {
+        server().setFailure(path, Failure::HoldUntilReleased, 1, spare);
+        bool colleagueSaved = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (server().heldCount() != 1)
+                return;
+            watch.stop();
+            colleagueSaved = suspendPastTheLock() && otherSaves(text);
+            server().releaseHeld();
+        });
+        watch.start(5);
+        *ourResult = ourStep();
+        return colleagueSaved;
     }
 
     // The other session, as its own program would do it: over the protocol, with its cookie.
@@ -162,7 +165,6 @@ private Q_SLOTS:
     void init()
     {
         beginTest();
-        // Short, so that a test can wait past it.
         server().setLockTimeout(lockTimeoutMs);
     }
 
@@ -280,7 +282,8 @@ private Q_SLOTS:
 
         recorder.queueAnswers({QMessageBox::Yes, Messages::namedButton(answer)});
         QVERIFY(framor->close());
-        QCOMPARE(recorder.summary(), (QStringList{closeAndSaveQuestion, changedOnServer}));
+        QCOMPARE(recorder.summary(),
+                 (QStringList{JobServiceTests::closeAndSave, changedOnServer}));
         QVERIFY(server().lockHolder(reference).isEmpty());
         if (answer == 0) {
             QCOMPARE(ownUploads(), 0);
@@ -422,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(framor->saveJob(), !asked);
         QStringList expected{foundTempFile};
         if (asked)
-            expected << (copiesKept ? changedOnServer : unconfirmed);
+            expected << (copiesKept ? changedOnServer : notConfirmed);
         QCOMPARE(recorder.summary(), expected);
         if (asked) {
             QCOMPARE(server().storedJob(reference), before);
@@ -521,6 +524,109 @@ private Q_SLOTS:
         tick(framor.get());
         QVERIFY(recorder.isEmpty());
         QCOMPARE(readFile(framor->crashFilePath()), current);
+        closeWithoutSaving(framor.get());
+    }
+
+    // An upload the server has whole only once our lock has lapsed and a colleague has locked,
+    // saved and let the job go: refused by the server, said as it is, and the next save takes
+    // the lock again and asks.
+    void slowUploadOutlastsTheLock()
+    {
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Our work");
+        const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
+        bool saved = true;
+        QVERIFY(colleagueSavesDuring(
+            putJobPath, 0, colleaguesWork(), [&] { return framor->saveJob(); }, &saved));
+        QVERIFY(!saved);
+        QCOMPARE(recorder.summary(), QStringList{saveFailed + refusedWithoutLock});
+        QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Colleague's work"));
+        QCOMPARE(readFile(framor->crashFilePath()), ours);
+
+        recorder.clear();
+        QVERIFY(!framor->saveJob());
+        QCOMPARE(recorder.summary(), QStringList{changedOnServer});
+        QCOMPARE(server().lockHolder(reference), m_server->sessionCode());
+        QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Colleague's work"));
+        closeWithoutSaving(framor.get());
+    }
+
+    void colleagueSavesAfterOurUpload_data()
+    {
+        QTest::addColumn<bool>("replyLost"); // the upload's reply never reaches us
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("nextQuestion");
+        QTest::newRow("between our upload and our verification")
+            << false
+            << QStringList{"information: Saving / Verification Failed\nHolding Temp File!!!" +
+                           anotherSessionsCopy}
+            << changedOnServer;
+        // Which copy that is cannot be told: our upload's reply was lost.
+        QTest::newRow("after our upload whose reply was lost")
+            << true << QStringList{notConfirmedAfterLostReply} << notConfirmedAfterLostReply;
+    }
+
+    // A colleague's whole job on the server after our upload is never taken for a damaged copy
+    // of ours, nor replaced by a second attempt without a question: it stays, and the next save
+    // asks.
+    void colleagueSavesAfterOurUpload()
+    {
+        QFETCH(bool, replyLost);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, nextQuestion);
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Our work");
+        const QByteArray ours = JobWriter::toBytes(framor->jobToXml());
+        if (replyLost)
+            server().setFailure(putJobPath, Failure::DropMidReply);
+        bool saved = true;
+        // The download after the upload (the check before it is spared).
+        QVERIFY(colleagueSavesDuring(
+            getJobPath, 1, colleaguesWork(), [&] { return framor->saveJob(); }, &saved));
+        QVERIFY(!saved);
+        QCOMPARE(recorder.summary(), boxes);
+        QCOMPARE(ownUploads(), 1);
+        QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Colleague's work"));
+        QCOMPARE(readFile(framor->crashFilePath()), ours);
+        // Not a damaged copy of ours, after a restart either.
+        QVERIFY(!readFile(baseFilePath()).contains("damaged"));
+
+        recorder.clear();
+        QVERIFY(!framor->saveJob());
+        QCOMPARE(recorder.summary(), QStringList{nextQuestion});
+        QCOMPARE(ownUploads(), 1);
+        QVERIFY(gunzip(server().storedJob(reference)).contains("<jobname>Colleague's work"));
+        closeWithoutSaving(framor.get());
+    }
+
+    // After a lost reply the server holds a whole job that is not what we sent (stored with a
+    // byte changed), and the retry fails: which copy that is cannot be told, and no box says
+    // that another session changed it.
+    void noFalseOtherSession()
+    {
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Our work");
+        server().setFailure(putJobPath, Failure::WrongVerifyBytes);
+        server().setFailure(putJobPath, Failure::DropMidReply);
+        server().setFailure(putJobPath, Failure::DropUnserved, 1, 1);
+        recorder.queueAnswers({Messages::namedButton(1)});
+        QVERIFY(!framor->saveJob());
+        QCOMPARE(recorder.summary(),
+                 (QStringList{notConfirmedAfterLostReply, saveFailed + cutOff}));
+        QCOMPARE(ownUploads(), 2);
+        const QByteArray stored = gunzip(server().storedJob(reference));
+        QVERIFY(stored.contains("<jobname>Our work</jobname>"));
+        QVERIFY(stored != JobWriter::toBytes(framor->jobToXml()));
+
+        recorder.clear();
+        QVERIFY(!framor->saveJob());
+        QCOMPARE(recorder.summary(), QStringList{notConfirmedAfterLostReply});
         closeWithoutSaving(framor.get());
     }
 };

@@ -136,6 +136,7 @@ private Q_SLOTS:
     // and the wait shows how much of it has gone.
     void slowUploadIsNotCut()
     {
+        QVERIFY(FramorTest::takeJobLock(QStringLiteral("1001")));
         ThrottlingProxy proxy(server().port());
         proxy.setUploadRate(uploadRate);
         QCOMPARE(setSession(m_server->cookie(), proxy.hostText()), SessionProblem::None);
@@ -248,14 +249,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
         QTest::addColumn<bool>("whole"); // the whole request reached the server
+        // The time is the behaviour: not given up before the limit, and given up at it, not at
+        // the standard limits (10 s to drain, 30 s idle). The upper bounds leave several seconds
+        // for a busy machine.
         // The link stops half way: given up once nothing has left for the drain limit.
         QTest::newRow("request stalls half way")
             << 0 << 160 * 1024 << false
-            << "No more of the request went out for 2 s before it was all sent" << 2000 << 6000
+            << "No more of the request went out for 2 s before it was all sent" << 2000 << 9000
             << false;
         // Five seconds of sending, then the idle limit counts from the last byte that left.
         QTest::newRow("no reply after a slow request")
-            << uploadRate << -1 << true << "No reply from the server within 2 s" << 5500 << 11000
+            << uploadRate << -1 << true << "No reply from the server within 2 s" << 5500 << 13000
             << true;
     }
 

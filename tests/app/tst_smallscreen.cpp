@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QToolBox>
 
-// Run on a screen of 1366 x 768 (tests/CMakeLists.txt gives the offscreen platform one).
+// Run on a screen of 1366 x 768 (the program gives the offscreen platform one).
 class SmallScreenTest : public QObject
 {
     Q_OBJECT
@@ -174,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-FRAMOR_TEST_MAIN(SmallScreenTest)
+FRAMOR_TEST_MAIN_ON_SCREEN(SmallScreenTest, "screen-1366x768.json")
 #include "tst_smallscreen.moc"

@@ -96,7 +96,7 @@ private Q_SLOTS:
                  qPrintable(reader.errorString()));
         QList<Window *> windows;
         for (int i = 0; i < tabs.count(); ++i)
-            windows << qobject_cast<ElevationView *>(tabs.widget(i))->window();
+            windows << tabs.view(i)->window();
         QVERIFY(!windows.isEmpty());
 
         const QString before = QStringLiteral(FRAMOR_FIXTURES_DIR "/written/") + written;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -201,6 +202,40 @@ private Q_SLOTS:
         if (!full.isEmpty())
             QVERIFY2(error.contains(full), qPrintable(error));
         QCOMPARE(entries(), QStringList());
+    }
+
+    void privateFileTakesTheLinksPlace_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("a link to a file") << false;
+        QTest::newRow("a link to nowhere") << true;
+    }
+
+    // A private file is a file of its own: a link under its name goes, its target is untouched.
+    void privateFileTakesTheLinksPlace()
+    {
+        QFETCH(bool, dangling);
+        const QString linked = m_dir->filePath(QStringLiteral("linked"));
+        if (!dangling)
+            QVERIFY(makeFile(linked, "someone else's", 0644));
+        QVERIFY(QFile::link(linked, target()));
+        QString error;
+        QVERIFY2(writeFileChecked(target(), "private", &error, FileAccess::OwnerOnly),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo(target()).isSymLink());
+        QCOMPARE(contents(target()), QByteArray("private"));
+        QCOMPARE(modeOf(target()), 0600);
+        QCOMPARE(contents(linked), dangling ? QByteArray("<missing>") : "someone else's");
+    }
+
+    void privateFileTakesThePipesPlace()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(target()).constData(), 0600), 0);
+        QString error;
+        QVERIFY2(writeFileChecked(target(), "private", &error, FileAccess::OwnerOnly),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(target()).isFile());
+        QCOMPARE(contents(target()), QByteArray("private"));
     }
 };
 

@@ -310,6 +310,16 @@ private Q_SLOTS:
         QVERIFY(target.open(QIODevice::ReadOnly));
         QCOMPARE(target.readAll(), QByteArray("keep me"));
         target.close();
+        // A link to a named pipe neither holds the write up nor is written through.
+        const QString pipe = FramorTest::freshTempDir() + "/outside.fifo";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, directory + "/Piped.pdf"));
+        QVERIFY(reports.createPdf(reports.document(ReportView::GlassTab), "Piped.pdf"));
+        QVERIFY(QFileInfo(directory + "/Piped.pdf").isFile());
+        QVERIFY(!QFileInfo(directory + "/Piped.pdf").isSymLink());
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &status) == 0 &&
+                S_ISFIFO(status.st_mode));
 
         QVERIFY(reports.createPdf(reports.document(ReportView::GlassTab), "../Escaped.pdf"));
         QCOMPARE(reports.pdfQueue().last()->fileName(), directory + "/___Escaped.pdf");

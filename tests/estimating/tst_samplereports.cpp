@@ -1,13 +1,11 @@
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/SampleData.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
 
 #include "app/WindowSet.h"
-#include "service/CatalogueList.h"
-#include "service/Job.h"
-#include "service/JobReader.h"
 #include "estimating/CalcParts.h"
 #include "estimating/ReportBuilder.h"
 #include "estimating/ReportView.h"
@@ -15,6 +13,9 @@
 #include "scene/LengthText.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
+#include "service/CatalogueList.h"
+#include "service/Job.h"
+#include "service/JobReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -47,16 +48,11 @@ using FramorTest::PdfLine;
 using FramorTest::PdfPage;
 using FramorTest::PdfText;
 using FramorTest::PdfWord;
+using FramorTest::readSample;
 
 // The sample job's seven reports as the estimator prints them: through the wizard, into PDF
 // files, read back with poppler's pdftotext.
 namespace {
-
-QByteArray readSample(const QString &name)
-{
-    QFile file(QDir(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample")).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The words of `expected` that the PDF does not hold as often as the document, each once.
 QStringList missingWords(const QStringList &expected, QStringList found)
@@ -328,7 +324,7 @@ private Q_SLOTS:
         QVERIFY2(m_tabs->readJob(reader, readSample("jobs/1001.xml"), replaceCurrentJob()),
                  qPrintable(reader.errorString()));
         for (int i = 0; i < m_tabs->count(); ++i)
-            m_windows.append(qobject_cast<ElevationView *>(m_tabs->widget(i))->window());
+            m_windows.append(m_tabs->view(i)->window());
         QCOMPARE(m_windows.size(), 4);
     }
 

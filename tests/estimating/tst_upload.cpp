@@ -12,8 +12,11 @@
 #include "server/JobServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSslError>
@@ -85,6 +88,21 @@ QStringList leftoverFiles()
     }
     return files;
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Watches the progress dialog of a send from the event loop the send runs.
 struct Probe
@@ -284,6 +302,16 @@ private Q_SLOTS:
         QTest::newRow("one id twice") << QStringList{"W1", "W1"} << QStringList{"W1", "W1-2"};
         QTest::newRow("empty ids") << QStringList{"", ""} << QStringList{"_", "_-2"};
         QTest::newRow("path in id") << QStringList{"../x"} << QStringList{"___x"};
+        // A file name holds 255 bytes: the longest start of the id that leaves room for "-N"
+        // and ".pdf".
+        const QString l252(252, 'L');
+        const QString l255(255, 'L');
+        QTest::newRow("a 252-byte id") << QStringList{l252} << QStringList{QString(251, 'L')};
+        QTest::newRow("a 255-byte id twice")
+            << QStringList{l255, l255} << QStringList{QString(251, 'L'), QString(249, 'L') + "-2"};
+        const QString e(QChar(0xe9)); // two bytes in UTF-8
+        QTest::newRow("150 two-byte letters")
+            << QStringList{e.repeated(150)} << QStringList{e.repeated(125)};
     }
 
     void sendsWholeSet()
@@ -295,7 +323,7 @@ private Q_SLOTS:
         Probe probe(view);
         view->sendButton()->click();
         probe.timer.stop();
-        QCOMPARE(boxes.summary(), QStringList());
+        QCOMPARE(boxes.summary().join(u'\n'), QString());
 
         const QList<JobServer::Record> ids = server().records(idPath);
         QCOMPARE(ids.size(), 1);
@@ -484,13 +512,50 @@ private Q_SLOTS:
         verifyHealthySend({"W1", "A.1"});
     }
 
+    // While the files go, the progress dialog shows the file and the count at most every
+    // 100 ms: a repaint for each file would cost the upload more than the file.
+    void sendingRepaintsSeldom()
+    {
+        QStringList ids;
+        for (int i = 1; i <= 40; ++i)
+            ids << QStringLiteral("W%1").arg(i);
+        ReportView *view = makeView(ids);
+        MessageRecorder boxes;
+        PaintCounter label;
+        PaintCounter bar;
+        QElapsedTimer sending;
+        Probe probe(view);
+        probe.act = [&](QProgressDialog *dialog) {
+            if (sending.isValid() || dialog->labelText() != QLatin1String("GlassList.pdf"))
+                return;
+            sending.start();
+            dialog->findChild<QLabel *>()->installEventFilter(&label);
+            dialog->findChild<QProgressBar *>()->installEventFilter(&bar);
+        };
+        view->sendButton()->click();
+        const qint64 ms = sending.elapsed();
+        probe.timer.stop();
+        QCOMPARE(boxes.summary(), QStringList());
+        QCOMPARE(server().requestCount(uploadPath), 47);
+        QVERIFY(sending.isValid());
+        // One repaint a 100 ms, and one more either end.
+        const qint64 most = ms / 100 + 2;
+        QVERIFY2(label.paints <= most && bar.paints <= most,
+                 qPrintable(QStringLiteral("47 files sent in %1 ms: the label painted %2 times, "
+                                           "the bar %3 times")
+                                .arg(ms)
+                                .arg(label.paints)
+                                .arg(bar.paints)));
+    }
+
     void cancelWhileSending()
     {
         ReportView *view = makeView({"W1", "A.1"});
         MessageRecorder boxes;
         Probe probe(view);
+        // The first file shows at once (the later ones a tenth of a second apart).
         probe.act = [](QProgressDialog *dialog) {
-            if (dialog->labelText() == QLatin1String("Summary.pdf"))
+            if (dialog->labelText() == QLatin1String("GlassList.pdf"))
                 dialog->cancel();
         };
         view->sendButton()->click();
@@ -498,7 +563,7 @@ private Q_SLOTS:
         QVERIFY(boxes.isEmpty());
         QCOMPARE(server().requestCount(idPath), 1);
         // The upload under way when Cancel came is the last one.
-        QCOMPARE(server().requestCount(uploadPath), 2);
+        QCOMPARE(server().requestCount(uploadPath), 1);
         verifyEnded();
     }
 
@@ -524,7 +589,9 @@ private Q_SLOTS:
             MessageRecorder boxes;
             m_view->sendButton()->click();
             QCOMPARE(boxes.summary(),
-                     QStringList{"warning: Creating Pdf Files / Cannot write GlassList.pdf"});
+                     QStringList{"warning: Creating Pdf Files / Cannot write GlassList.pdf: the "
+                                 "folder " +
+                                 folder + " cannot be made"});
         }
         QCOMPARE(server().records().size(), 0);
         QVERIFY(!m_view->progressDialog());
@@ -539,9 +606,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder"); // under the private directory
         QTest::addColumn<QString>("box");
         QTest::newRow("report") << "reportset/Reports"
-                                << "warning: Creating Pdf Files / Cannot write GlassList.pdf";
+                                << "warning: Creating Pdf Files / Cannot write GlassList.pdf: No "
+                                   "space left on device";
         QTest::newRow("drawing") << "drawings"
-                                 << "warning: Creating Pdf Files / Cannot write W1.pdf";
+                                 << "warning: Creating Pdf Files / Cannot write W1.pdf: No space "
+                                    "left on device";
     }
 
     void fullDiskWhileMaking()
@@ -575,7 +644,8 @@ private Q_SLOTS:
             MessageRecorder boxes;
             m_view->sendButton()->click();
             QCOMPARE(boxes.summary(),
-                     QStringList{"warning: Creating Pdf Files / Cannot write W1.pdf"});
+                     QStringList{"warning: Creating Pdf Files / Cannot write W1.pdf: the folder " +
+                                 drawings + " cannot be made"});
         }
         QCOMPARE(server().records().size(), 0);
         QVERIFY(QFile::remove(drawings));

@@ -3,6 +3,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/WaitFor.h"
 
 #include "app/Framor.h"
 #include "estimating/CalcParts.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -20,6 +22,8 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -175,9 +179,12 @@ private Q_SLOTS:
     void noWindowChosen();
     void inventoryAndTrialRows();
     void showPartsKeepsParts();
+    void endlessPartsTrigger();
     void deletedWindowSkipped();
     void settingsStored_data();
     void settingsStored();
+    void stockLengthsShowWhole_data();
+    void stockLengthsShowWhole();
     void mainWindowKeepsOne();
 
 private:
@@ -365,6 +372,33 @@ void TestWizard::showPartsKeepsParts()
     QCOMPARE(partsRows(), before);
 }
 
+// A trigger on parts that never ends: one box for the collect of three windows, after it.
+void TestWizard::endlessPartsTrigger()
+{
+    QString error;
+    QVERIFY2(FramorTest::makeEndlessPartsTrigger(&error), qPrintable(error));
+    Material::setStatementLimitForTests(300);
+    MessageRecorder boxes;
+    CalcParts wizard;
+    wizard.setWindows({&m_w1->window, &m_w2->window, &m_w3->window});
+    choose(wizard, {"W1", "W2", "W3"});
+    // Boxes shown while the collect's progress stands.
+    int whileCollecting = 0;
+    Messages::Handler recorded = Messages::setHandler({});
+    Messages::setHandler([&](const Messages::Box &box) {
+        if (wizard.progressDialog())
+            ++whileCollecting;
+        return recorded(box);
+    });
+    next(wizard, 1);
+    QVERIFY(FramorTest::waitForPosted());
+    Messages::setHandler(recorded);
+    Material::setStatementLimitForTests(0);
+    QCOMPARE(whileCollecting, 0);
+    QCOMPARE(boxes.summary(), QStringList{FramorTest::partsStopBox(FramorTest::partsInsert())});
+    QCOMPARE(wizard.steps()->currentIndex(), 1);
+}
+
 void TestWizard::deletedWindowSkipped()
 {
     MessageRecorder boxes;
@@ -410,6 +444,60 @@ void TestWizard::settingsStored()
     QCOMPARE(again.maxStock()->value(), 8000.0);
     QCOMPARE(again.incStock()->value(), 100.0);
     settings.clear();
+}
+
+// The stock lengths of the custom stock page show whole in their fields, in both units, at the
+// size the wizard opens with: an estimator must not read 7315.2 mm as 315.2.
+void TestWizard::stockLengthsShowWhole_data()
+{
+    QTest::addColumn<bool>("metric");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("bound");
+    QTest::newRow("metric, the defaults") << true << 7315.2 << 76.2 << 9144.0;
+    QTest::newRow("imperial, the defaults") << false << 7315.2 << 76.2 << 9144.0;
+    QTest::newRow("metric, long fractions") << true << 12345.6789 << 0.03125 << 99999.99;
+    QTest::newRow("imperial, long lengths") << false << 25399.2 << 25.4 << 99999.0;
+}
+
+void TestWizard::stockLengthsShowWhole()
+{
+    QFETCH(bool, metric);
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(double, bound);
+    CalcParts wizard;
+    wizard.minStock()->setValue(first);
+    wizard.incStock()->setValue(step);
+    wizard.maxStock()->setValue(bound);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    const QSize size = wizard.size();
+    wizard.steps()->setCurrentIndex(2);
+    if (metric)
+        wizard.metricBox()->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(wizard.size(), size);
+    for (MeasureWidget *length : {wizard.minStock(), wizard.incStock(), wizard.maxStock()}) {
+        QCOMPARE(length->isMetric(), metric);
+        for (QLineEdit *field : length->findChildren<QLineEdit *>()) {
+            if (!field->isVisible())
+                continue;
+            // The room the line edit gives its text: its contents less the margin each side.
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            option.lineWidth = field->hasFrame() ? 1 : 0;
+            const QRect contents =
+                field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+            const QMargins margins = field->textMargins();
+            const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+            const int needed = field->fontMetrics().horizontalAdvance(field->text());
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 of %4 px")
+                                                    .arg(length->objectName(), field->text())
+                                                    .arg(needed)
+                                                    .arg(room)));
+        }
+    }
 }
 
 void TestWizard::mainWindowKeepsOne()

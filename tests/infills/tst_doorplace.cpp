@@ -5,13 +5,17 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/ViewDrag.h"
 
+#include "core/ProgramEnd.h"
 #include "infills/Door.h"
 #include "infills/VMItem.h"
 #include "scene/ElevationView.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <memory>
@@ -91,7 +95,11 @@ private Q_SLOTS:
         m_head->connect();
     }
 
-    void cleanup() { m_view.reset(); }
+    void cleanup()
+    {
+        m_view.reset();
+        ProgramEnd::resetForTests();
+    }
 
     void placing_data()
     {
@@ -194,6 +202,69 @@ private Q_SLOTS:
         window()->undoStack()->redo();
         QCOMPARE(window()->toXml(), after);
         QCOMPARE(doorsOf(window()).size(), 1);
+    }
+
+    // A question or dialog of the drop that ends without the user's own answer (a signal, the
+    // session's end) is no answer: no door, the members where they were, no step.
+    void noAnswerChangesNothing_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("floor question, no button") << "box";
+        QTest::newRow("floor question, the real box ended without a button") << "real box";
+        QTest::newRow("size dialog, the program ending") << "dialog";
+    }
+    void noAnswerChangesNothing()
+    {
+        QFETCH(QString, ending);
+        const QString before = window()->toXml();
+        DialogAnswer dialogs;
+        if (ending == QLatin1String("dialog")) {
+            // As its event loop ends on a signal: rejected, with the program's end begun.
+            dialogs.queue([](QDialog *) {
+                ProgramEnd::begin();
+                return int(QDialog::Rejected);
+            });
+        } else {
+            // Sized, so the door moves the right jamb and the head before it asks.
+            dialogs.queue(pressing({"singledoor", "rightHinge", "openin"}));
+        }
+        std::unique_ptr<MessageRecorder> boxes;
+        if (ending == QLatin1String("box")) {
+            boxes = std::make_unique<MessageRecorder>();
+            boxes->queueAnswers({QMessageBox::NoButton});
+        }
+        const Messages::Handler guard =
+            ending == QLatin1String("real box") ? Messages::setHandler({}) : Messages::Handler();
+        QStringList shown;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&shown] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !shown.contains(box->windowTitle())) {
+                shown << box->windowTitle();
+                box->done(0); // its loop ends, and no button was pressed
+            }
+        });
+        probe.start(10);
+        dropDoor();
+        probe.stop();
+        if (guard)
+            Messages::setHandler(guard);
+
+        QCOMPARE(dialogs.titles(), QStringList{"DoorSize"});
+        if (boxes)
+            QCOMPARE(boxes->boxes().size(), 1);
+        if (ending == QLatin1String("real box"))
+            QCOMPARE(shown, QStringList{"Mullions"});
+        // The members as they were (made again, if what the door moved was put back).
+        FrameItem *jambL = window()->findItem("JambL");
+        FrameItem *jambR = window()->findItem("JambR");
+        QVERIFY(jambL && jambR);
+        QCOMPARE(jambL->bottom(), 2500.0); // not levelled to the right jamb's floor
+        QCOMPARE(jambR->bottom(), 2510.0);
+        QCOMPARE(jambR->left(), 1250.0);
+        QVERIFY(doorsOf(window()).isEmpty());
+        QCOMPARE(window()->toXml(), before);
+        QCOMPARE(window()->undoStack()->count(), 0);
     }
 
     void heightAlreadyMeasured()

@@ -240,6 +240,69 @@ private Q_SLOTS:
         QCOMPARE(domText(back), before);
     }
 
+    // Styles > Increase Font and Decrease Font move every text of the window by the same step:
+    // a label given a size of its own with Select Font keeps its difference to the window's
+    // size, one that follows the window follows it, and one Undo gives back the window before.
+    void windowTextStep_data()
+    {
+        QTest::addColumn<int>("own");   // chosen with Select Font; 0: the window's size
+        QTest::addColumn<int>("steps"); // +1 Increase Font, -1 Decrease Font, each time
+        QTest::addColumn<int>("expected");
+        QTest::newRow("150 points, Increase") << 150 << 1 << 160;
+        QTest::newRow("150 points, Increase twice") << 150 << 2 << 170;
+        QTest::newRow("150 points, Decrease") << 150 << -1 << 140;
+        QTest::newRow("30 points, Increase") << 30 << 1 << 40;
+        QTest::newRow("30 points, Decrease twice") << 30 << -2 << 10;
+        QTest::newRow("the window's size, Increase") << 0 << 1 << 85;
+        QTest::newRow("the window's size, Decrease") << 0 << -1 << 65;
+    }
+    void windowTextStep()
+    {
+        QFETCH(int, own);
+        QFETCH(int, steps);
+        QFETCH(int, expected);
+        Window window;
+        Label *label = ::newLabel(&window, QPointF(100, 200), "L");
+        Label *plain = ::newLabel(&window, QPointF(100, 800), "P");
+        if (own > 0) {
+            FramorTest::DialogAnswer answers({[own](QDialog *d) {
+                auto *fonts = qobject_cast<QFontDialog *>(d);
+                QFont chosen = fonts->currentFont();
+                chosen.setPointSize(own);
+                fonts->setCurrentFont(chosen);
+                return int(QDialog::Accepted);
+            }});
+            menuAction(label, "Select Font")->trigger();
+            QCOMPARE(label->font().pointSize(), own);
+        }
+        const QString before = window.toXml();
+        const int undoSteps = window.undoStack()->count();
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (steps > 0)
+                window.increaseFontSize();
+            else
+                window.decreaseFontSize();
+        }
+        QCOMPARE(window.fontSize(), 75.0 + 10 * steps);
+        QCOMPARE(label->font().pointSize(), expected);
+        QCOMPARE(plain->font().pointSize(), 75 + 10 * steps);
+        const QFontMetricsF metrics(label->font());
+        QCOMPARE(label->rect().width(),
+                 metrics.horizontalAdvance(label->text()) + metrics.averageCharWidth());
+        QCOMPARE(window.undoStack()->count(), undoSteps + std::abs(steps));
+
+        for (int i = 0; i < std::abs(steps); ++i)
+            window.undoStack()->undo();
+        QCOMPARE(window.toXml(), before);
+        auto *back = qobject_cast<Label *>(window.findItem("L"));
+        QVERIFY(back);
+        QCOMPARE(back->font().pointSize(), own > 0 ? own : 75);
+        // and the label read back from the step keeps its difference too
+        window.increaseFontSize();
+        back = qobject_cast<Label *>(window.findItem("L"));
+        QCOMPARE(back->font().pointSize(), (own > 0 ? own : 75) + 10);
+    }
+
     void menu_data()
     {
         QTest::addColumn<QString>("red");

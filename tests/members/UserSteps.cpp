@@ -15,7 +15,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -29,24 +28,21 @@ void selectInOrder(std::initializer_list<FrameItem *> items)
 
 QAction *menuEntry(FrameItem *item, const QString &text, const QString &submenu)
 {
-    QList<QAction *> actions = item->buildContextMenu()->actions();
-    if (!submenu.isEmpty()) {
-        for (QAction *action : std::as_const(actions)) {
-            if (action->menu() && action->text() == submenu)
-                actions = action->menu()->actions();
-        }
-    }
-    for (QAction *action : std::as_const(actions)) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
+    return entryIn(item->buildContextMenu(), text, submenu);
 }
 
 int answerHorizontalCentres(QDialog *dialog)
 {
     // the type button clicked, both sides set
     dialog->findChild<QRadioButton *>("hozibtn")->click();
+    dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
+    dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
+    return QDialog::Accepted;
+}
+
+int answerVerticalCentres(QDialog *dialog)
+{
+    dialog->findChild<QRadioButton *>("vertbtn")->click();
     dialog->findChild<QComboBox *>("selecteditem_location")->setCurrentText("Center");
     dialog->findChild<QComboBox *>("seconditem_location")->setCurrentText("Center");
     return QDialog::Accepted;
@@ -61,8 +57,11 @@ int answerFrameSize1200(QDialog *dialog)
 
 void dragBy(FrameItem *item, QPointF offset)
 {
-    QGraphicsScene *scene = item->scene();
-    const QPointF at = item->sceneBoundingRect().center();
+    dragFrom(item->scene(), item->sceneBoundingRect().center(), offset);
+}
+
+void dragFrom(QGraphicsScene *scene, QPointF at, QPointF offset)
+{
     FramorTest::sendMouse(scene, QEvent::GraphicsSceneMousePress, at);
     // The move as the view sends it: from where the button went down, so that every selected
     // item moves with the one pressed.
@@ -78,16 +77,45 @@ void dragBy(FrameItem *item, QPointF offset)
     FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseRelease, at + offset);
 }
 
+bool pointOn(FrameItem *item, QPointF *point)
+{
+    const QRectF box = item->sceneBoundingRect();
+    QList<QPointF> candidates{box.center()};
+    constexpr int steps = 6;
+    for (int i = 1; i < steps; ++i) {
+        for (int j = 1; j < steps; ++j)
+            candidates << QPointF(box.left() + box.width() * i / steps,
+                                  box.top() + box.height() * j / steps);
+    }
+    for (const QPointF &p : std::as_const(candidates)) {
+        if (item->scene()->itemAt(p, QTransform()) == item) {
+            *point = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+QPointF emptyCanvasPoint(Window *window)
+{
+    const QRectF all = window->itemsBoundingRect();
+    QPointF p = all.topLeft() - QPointF(500, 500);
+    while (window->itemAt(p, QTransform()))
+        p -= QPointF(500, 500);
+    return p;
+}
+
 void pressKey(FrameItem *item, int key)
 {
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(item->scene(), &activate);
-    item->setFocus();
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(item->scene(), &event);
+    FramorTest::pressKey(item, key);
 }
 
 bool chooseAt(Window *window, QPointF scenePos, const QString &text)
+{
+    return chooseAt(window, scenePos, [&text](QMenu *menu) { return entryIn(menu, text); });
+}
+
+bool chooseAt(Window *window, QPointF scenePos, const std::function<QAction *(QMenu *)> &choose)
 {
     bool chosen = false;
     // The menu runs its own loop: the entry is chosen from within it.
@@ -95,11 +123,7 @@ bool chooseAt(Window *window, QPointF scenePos, const QString &text)
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        QAction *entry = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text)
-                entry = action;
-        }
+        QAction *entry = choose(menu);
         menu->close();
         if (entry) {
             chosen = true;
@@ -111,6 +135,25 @@ bool chooseAt(Window *window, QPointF scenePos, const QString &text)
     event.setScreenPos(scenePos.toPoint());
     QCoreApplication::sendEvent(window, &event);
     return chosen;
+}
+
+QAction *entryIn(QMenu *menu, const QString &text, const QString &submenu)
+{
+    QList<QAction *> actions = menu->actions();
+    if (!submenu.isEmpty()) {
+        QList<QAction *> inner;
+        for (QAction *action : std::as_const(actions)) {
+            if (action->menu() && action->text() == submenu)
+                inner = action->menu()->actions();
+        }
+        actions = inner;
+    }
+    QAction *entry = nullptr;
+    for (QAction *action : std::as_const(actions)) {
+        if (action->text() == text)
+            entry = action;
+    }
+    return entry;
 }
 
 FramorTest::DialogAnswer::Answer answerLength(double mm)

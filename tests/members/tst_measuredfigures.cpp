@@ -2,17 +2,18 @@
 #include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/Figures.h"
 #include "tests/support/Rebuild.h"
 #include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
 
 #include "core/NumberFormat.h"
-#include "scene/LengthText.h"
 #include "scene/MeasureWidget.h"
 #include "scene/Measurement.h"
 
 #include <QAction>
 #include <QDomDocument>
+#include <QRadioButton>
 #include <QUndoStack>
 
 #include <functional>
@@ -23,38 +24,6 @@ using FramorTest::sendMouse;
 // A measurement's figure is the distance between its items as they stand: on the canvas, in
 // the window's XML (what the recovery file holds), after every kind of edit.
 namespace {
-
-// Where the measured side of an item stands, read off the item.
-qreal sideOf(const FrameItem *item, const QString &side, bool vertical)
-{
-    if (side == QLatin1String("Center"))
-        return vertical ? item->yCenter() : item->xCenter();
-    if (side == QLatin1String("Left"))
-        return item->left();
-    if (side == QLatin1String("Right"))
-        return item->right();
-    if (side == QLatin1String("Top"))
-        return item->top();
-    return item->bottom();
-}
-
-struct Span
-{
-    qreal lo;
-    qreal hi;
-};
-
-Span spanOf(const Measurement *m)
-{
-    const qreal a = sideOf(m->firstItem(), m->firstLocation(), m->isVertical());
-    const qreal b = sideOf(m->secondItem(), m->secondLocation(), m->isVertical());
-    return {std::min(a, b), std::max(a, b)};
-}
-
-QString figureText(const Window *window, qreal length)
-{
-    return window->isMetric() ? formatFixed(length, 1) : mmToImperialText(length, 32);
-}
 
 // The Position element of every measurement in the window's XML, by object name.
 QHash<QString, QDomElement> writtenPositions(Window *window)
@@ -86,15 +55,14 @@ void checkFigures(Window *window, const char *moment)
     QVERIFY2(!all.isEmpty(), moment);
     const QHash<QString, QDomElement> written = writtenPositions(window);
     for (const Measurement *m : all) {
-        const Span span = spanOf(m);
+        const QString fault = FramorTest::figureFault(m);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + QLatin1Char(' ') + QLatin1String(moment)));
+        const FramorTest::Span span = FramorTest::spanOf(m);
         const qreal length = span.hi - span.lo;
         const QString what =
             QStringLiteral("%1 (%2 %3 to %4 %5) %6")
                 .arg(m->objectName(), m->firstItem()->objectName(), m->firstLocation(),
                      m->secondItem()->objectName(), m->secondLocation(), QLatin1String(moment));
-        QVERIFY2(m->text() == figureText(window, length),
-                 qPrintable(QStringLiteral("%1: shows %2, its items stand %3 apart")
-                                .arg(what, m->text(), figureText(window, length))));
         QVERIFY2(m->spanStart() == span.lo && m->spanEnd() == span.hi, qPrintable(what));
         // Written as a lane's rectangle along the span: as long as the span, or the text
         // centred on it where the text is the longer.
@@ -195,7 +163,7 @@ private Q_SLOTS:
         Measurement *daylight = w->findVMeasurement(n.head, "Bottom", n.sill, "Top");
         QVERIFY(daylight);
         const QString before = daylight->text();
-        QCOMPARE(before, figureText(w, n.sill->top() - n.head->bottom()));
+        QCOMPARE(before, FramorTest::figureText(w, n.sill->top() - n.head->bottom()));
         checkFigures(w, "new");
         const qreal sillTop = n.sill->top();
 
@@ -242,6 +210,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("metric");
         const Edit shorterJamb = [](ArrangeFixture &f) { adjustSize(f.jambL, 1900); };
         const Edit longerJamb = [](ArrangeFixture &f) { adjustSize(f.jambR, 2150); };
+        // Sized from its top to 27 27/32 in: the height's span is no longer the length typed, to
+        // the bit.
+        const Edit jambSizedFromItsTop = [](ArrangeFixture &f) {
+            DialogAnswer answers({[](QDialog *dialog) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("Lower"))->setChecked(true);
+                dialog->findChild<MeasureWidget *>(QStringLiteral("measurement"))
+                    ->setValue(27.84375 * 25.4);
+                return int(QDialog::Accepted);
+            }});
+            QAction *entry = menuEntry(f.jambL, QStringLiteral("Adjust Size"));
+            QVERIFY(entry);
+            entry->trigger();
+            QCOMPARE(f.jambL->top(), 2000 - 27.84375 * 25.4);
+        };
         const Edit moveMullion = [](ArrangeFixture &f) { drag(f.vm1, QPointF(120, 0)); };
         const Edit moveTransom = [](ArrangeFixture &f) { drag(f.transom, QPointF(0, -230)); };
         const Edit undo = [](ArrangeFixture &f) { f.window()->undoStack()->undo(); };
@@ -249,6 +231,23 @@ private Q_SLOTS:
             QAction *entry = menuEntry(f.transom, QStringLiteral("Locked"));
             QVERIFY(entry);
             entry->trigger();
+        };
+        // A mullion between the transom and a second one below it, measured from its centre
+        // to the head's: a drag of the lower transom makes it shorter where it stands.
+        const Edit mullionBetweenTransoms = [](ArrangeFixture &f) {
+            Window *w = f.window();
+            FrameItem *lower = f.view->addItem("HMullions", "HM-1", QPointF(900, 1500));
+            FrameItem *between = f.view->addItem("VMullions", "VM-1", QPointF(900, 1200));
+            QVERIFY(lower && between);
+            QCOMPARE(between->lowerEnd(), f.transom);
+            QCOMPARE(between->upperEnd(), lower);
+            w->clearSelection();
+            DialogAnswer answers({answerVerticalCentres});
+            selectInOrder({between, f.head});
+            w->addMeasurement();
+            w->clearSelection();
+            QVERIFY(w->findVMeasurement(between, "Center", f.head, "Center"));
+            dragBy(lower, QPointF(0, 60));
         };
         const auto then = [](const QList<Edit> &edits) {
             return Edit([edits](ArrangeFixture &f) {
@@ -262,12 +261,14 @@ private Q_SLOTS:
             };
             row("a shorter jamb") << shorterJamb << metric;
             row("a longer jamb") << longerJamb << metric;
+            row("a jamb sized from its top") << jambSizedFromItsTop << metric;
             row("a jamb sized, undone") << then({shorterJamb, undo}) << metric;
             row("a mullion moved") << moveMullion << metric;
             row("a mullion moved, undone") << then({moveMullion, undo}) << metric;
             row("a transom moved") << moveTransom << metric;
             row("a transom moved, undone") << then({moveTransom, undo}) << metric;
             row("a transom locked, then dragged") << then({lockTransom, moveTransom}) << metric;
+            row("a transom dragged below a measured mullion") << mullionBetweenTransoms << metric;
             row("a mullion moved, then a jamb sized, both undone")
                 << then({moveMullion, shorterJamb, undo, undo}) << metric;
         }

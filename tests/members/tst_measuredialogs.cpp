@@ -1,6 +1,8 @@
 #include "tests/members/ArrangeFixture.h"
+#include "tests/members/UserSteps.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/VMItem.h"
@@ -231,6 +233,76 @@ private Q_SLOTS:
         radio(&dialog, "vertbtn")->click();
         QCOMPARE(first->currentText(), QString("Bottom"));
         QCOMPARE(second->currentText(), QString("Top"));
+    }
+
+    // Add Measurement of a measurement the drawing has: nothing is made, no step is pushed, the
+    // one shown for it is selected and the user is told. With another item's measurement of
+    // the same span, the one shown is that measurement's head.
+    void addMeasurementOnTheDrawing_data()
+    {
+        QTest::addColumn<bool>("swapped"); // red and blue the other way round the second time
+        QTest::addColumn<bool>("shownByAnother");
+        QTest::newRow("the same red and blue") << false << false;
+        QTest::newRow("red and blue the other way round") << true << false;
+        QTest::newRow("shown by a measurement of the same span") << false << true;
+    }
+    void addMeasurementOnTheDrawing()
+    {
+        QFETCH(bool, swapped);
+        QFETCH(bool, shownByAnother);
+        Window w;
+        w.setSeriesName("S100");
+        w.setMetric(true);
+        VMullion *left = freeVMullion(&w, QPointF(0, 0), 1000);
+        VMullion *right = freeVMullion(&w, QPointF(1000, 0), 1000);
+        // Beside the right one, its centre at the same x: its measurement spans the same.
+        VMullion *twin = freeVMullion(&w, QPointF(1000, 1200), 500);
+        left->setNAME("B");
+        right->setNAME("C");
+        twin->setNAME("A");
+        DialogAnswer answers(
+            {answerHorizontalCentres, answerHorizontalCentres, answerHorizontalCentres});
+        FramorTest::MessageRecorder recorder;
+        if (shownByAnother) {
+            selectInOrder({twin, left});
+            w.addMeasurement();
+            w.clearSelection();
+        }
+        selectInOrder({left, right});
+        w.addMeasurement();
+        Measurement *made = w.findMeasurement(left, "Center", right, "Center");
+        QVERIFY(made);
+        QVERIFY(recorder.isEmpty());
+        // The first by name heads a chain: the other one, when there is one.
+        made->setNAME("M2");
+        if (Measurement *other = w.findMeasurement(twin, "Center", left, "Center")) {
+            other->setNAME("M1");
+            other->calcPos();
+        }
+        made->calcPos();
+        w.restackMeasurements();
+        Measurement *shown = w.measurementHead(made);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown == made, !shownByAnother);
+
+        const QString before = w.toXml();
+        const int steps = w.undoStack()->count();
+        const int count = int(w.measurements().size());
+        w.clearSelection();
+        if (swapped)
+            selectInOrder({right, left});
+        else
+            selectInOrder({left, right});
+        w.addMeasurement();
+        QCOMPARE(answers.titles().size(), shownByAnother ? 3 : 2);
+        QCOMPARE(w.measurements().size(), count);
+        QCOMPARE(w.toXml(), before);
+        QCOMPARE(w.undoStack()->count(), steps);
+        QCOMPARE(w.selectedItems(), QList<QGraphicsItem *>{shown});
+        QCOMPARE(recorder.summary(),
+                 QStringList{"information: Add Measurement / This measurement is already on the "
+                             "drawing; it is selected."});
     }
 
     void noVerticalMeasurementOnAVerticalGridLine()

@@ -1,4 +1,7 @@
 #include "tests/support/Catalogue.h"
+#include "tests/support/SampleData.h"
+#include "tests/support/SampleJob.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/ViewDrag.h"
 
@@ -12,11 +15,82 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QUndoStack>
 
 #include <memory>
 
 using FramorTest::sendDrag;
+
+namespace {
+
+// A window of the sample job read into a view of its own, shown as the user sees it.
+std::unique_ptr<ElevationView> sampleView(const QString &id)
+{
+    FramorTest::SampleJob job;
+    Window *window = job.window(id);
+    if (!window)
+        return nullptr;
+    std::unique_ptr<ElevationView> view = FramorTest::readBack(window);
+    view->resize(1000, 700);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    view->resetSize();
+    return view;
+}
+
+// The members of the window that are not in `before`.
+QList<Mullion *> membersBeyond(Window *window, const QList<QGraphicsItem *> &before)
+{
+    QList<Mullion *> members;
+    for (QGraphicsItem *item : window->items()) {
+        auto *member = dynamic_cast<Mullion *>(item);
+        if (member && !before.contains(item) && !member->isScheduledForDeletion())
+            members << member;
+    }
+    return members;
+}
+
+// The fault in what a drop made of the window, or "": it made nothing and changed nothing, or
+// made one member, in one step, that holds the drop point (as far as a snap to the edge of the
+// member it joins takes it), whose Undo gives the window back. `stepsBefore` is the undo
+// stack's index before the drop.
+QString dropFault(Window *window, const QString &textBefore, const QList<QGraphicsItem *> &before,
+                  int stepsBefore, QPointF dropped)
+{
+    const QList<Mullion *> made = membersBeyond(window, before);
+    if (made.isEmpty()) {
+        if (window->toXml() != textBefore)
+            return QStringLiteral("nothing made, but the window changed");
+        if (window->undoStack()->index() != stepsBefore)
+            return QStringLiteral("nothing made, but a step pushed");
+        return QString();
+    }
+    if (made.size() != 1)
+        return QStringLiteral("%1 members made").arg(made.size());
+    const Mullion *member = made.first();
+    const QRectF at = member->sceneBoundingRect().adjusted(-150, -150, 150, 150);
+    if (!at.contains(dropped)) {
+        const QRectF r = member->sceneBoundingRect();
+        return QStringLiteral("%1 at %2,%3 %4 x %5")
+            .arg(member->componentType())
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    }
+    if (window->undoStack()->index() != stepsBefore + 1)
+        return QStringLiteral("the drop is not one step");
+    window->undoStack()->undo();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (window->toXml() != textBefore)
+        return QStringLiteral("its Undo does not give the window back");
+    return QString();
+}
+
+} // namespace
 
 class MemberDropTest : public QObject
 {
@@ -115,6 +189,92 @@ private Q_SLOTS:
         QCOMPARE(line->pos(), QPointF(-200, 700));
     }
 
+    // On the sample job, a member dropped on a member or a pane has no place there: the drag
+    // is refused and the drop makes nothing. Elsewhere it lands where it was dropped.
+    void droppedOnTheSample_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QPointF>("where");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("sill on the left jamb's foot")
+            << "Sill,NL-SILL" << QPointF(22, 2420) << true;
+        QTest::newRow("sill on the left jamb's edge")
+            << "Sill,NL-SILL" << QPointF(1, 2420) << true;
+        QTest::newRow("transom on a pane") << "HMullions,NL-HMUL" << QPointF(600, 900) << true;
+        QTest::newRow("transom on the sill") << "HMullions,NL-HMUL" << QPointF(600, 2410) << true;
+        QTest::newRow("mullion on the head") << "VMullions,NL-VMUL" << QPointF(600, 20) << true;
+        QTest::newRow("jamb on a pane") << "Jamb,NL-JAMB" << QPointF(3000, 1200) << true;
+        QTest::newRow("sill below the left jamb") << "Sill,NL-SILL" << QPointF(22, 2600) << false;
+        QTest::newRow("sill left of the left jamb")
+            << "Sill,NL-SILL" << QPointF(-300, 2300) << false;
+        QTest::newRow("jamb right of the window") << "Jamb,NL-JAMB" << QPointF(3900, 600) << false;
+    }
+    void droppedOnTheSample()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QPointF, where);
+        QFETCH(bool, taken);
+        QString error;
+        QVERIFY2(FramorTest::loadSampleCatalogues(&error), qPrintable(error));
+        const std::unique_ptr<ElevationView> view = sampleView(QStringLiteral("Entrance Bay"));
+        QVERIFY(view);
+        Window *w = view->window();
+        const QPoint pixel = view->mapFromScene(where);
+        const QPointF dropped = view->mapToScene(pixel);
+        const QString text = w->toXml();
+        const QList<QGraphicsItem *> before = w->items();
+        const int steps = w->undoStack()->index();
+
+        // The drop step itself, as the view runs it for a drop.
+        const QStringList entry = palette.split(u',');
+        FrameItem *added = view->addItem(entry.at(0), entry.at(1), dropped);
+        QCOMPARE(dropFault(w, text, before, steps, dropped), QString());
+        QCOMPARE(added != nullptr, !taken);
+        // The drag says so before the drop.
+        QCOMPARE(sendDrag(view.get(), palette, pixel, false), !taken);
+        sendDrag(view.get(), palette, pixel, true);
+        QCOMPARE(membersBeyond(w, before).size(), taken ? 0 : 1);
+        QCOMPARE(dropFault(w, text, before, steps, dropped), QString());
+    }
+
+    // Wherever on or around a sample window a member is dropped, it makes nothing or lands
+    // where it was dropped; its Undo gives the window back.
+    void dropsLandWhereDropped()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadSampleCatalogues(&error), qPrintable(error));
+        const QList<QStringList> entries{{"Sill", "NL-SILL"},
+                                         {"Head", "NL-HEAD"},
+                                         {"HMullions", "NL-HMUL"},
+                                         {"Jamb", "NL-JAMB"},
+                                         {"VMullions", "NL-VMUL"}};
+        const quint64 seed = qEnvironmentVariableIntValue("FRAMOR_DROP_SEED") + 1;
+        FramorTest::SeededRandom random(seed);
+        for (const char *id : {"Entrance Bay", "Ribbon North", "Clerestory", "Door Bay"}) {
+            const std::unique_ptr<ElevationView> view = sampleView(QLatin1String(id));
+            QVERIFY(view);
+            Window *w = view->window();
+            const QRectF around = w->frameRect().adjusted(-300, -300, 300, 300);
+            const QString text = w->toXml();
+            const QList<QGraphicsItem *> before = w->items();
+            const int steps = w->undoStack()->index();
+            for (int i = 0; i < 60; ++i) {
+                const QStringList &entry = random.pick(entries);
+                const QPointF p(around.left() + random.unit() * around.width(),
+                                around.top() + random.unit() * around.height());
+                view->addItem(entry.at(0), entry.at(1), p);
+                const QString fault = dropFault(w, text, before, steps, p);
+                QVERIFY2(fault.isEmpty(),
+                         qPrintable(QStringLiteral("seed %1, %2: %3,%4 dropped at %5,%6: %7")
+                                        .arg(seed)
+                                        .arg(QLatin1String(id), entry.at(0), entry.at(1))
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(fault)));
+            }
+        }
+    }
+
     void viewAllFitsWhatIsLeft_data()
     {
         QTest::addColumn<QString>("palette");
@@ -158,11 +318,10 @@ private Q_SLOTS:
         const QRectF fitted = viewAll();
         QVERIFY(fitted.contains(window()->itemsBoundingRect()));
 
-        auto *added = drop<Mullion>(palette, where);
+        const QPointer<Mullion> added = drop<Mullion>(palette, where);
         QVERIFY(added);
         QVERIFY(!frame.contains(window()->frameRect()));
-        QTest::qWait(1); // the scene takes in the new extent
-        QVERIFY(!same(viewAll(), fitted));
+        QTRY_VERIFY(!same(viewAll(), fitted)); // View All takes in the new extent
         if (undo)
             window()->undoStack()->undo();
         else
@@ -170,8 +329,12 @@ private Q_SLOTS:
         QCOMPARE(window()->frameRect(), frame);
         QVERIFY(same(viewAll(), fitted));
 
+        // Nothing changes once the item is gone: it is deleted, and the scene has redrawn where
+        // it stood (what the scene reports comes after its index and extent are up to date).
+        QSignalSpy redrawn(window(), &QGraphicsScene::changed);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(1);
+        QVERIFY(!added);
+        QTRY_VERIFY(!redrawn.isEmpty());
         QCOMPARE(window()->frameRect(), frame);
         const QRectF shown = viewAll();
         QVERIFY2(same(shown, fitted), qPrintable(QStringLiteral("%1,%2 %3x%4")
@@ -200,8 +363,10 @@ private Q_SLOTS:
         QFETCH(bool, undoneFirst);
         QVERIFY(dropFrame());
         if (undoneFirst) {
-            QVERIFY(m_view->addItem("VMullions", "VM-1", dropped));
-            QTest::qWait(1); // the scene takes in the new extent
+            FrameItem *first = m_view->addItem("VMullions", "VM-1", dropped);
+            QVERIFY(first);
+            const QRectF extent = first->sceneBoundingRect();
+            QTRY_VERIFY(window()->sceneRect().contains(extent)); // the scene takes it in
             window()->undoStack()->undo();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -212,10 +377,9 @@ private Q_SLOTS:
         QVERIFY(added);
         if (!draggedTo.isNull())
             added->setPos(draggedTo);
-        QTest::qWait(1);
         const QRectF extent = added->sceneBoundingRect();
         QVERIFY(!fitted.contains(extent));
-        QVERIFY(m_view->sceneRect().contains(extent));
+        QTRY_VERIFY(m_view->sceneRect().contains(extent));
         QVERIFY(m_view->sceneRect().contains(fitted));
         // and the scroll bars reach it
         m_view->ensureVisible(added, 0, 0);

@@ -6,11 +6,16 @@
 
 #include "core/NumberFormat.h"
 #include "scene/Material.h"
+#include "scene/PartsTable.h"
 #include "scene/PartsView.h"
+#include "tests/support/WaitFor.h"
 
 #include <QTableWidget>
 
+#include <QSqlError>
 #include <QSqlQuery>
+
+using FramorTest::MessageRecorder;
 
 namespace {
 
@@ -69,6 +74,34 @@ QStringList expectedRows()
 void clearParts()
 {
     QSqlQuery(materialDatabase()).exec("delete from parts");
+}
+
+// The rows of a viewer's table as "partnum count length", sorted.
+QStringList viewerRows(QTableWidget *table)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows << table->item(r, 1)->text() + " " + table->item(r, 3)->text() + " " +
+                    table->item(r, 4)->text();
+    rows.sort();
+    return rows;
+}
+
+// Makes the head's main set give its cut lengths through `value` (an SQL expression of the
+// set line's own `value`), and every other set line what it holds.
+bool reworkHeadSetValue(const QString &value, QString *error)
+{
+    return FramorTest::execMaterial("alter table assemblyset rename to assemblyset_given",
+                                    error) &&
+           FramorTest::execMaterial(
+               "create view if not exists forever as with recursive c(n) as (select 1 union all "
+               "select n + 1 from c) select n from c",
+               error) &&
+           FramorTest::execMaterial(
+               "create view assemblyset as select refid, partnum, supplier, case when refid = "
+               "'SUP|HEAD-SET' and calctype = 'Offset from DLO' then " +
+                   value + " else value end as value, calctype from assemblyset_given",
+               error);
 }
 
 } // namespace
@@ -198,17 +231,88 @@ private Q_SLOTS:
         QCOMPARE(rows.count("Head: TRIM-1 955 1 \"HHLR \""), 2);
     }
 
+    // A cut-length select that fails is told once, with the parts failures of the run, however
+    // many pieces the member has (the head has two); the rest of the window's parts are there.
+    void failingCutSelectIsTold()
+    {
+        MemberFixture f;
+        QString error;
+        QVERIFY2(reworkHeadSetValue("json('no number')", &error), qPrintable(error));
+        QSqlQuery same(materialDatabase());
+        QVERIFY(same.prepare(setProductSelect("Offset from DLO")));
+        same.addBindValue("SUP|HEAD-SET");
+        QVERIFY(!same.exec() || !same.next());
+        const QString failure = Messages::excerpt(same.lastError().text());
+        QVERIFY(!failure.isEmpty());
+        same.finish();
+
+        MessageRecorder boxes;
+        f.window.partsList();
+        QCOMPARE(boxes.summary(), QStringList{"warning: Database Error: / " + failure});
+        QStringList rows = expectedRows();
+        rows.removeIf([](const QString &row) {
+            return row.startsWith("Head: P-HEAD ") || row.startsWith("Head: P-STOP ");
+        });
+        QCOMPARE(partRows(&f), rows);
+    }
+
+    // A cut-length select stopped at the limit: one box where the parts failures are, and none
+    // of the statement's own; a later run of the same select with other values runs.
+    void stoppedCutSelect()
+    {
+        MemberFixture f;
+        QString error;
+        QVERIFY2(reworkHeadSetValue("value + (select count(*) from forever)", &error),
+                 qPrintable(error));
+        Material::setStatementLimitForTests(300);
+        MessageRecorder boxes;
+        f.window.partsList();
+        QVERIFY(FramorTest::waitForPosted());
+        QCOMPARE(boxes.summary(),
+                 QStringList{FramorTest::partsStopBox(setProductSelect("Offset from DLO"))});
+
+        boxes.clear();
+        f.sill->showParts();
+        PartsView *viewer = f.window.partsView();
+        QCOMPARE(viewerRows(viewer->mainParts()), QStringList{"P-SILL 1 1903"});
+        f.transom->showParts();
+        QCOMPARE(viewerRows(viewer->mainParts()), QStringList{"P-HM 1 923.4"});
+        for (QTableWidget *end : {viewer->leftParts(), viewer->rightParts()})
+            QCOMPARE(viewerRows(end), (QStringList{"CLIP-2 1 0", "SEAL-E 1 905"}));
+        QVERIFY(FramorTest::waitForPosted());
+        Material::setStatementLimitForTests(0);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.summary().join('\n')));
+    }
+
+    // A trigger on parts that never ends: one box for the whole run, whatever it inserts.
+    void endlessPartsTrigger_data()
+    {
+        QTest::addColumn<bool>("wholeWindow");
+        QTest::newRow("window's parts") << true;
+        QTest::newRow("member's parts display") << false;
+    }
+    void endlessPartsTrigger()
+    {
+        QFETCH(bool, wholeWindow);
+        MemberFixture f(false, true, 2);
+        QString error;
+        QVERIFY2(FramorTest::makeEndlessPartsTrigger(&error), qPrintable(error));
+        Material::setStatementLimitForTests(300);
+        MessageRecorder boxes;
+        if (wholeWindow)
+            f.window.partsList();
+        else
+            f.head->showParts();
+        QVERIFY(FramorTest::waitForPosted());
+        Material::setStatementLimitForTests(0);
+        QCOMPARE(boxes.summary(),
+                 QStringList{FramorTest::partsStopBox(FramorTest::partsInsert())});
+    }
+
     void showParts()
     {
         MemberFixture f;
-        const auto parts = [](QTableWidget *table) {
-            QStringList rows;
-            for (int r = 0; r < table->rowCount(); ++r)
-                rows << table->item(r, 1)->text() + " " + table->item(r, 3)->text() + " " +
-                            table->item(r, 4)->text();
-            rows.sort();
-            return rows;
-        };
+        const auto parts = viewerRows;
         f.head->showParts();
         PartsView *viewer = f.window.partsView();
         QVERIFY(viewer);

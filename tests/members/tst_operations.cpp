@@ -320,9 +320,13 @@ private Q_SLOTS:
             w->deleteSelected();
             break;
         case AddMeasurementOnce:
-        case AddMeasurementAgain:
+        case AddMeasurementAgain: {
+            // Again: nothing made, and the user told so (tst_measuredialogs has the box).
+            MessageRecorder told;
             w->addMeasurement();
+            QCOMPARE(told.count(), operation == AddMeasurementAgain ? 1 : 0);
             break;
+        }
         case AddRowOnce:
         case AddRowAgain:
             menuEntry(f.transom, "Add Row")->trigger();

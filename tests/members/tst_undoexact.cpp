@@ -1,6 +1,7 @@
 #include "tests/members/ArrangeFixture.h"
-#include "tests/members/SampleJob.h"
 #include "tests/members/UserSteps.h"
+#include "tests/support/SampleData.h"
+#include "tests/support/SampleJob.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
@@ -69,7 +70,7 @@ class UndoExactTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SampleJob> m_job;
+    std::unique_ptr<FramorTest::SampleJob> m_job;
     Window *m_window = nullptr;
     QString m_start;
     quint32 m_draws = 0;
@@ -80,9 +81,10 @@ private Q_SLOTS:
         // Generated names decide the order of the items' texts: the same ones on every run.
         m_draws = 0;
         FrameItem::setRandomSource([this] { return m_draws++ * 7919u; });
-        m_job = std::make_unique<SampleJob>();
         QString error;
-        QVERIFY2(m_job->load(&error), qPrintable(error));
+        QVERIFY2(FramorTest::loadSampleCatalogues(&error), qPrintable(error));
+        m_job = std::make_unique<FramorTest::SampleJob>();
+        QVERIFY(m_job->isRead());
         m_window = m_job->window(QStringLiteral("Door Bay"));
         QVERIFY(m_window);
         m_start = m_window->toXml();
@@ -102,7 +104,7 @@ private Q_SLOTS:
         auto *head = named<Mullion>(w, doorHead);
         auto *door = named<Door>(w, theDoor);
         QVERIFY(jamb && head && door);
-        const QStringList parts = partsRows(w);
+        const QStringList parts = FramorTest::partsRows(w);
         QUndoStack *stack = w->undoStack();
         {
             DialogAnswer answers({answerDaylightFromTop(916)});
@@ -118,7 +120,7 @@ private Q_SLOTS:
         stack->undo();
         settle();
         QCOMPARE(w->toXml().split(u'\n'), m_start.split(u'\n'));
-        QCOMPARE(partsRows(w), parts);
+        QCOMPARE(FramorTest::partsRows(w), parts);
         QCOMPARE(named<Mullion>(w, doorHead), head);
         QCOMPARE(named<Door>(w, theDoor), door);
 
@@ -187,8 +189,7 @@ private Q_SLOTS:
     }
 
     // What an arrow key or a drag of a member changes in the items that follow it is part of
-    // its step: a pane aligned away from its opening and snapped back by a move of its head is
-    // aligned again when the move is undone.
+    // its step: the pane below the head and the measurements of both go back with it.
     void followersInTheStep_data()
     {
         QTest::addColumn<bool>("drag");
@@ -202,23 +203,23 @@ private Q_SLOTS:
         QVERIFY2(FramorTest::loadFixtureCatalogue("members.sql", &error), qPrintable(error));
         ArrangeFixture f;
         Window *w = f.window();
-        selectInOrder({f.vm1, f.glass});
-        w->alignLefts();
         w->clearSelection();
-        QCOMPARE(f.glass->left(), f.vm1->left());
+        settle();
         QUndoStack *stack = w->undoStack();
         const int steps = stack->count();
-        const QString aligned = w->toXml();
+        const QString before = w->toXml();
+        const qreal paneTop = f.glass->top();
         if (drag)
             dragBy(f.head, QPointF(0, 50));
         else
             pressKey(f.head, Qt::Key_Down);
         settle();
-        QCOMPARE(f.glass->left(), f.jambL->right());
+        QVERIFY(f.glass->top() != paneTop);
+        QCOMPARE(f.glass->top(), f.head->bottom());
         QCOMPARE(stack->count(), steps + 1);
         stack->undo();
         settle();
-        QCOMPARE(w->toXml().split(u'\n'), aligned.split(u'\n'));
+        QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
     }
 
     // Add Row that fills two openings is one step, and its undo takes both panes.

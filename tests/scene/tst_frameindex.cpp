@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -61,76 +62,124 @@ const QStringList kMembers{QStringLiteral("VMullion"), QStringLiteral("HMullion"
 const QStringList kPanes{QStringLiteral("Glass")};
 const QList<QStringList> kClassLists{kVertical, kHorizontal, kMembers, kPanes};
 
-// The lookups as the scene answers them: every item it lists in the band, in its descending
-// stacking order, then closestInDirection. The window's own lookups must agree.
-FrameItem *sceneClosest(Window &window, QChar direction, const QRectF &band, QGraphicsItem *asker,
-                        const QStringList &classes)
+// The lookups as Part 1.131 states them, answered from the scene's own list. Written from the
+// rule, not from scene/WindowLookups.cpp: a fault in the program's strips, bands or choice shows
+// as a disagreement.
+
+// The edge of a candidate that faces the searcher.
+qreal facingEdge(char direction, const FrameItem *item)
 {
-    QList<QGraphicsItem *> candidates;
+    switch (direction) {
+    case 'd':
+        return item->top();
+    case 'u':
+        return item->bottom();
+    case 'l':
+        return item->right();
+    default:
+        return item->left();
+    }
+}
+
+// The nearest of the candidates (listed topmost first), in the rule's steps: the first is the
+// choice, and each later one replaces it when its facing edge is as near or nearer (down the
+// smaller top, up the larger bottom, left the larger right, right the smaller left). Of equals
+// the one listed last wins; an edge at no position never replaces, nor is replaced.
+FrameItem *nearest(char direction, const QList<FrameItem *> &candidates)
+{
+    const bool smallerIsNearer = direction == 'd' || direction == 'r';
+    FrameItem *choice = candidates.isEmpty() ? nullptr : candidates.first();
+    for (FrameItem *candidate : candidates) {
+        const qreal edge = facingEdge(direction, candidate);
+        const qreal choiceEdge = facingEdge(direction, choice);
+        if (smallerIsNearer ? edge <= choiceEdge : edge >= choiceEdge)
+            choice = candidate;
+    }
+    return choice;
+}
+
+// The frame items in the area whose bounding rectangles meet it, topmost first; with a class
+// list, only those tagged "MVObject" of one of those classes; never the asker.
+QList<FrameItem *> candidatesIn(Window &window, const QRectF &area, const QGraphicsItem *asker,
+                                const QStringList *classes)
+{
+    QList<FrameItem *> found;
     for (QGraphicsItem *item :
-         window.items(band, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+         window.items(area, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
         auto *frameItem = dynamic_cast<FrameItem *>(item);
         if (item == asker || !frameItem || frameItem->isScheduledForDeletion())
             continue;
-        if (!classes.isEmpty() && (item->data(0).toString() != QLatin1String("MVObject") ||
-                                   !classes.contains(frameItem->className())))
+        if (classes && (item->data(0).toString() != QLatin1String("MVObject") ||
+                        !classes->contains(frameItem->className())))
             continue;
-        candidates.append(item);
+        found.append(frameItem);
     }
-    return window.closestInDirection(direction, candidates);
+    return found;
 }
 
+// A direction as the rule reads it: one of d, u, l, r in either case, or none (0).
+char directionOf(QChar direction)
+{
+    const char d = char(direction.toLower().unicode());
+    return QByteArrayLiteral("dulr").contains(d) ? d : 0;
+}
+
+// The rule's area between `from` and `to` along the direction (y for up and down, x for left
+// and right), and across it from `low` to `high`.
+QRectF spanning(char direction, qreal from, qreal to, qreal low, qreal high)
+{
+    const bool vertical = direction == 'd' || direction == 'u';
+    return vertical ? QRectF(QPointF(low, from), QPointF(high, to))
+                    : QRectF(QPointF(from, low), QPointF(to, high));
+}
+
+// itemOfClassInDirection: the band from the rectangle's side that faces the direction to the
+// frame's edge beyond it, as wide (or as high) as the rectangle.
 FrameItem *sceneOfClass(Window &window, QChar direction, const QRectF &rect, QGraphicsItem *asker,
                         const QStringList &classes)
 {
-    if (classes.isEmpty())
+    const char d = directionOf(direction);
+    if (!d || classes.isEmpty())
         return nullptr;
     const QRectF frame = window.frameRect();
     QRectF band;
-    switch (char(direction.toLower().unicode())) {
-    case 'd':
-        band = QRectF(rect.x(), rect.bottom(), rect.width(), frame.bottom() - rect.bottom());
-        break;
-    case 'u':
-        band = QRectF(rect.x(), frame.top(), rect.width(), rect.top() - frame.top());
-        break;
-    case 'r':
-        band = QRectF(rect.right(), rect.y(), frame.right() - rect.right(), rect.height());
-        break;
-    default:
-        band = QRectF(frame.left(), rect.y(), rect.left() - frame.left(), rect.height());
-        break;
+    if (d == 'd' || d == 'u') {
+        const qreal side = d == 'd' ? rect.bottom() : rect.top();
+        const qreal edge = d == 'd' ? frame.bottom() : frame.top();
+        band = QRectF(rect.x(), std::min(side, edge), rect.width(), std::abs(edge - side));
+    } else {
+        const qreal side = d == 'r' ? rect.right() : rect.left();
+        const qreal edge = d == 'r' ? frame.right() : frame.left();
+        band = QRectF(std::min(side, edge), rect.y(), std::abs(edge - side), rect.height());
     }
-    return sceneClosest(window, direction, band.normalized(), asker, classes);
+    return nearest(d, candidatesIn(window, band.normalized(), asker, &classes));
 }
 
+// itemInDirection: a strip 2 mm across, centred on the point, from the point to the frame's edge
+// in the direction; none when the point is on or beyond that edge.
 FrameItem *sceneInDirection(Window &window, QChar direction, QPointF p, const QStringList &classes)
 {
+    const char d = directionOf(direction);
+    if (!d)
+        return nullptr;
     const QRectF frame = window.frameRect();
-    QRectF strip;
-    switch (char(direction.toLower().unicode())) {
-    case 'd':
-        if (p.y() >= frame.bottom())
-            return nullptr;
-        strip = QRectF(QPointF(p.x() - 1, p.y()), QPointF(p.x() + 1, frame.bottom()));
-        break;
-    case 'u':
-        if (frame.top() >= p.y())
-            return nullptr;
-        strip = QRectF(QPointF(p.x() - 1, frame.top()), QPointF(p.x() + 1, p.y()));
-        break;
-    case 'r':
-        if (p.x() >= frame.right())
-            return nullptr;
-        strip = QRectF(QPointF(p.x(), p.y() - 1), QPointF(frame.right(), p.y() + 1));
-        break;
-    default:
-        if (frame.left() >= p.x())
-            return nullptr;
-        strip = QRectF(QPointF(frame.left(), p.y() - 1), QPointF(p.x(), p.y() + 1));
-        break;
-    }
-    return sceneClosest(window, direction, strip, nullptr, classes);
+    const bool vertical = d == 'd' || d == 'u';
+    const qreal at = vertical ? p.y() : p.x();
+    const qreal centre = vertical ? p.x() : p.y();
+    const qreal edge = d == 'd'   ? frame.bottom()
+                       : d == 'u' ? frame.top()
+                       : d == 'r' ? frame.right()
+                                  : frame.left();
+    // Down and right the strip runs from the point to the edge, up and left from the edge to
+    // the point; a point on or beyond the edge finds nothing.
+    const bool forward = d == 'd' || d == 'r';
+    const qreal from = forward ? at : edge;
+    const qreal to = forward ? edge : at;
+    if (from >= to)
+        return nullptr;
+    const QRectF strip = spanning(d, from, to, centre - 1, centre + 1);
+    return nearest(d,
+                   candidatesIn(window, strip, nullptr, classes.isEmpty() ? nullptr : &classes));
 }
 
 QString name(const FrameItem *item)

@@ -195,8 +195,16 @@ private Q_SLOTS:
             << "<Window Metric=\"No\" StepSize=\"0.1\"/>" << false << 75.0 << 0 << 0.79375;
         QTest::newRow("empty fontSize")
             << "<Window fontSize=\"\"/>" << false << 75.0 << 0 << 0.79375;
+        // A size the program would refuse leaves the window's own (the job reader names it).
         QTest::newRow("unreadable fontSize")
-            << "<Window fontSize=\"big\"/>" << false << 0.0 << 0 << 0.79375;
+            << "<Window fontSize=\"big\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("fontSize 0") << "<Window fontSize=\"0\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("fontSize -1")
+            << "<Window fontSize=\"-1\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("fontSize nan")
+            << "<Window fontSize=\"nan\"/>" << false << 75.0 << 0 << 0.79375;
+        QTest::newRow("fontSize 0x3E8")
+            << "<Window fontSize=\"0x3E8\"/>" << false << 75.0 << 0 << 0.79375;
         QTest::newRow("items") << "<Window><ITEM><TestItem><objectName>T1</objectName>"
                                   "</TestItem></ITEM><ITEM><Unknown/></ITEM>"
                                   "<ITEM><TestItem/></ITEM></Window>"

@@ -3,6 +3,7 @@
 #include "service/Gzip.h"
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
+#include "service/JobSave.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "service/TrustedCertificates.h"
@@ -50,14 +51,9 @@ PostHeader getRequest(const QString &target, const QString &cookie)
 
 PostHeader jobUpload(const QString &reference, const QByteArray &gzip, const QString &cookie)
 {
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), cookie);
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
+    // The program's upload, from the session given.
+    PostHeader header = JobSave::uploadRequest(reference, gzip);
+    header.setValue(QStringLiteral("Cookie"), cookie);
     return header;
 }
 
@@ -137,6 +133,7 @@ private Q_SLOTS:
     void badRequests();
     void lockRules();
     void lockExpires();
+    void uploadNeedsTheLock();
     void refusedLockMode();
     void referenceArrivesIntact();
     void jobsByteForByte();
@@ -384,6 +381,44 @@ void TestJobServer::lockExpires()
     QCOMPARE(m_server->server().lockHolder(job), otherSession);
 }
 
+// A job upload is stored only from the session that holds the job's lock when the upload has
+// arrived whole: not from one whose lock lapsed or that never took it.
+void TestJobServer::uploadNeedsTheLock()
+{
+    const QString job = QStringLiteral("3004");
+    JobServer &server = m_server->server();
+    server.setLockTimeout(60000);
+    const QByteArray before = gzipCompress("<job>before</job>");
+    QVERIFY(server.storeJob(job, before));
+    const auto upload = [&](const QByteArray &text) {
+        return send(jobUpload(job, gzipCompress(text), m_server->cookie()));
+    };
+    const auto lock = [&](bool take) {
+        return lockReply(send(getRequest(lockTarget(take, job), m_server->cookie())).body).first;
+    };
+
+    Answer answer = upload("<job>never locked</job>");
+    QCOMPARE(answer.reply.status, 409);
+    QCOMPARE(answer.body, QByteArray("the job is not locked by this session\n"));
+    QCOMPARE(server.storedJob(job), before);
+
+    QCOMPARE(lock(true), QStringLiteral("1"));
+    QCOMPARE(upload("<job>locked</job>").reply.status, 200);
+    const QByteArray locked = server.storedJob(job);
+
+    server.advanceClock(60001);
+    QVERIFY(server.lockHolder(job).isEmpty());
+    answer = upload("<job>lapsed</job>");
+    QCOMPARE(answer.reply.status, 409);
+    QCOMPARE(server.storedJob(job), locked);
+
+    QCOMPARE(lock(true), QStringLiteral("1"));
+    QCOMPARE(lock(false), QStringLiteral("1"));
+    QCOMPARE(upload("<job>released</job>").reply.status, 409);
+    QCOMPARE(server.storedJob(job), locked);
+    server.setLockTimeout(300000);
+}
+
 void TestJobServer::refusedLockMode()
 {
     const QString job = QStringLiteral("3003");
@@ -430,6 +465,11 @@ void TestJobServer::jobsByteForByte()
     QCOMPARE(answer.reply.status, 404);
 
     // Not even gzip: whatever was uploaded comes back unchanged.
+    QCOMPARE(
+        lockReply(
+            send(getRequest(lockTarget(true, QStringLiteral("4001")), m_server->cookie())).body)
+            .first,
+        QStringLiteral("1"));
     QByteArray bytes;
     for (int i = 0; i < 70000; ++i)
         bytes += char(i * 7 % 256);

@@ -7,8 +7,8 @@
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSslSocket>
 
 #include <memory>
 
@@ -45,6 +45,12 @@ class CatalogueClientTest : public QObject
 private:
     std::unique_ptr<FramorTest::TestServer> m_server;
     JobServer &server() { return m_server->server(); }
+    // How the one catalogue request's connection ended so far.
+    JobServer::ClosedBy closedBy()
+    {
+        const QList<JobServer::Record> records = server().records(cataloguePath);
+        return records.size() == 1 ? records.first().closedBy : JobServer::ClosedBy::StillOpen;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -74,20 +80,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("idleLimitMs");
         QTest::addColumn<bool>("error");
         QTest::addColumn<int>("status");
-        QTest::newRow("with length") << QList<int>() << 0 << 30000 << false << 200;
+        // Whether the client closes the connection; else either end may (the server closes after
+        // its reply, the client once it has the reply whole).
+        QTest::addColumn<bool>("clientCloses");
+        QTest::newRow("with length") << QList<int>() << 0 << 30000 << false << 200 << false;
         QTest::newRow("chunked") << QList<int>{int(JobServer::Failure::Chunked)} << 0 << 30000
-                                 << false << 200;
-        // Whole by its length while the server still holds the connection.
+                                 << false << 200 << false;
+        // Whole by its length while the server still holds the connection (for 20 s): the
+        // client ends it.
         QTest::newRow("kept open")
-            << QList<int>{int(JobServer::Failure::KeepOpen)} << 0 << 30000 << false << 200;
-        QTest::newRow("slow, inside the limit")
-            << QList<int>{int(JobServer::Failure::SlowReply)} << 600 << 30000 << false << 200;
+            << QList<int>{int(JobServer::Failure::KeepOpen)} << 0 << 30000 << false << 200 << true;
+        QTest::newRow("slow, inside the limit") << QList<int>{int(JobServer::Failure::SlowReply)}
+                                                << 600 << 30000 << false << 200 << false;
+        // The client gives up before the server (3 s) replies.
         QTest::newRow("silent past the limit")
-            << QList<int>{int(JobServer::Failure::SlowReply)} << 3000 << 500 << true << 0;
+            << QList<int>{int(JobServer::Failure::SlowReply)} << 3000 << 500 << true << 0 << true;
         QTest::newRow("HTTP 500") << QList<int>{int(JobServer::Failure::ServerError)} << 0 << 30000
-                                  << true << 500;
-        QTest::newRow("dropped reply")
-            << QList<int>{int(JobServer::Failure::DropMidReply)} << 0 << 30000 << true << 0;
+                                  << true << 500 << false;
+        QTest::newRow("dropped reply") << QList<int>{int(JobServer::Failure::DropMidReply)} << 0
+                                       << 30000 << true << 0 << false;
     }
 
     void reply()
@@ -97,6 +108,7 @@ private Q_SLOTS:
         QFETCH(int, idleLimitMs);
         QFETCH(bool, error);
         QFETCH(int, status);
+        QFETCH(bool, clientCloses);
         for (int failure : failures)
             server().setFailure(cataloguePath, static_cast<JobServer::Failure>(failure));
         if (slowMs > 0)
@@ -111,12 +123,15 @@ private Q_SLOTS:
         connect(&client, &CatalogueClient::done, this,
                 [&order] { order << QStringLiteral("done"); });
         const PostHeader header = catalogueRequest();
-        QElapsedTimer timer;
-        timer.start();
         const int id = client.request(header, idleLimitMs);
         QVERIFY(done.wait(15000));
-        QVERIFY(timer.elapsed() < 10000);
-        QTest::qWait(50); // nothing more comes
+        // Nothing more comes: the connection has ended at both ends (the server saw it close,
+        // and the client let go of its socket), so whatever its end would bring has come.
+        QTRY_VERIFY_WITH_TIMEOUT(closedBy() != JobServer::ClosedBy::StillOpen, 15000);
+        if (clientCloses)
+            QCOMPARE(int(closedBy()), int(JobServer::ClosedBy::Client));
+        QTRY_VERIFY2(client.findChildren<QSslSocket *>().isEmpty(), qPrintable(order.join(' ')));
+        QCoreApplication::processEvents();
         QCOMPARE(order, (QList<QString>{"finished", "done"}));
         QCOMPARE(finished.first(), (QList<QVariant>{id, error}));
         QCOMPARE(done.first(), QList<QVariant>{error});
@@ -154,8 +169,10 @@ private Q_SLOTS:
         QSignalSpy done(client.get(), &CatalogueClient::done);
         client->request(catalogueRequest());
         QTRY_COMPARE(server().requestCount(cataloguePath), 1);
-        client.reset(); // no signal, no crash when the reply comes
-        QTest::qWait(1500);
+        client.reset(); // no signal, no crash
+        // Its connection closes with it, before the server's reply (1 s) is due.
+        QTRY_VERIFY_WITH_TIMEOUT(closedBy() != JobServer::ClosedBy::StillOpen, 15000);
+        QCOMPARE(int(closedBy()), int(JobServer::ClosedBy::Client));
         QCOMPARE(done.size(), 0);
     }
 };

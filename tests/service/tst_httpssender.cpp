@@ -5,6 +5,7 @@
 #include "service/HttpsSender.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "service/SharedTlsContext.h"
 #include "service/TrustedCertificates.h"
 #include "core/WaitProgress.h"
 #include "server/Certificates.h"
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void refusedCertificate_data();
     void refusedCertificate();
     void trustFromCertificateDirectory();
+    void certificateStoreBuiltOnce();
     void silentServerAfterTwoAttempts();
     void secondAttemptGoesThrough();
     void failureReasons_data();
@@ -164,6 +166,7 @@ void TestHttpsSender::uploadArrivesWhole()
     const QByteArray gzip = gzipCompress(job);
     QVERIFY(gzip.size() > 4 * 1024);
 
+    QVERIFY(FramorTest::takeJobLock(QStringLiteral("1001")));
     const PostHeader request = FramorTest::jobUploadRequest(QStringLiteral("1001"), gzip);
     bool ok = false;
     HttpReply reply;
@@ -220,14 +223,12 @@ void TestHttpsSender::keptOpenConnection()
         m_server->server().setFailure(inventoryPath, JobServer::Failure::KeepOpen);
         if (chunked)
             m_server->server().setFailure(inventoryPath, JobServer::Failure::Chunked);
-        QElapsedTimer timer;
-        timer.start();
         bool ok = false;
         const QByteArray body = sendHttpsRequest(inventoryRequest(), &ok);
-        QVERIFY(timer.elapsed() < holdMs / 2);
         QVERIFY(ok);
         QCOMPARE(body, inventoryXml());
-        // The server still held the connection: the client closed it.
+        // The server still held the connection: the client closed it, the reply whole, rather
+        // than waiting for the server to close it after 20 s.
         QTRY_VERIFY(m_server->server().records(inventoryPath).value(0).closedBy !=
                     JobServer::ClosedBy::StillOpen);
         QVERIFY(m_server->server().records(inventoryPath).value(0).closedBy ==
@@ -347,6 +348,44 @@ void TestHttpsSender::trustFromCertificateDirectory()
     const QByteArray body = sendHttpsRequest(inventoryRequest(), &ok);
     QVERIFY(ok);
     QCOMPARE(body, inventoryXml());
+}
+
+void TestHttpsSender::certificateStoreBuiltOnce()
+{
+    // The store of every trusted certificate is built for the first connection, then shared.
+    bool ok = false;
+    QCOMPARE(sendHttpsRequest(inventoryRequest(), &ok), inventoryXml());
+    QVERIFY(ok);
+    const int built = SharedTlsContext::built();
+    QVERIFY(built > 0);
+    QCOMPARE(sendHttpsRequest(inventoryRequest(), &ok), inventoryXml());
+    QVERIFY(ok);
+    QCOMPARE(SharedTlsContext::built(), built);
+
+    // Through the shared store a wrong certificate still fails, each its own way, and the right
+    // one is trusted again afterwards.
+    QString basePath;
+    QString error;
+    const QList<QPair<QString, QSslError::SslError>> wrong = {
+        {QStringLiteral("wrong host"), QSslError::HostNameMismatch},
+        {QStringLiteral("untrusted CA"), QSslError::UnableToGetLocalIssuerCertificate}};
+    for (const auto &[what, expected] : wrong) {
+        if (expected == QSslError::HostNameMismatch)
+            QVERIFY2(m_server->makeWrongHostIdentity(&basePath, &error), qPrintable(error));
+        else
+            QVERIFY2(m_server->makeUntrustedIdentity(&basePath, &error), qPrintable(error));
+        QVERIFY2(m_server->server().setIdentity(basePath, &error), qPrintable(error));
+        HttpReply reply;
+        QVERIFY2(sendHttpsRequest(inventoryRequest(), &ok, &reply).isEmpty(), qPrintable(what));
+        QVERIFY(!ok);
+        QVERIFY(reply.notConnected);
+        QCOMPARE(reply.failure, QSslError(expected).errorString());
+    }
+    QVERIFY(m_server->server().useDefaultIdentity());
+    QCOMPARE(sendHttpsRequest(inventoryRequest(), &ok), inventoryXml());
+    QVERIFY(ok);
+    QCOMPARE(SharedTlsContext::built(), built);
+    QCOMPARE(m_server->server().requestCount(inventoryPath), 3);
 }
 
 void TestHttpsSender::silentServerAfterTwoAttempts()

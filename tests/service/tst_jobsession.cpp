@@ -1,3 +1,4 @@
+#include "service/JobSave.h"
 #include "service/JobSession.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
@@ -42,9 +43,9 @@ private Q_SLOTS:
         });
         QSignalSpy steps(&session, &JobSession::saveStep);
 
-        const JobSession::Result result = session.saveJob();
-        QVERIFY(!result.ok);
-        QCOMPARE(summary(result),
+        const JobSave::Outcome outcome = JobSave(session.saveAccess()).run();
+        QCOMPARE(outcome.kind, JobSave::Outcome::Kind::Refused);
+        QCOMPARE(summary({false, outcome.boxes}),
                  QStringLiteral("warning: ERROR / The job was not loaded, so it was not "
                                 "saved.\nThe job on the server is unchanged."));
         QVERIFY(!asked);

@@ -14,6 +14,30 @@ const QByteArray fixedLines = "User-Agent: KVB Plugin\r\n"
                               "Keep-Alive: 300\r\n"
                               "Cache-Control: no-cache\r\n";
 
+// A file whose reading fails part way: `good` bytes, then an error.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 good)
+        : m_good(good)
+    {
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_good - pos());
+        if (n <= 0)
+            return -1;
+        std::fill_n(data, n, 'x');
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_good;
+};
+
 } // namespace
 
 class TestPostHeader : public QObject
@@ -24,6 +48,7 @@ private Q_SLOTS:
     void saveForm();
     void finishWithoutLength();
     void fileFromDevice();
+    void unreadableDeviceAddsNothing();
     void getKeepsLines();
     void setAndAppendValues();
     void refusedText_data();
@@ -114,6 +139,20 @@ void TestPostHeader::fileFromDevice()
     const QByteArray before = header.body();
     QFile missing(dir.filePath(QStringLiteral("missing.pdf")));
     QVERIFY(!header.addFile(QStringLiteral("upload_file"), &missing, QStringLiteral("x")));
+    QCOMPARE(header.body(), before);
+}
+
+void TestPostHeader::unreadableDeviceAddsNothing()
+{
+    // Half a file is no file: a read that fails part way adds no part at all.
+    PostHeader header(QStringLiteral("/uploader.php"));
+    header.setBoundary(QStringLiteral("B"));
+    header.addField(QStringLiteral("rid"), QStringLiteral("7"));
+    const QByteArray before = header.body();
+    FailingDevice device(300000);
+    QVERIFY(!header.addFile(QStringLiteral("upload_file"), &device, QStringLiteral("x.pdf")));
+    QVERIFY(!device.isOpen());
+    QCOMPARE(header.body().size(), before.size());
     QCOMPARE(header.body(), before);
 }
 

@@ -11,6 +11,13 @@ class RecoveryFilesUnitTest : public QObject
 {
     Q_OBJECT
 
+    // The recovery text the base files below go with.
+    static QByteArray recoveryText() { return QByteArrayLiteral("<Framor/>"); }
+    static QByteArray textLine()
+    {
+        return "text " + JobEncoder::hash(recoveryText()).toHex() + '\n';
+    }
+
     static bool writeBase(const QByteArray &text)
     {
         QFile file(RecoveryFiles::basePath(QStringLiteral("7101")));
@@ -21,30 +28,64 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("uncertain");
         QTest::addColumn<bool>("baseKnown");
-        QTest::newRow("own copies") << false << true;
-        QTest::newRow("with a damaged upload") << true << true;
-        QTest::newRow("its own base not known") << true << false;
+        QTest::newRow("own copies") << false << false << true;
+        QTest::newRow("with a damaged upload") << true << false << true;
+        QTest::newRow("with a copy of unknown sender") << false << true << true;
+        QTest::newRow("its own base not known") << true << true << false;
     }
 
     void roundTrip()
     {
         QFETCH(bool, damaged);
+        QFETCH(bool, uncertain);
         QFETCH(bool, baseKnown);
         KnownCopies copies;
         copies.own = {JobEncoder::hash("loaded"), JobEncoder::hash("sent")};
         if (damaged)
             copies.damaged = {JobEncoder::hash("stored damaged")};
+        if (uncertain)
+            copies.uncertain = {JobEncoder::hash("found after a lost reply")};
         copies.baseKnown = baseKnown;
         const QString jobId = QStringLiteral("7101");
         const RecoveryFiles::Written written =
-            RecoveryFiles::write(RecoveryFiles::textPath(jobId), "<Framor/>",
-                                 RecoveryFiles::basePath(jobId), RecoveryFiles::baseText(copies));
+            RecoveryFiles::write(RecoveryFiles::textPath(jobId), recoveryText(),
+                                 RecoveryFiles::basePath(jobId), copies);
         QVERIFY(written.text && written.base);
-        const KnownCopies read = RecoveryFiles::readBase(jobId);
+        QCOMPARE(written.textHash, JobEncoder::hash(recoveryText()));
+        const KnownCopies read = RecoveryFiles::readBase(jobId, written.textHash);
         QCOMPARE(read.own, copies.own);
         QCOMPARE(read.damaged, copies.damaged);
+        QCOMPARE(read.uncertain, copies.uncertain);
         QCOMPARE(read.baseKnown, baseKnown);
+    }
+
+    void baseOfAnotherText_data()
+    {
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::newRow("another text") << "text " + JobEncoder::hash("older edits").toHex() + '\n';
+        QTest::newRow("no text named") << QByteArray();
+        QTest::newRow("a text hash cut short") << textLine().left(68) + '\n';
+    }
+
+    // A base that does not name the recovery text beside it may name copies that text does not
+    // hold: nothing of it is trusted.
+    void baseOfAnotherText()
+    {
+        QFETCH(QByteArray, firstLine);
+        const QByteArray own = JobEncoder::hash("loaded").toHex();
+        QVERIFY(writeBase(firstLine + own + "\ndamaged " + JobEncoder::hash("x").toHex() + '\n'));
+        const KnownCopies read =
+            RecoveryFiles::readBase(QStringLiteral("7101"), JobEncoder::hash(recoveryText()));
+        QVERIFY(read.own.isEmpty());
+        QVERIFY(read.damaged.isEmpty());
+        QVERIFY(!read.baseKnown);
+        // The same file, read for the text it names, is trusted.
+        if (!firstLine.isEmpty() && firstLine.size() == textLine().size()) {
+            const QByteArray named = QByteArray::fromHex(firstLine.mid(5).trimmed());
+            QVERIFY(RecoveryFiles::readBase(QStringLiteral("7101"), named).baseKnown);
+        }
     }
 
     void linesThatNameNoCopy_data()
@@ -61,8 +102,9 @@ private Q_SLOTS:
     void linesThatNameNoCopy()
     {
         QFETCH(QByteArray, text);
-        QVERIFY(writeBase(text));
-        const KnownCopies read = RecoveryFiles::readBase(QStringLiteral("7101"));
+        QVERIFY(writeBase(textLine() + text));
+        const KnownCopies read =
+            RecoveryFiles::readBase(QStringLiteral("7101"), JobEncoder::hash(recoveryText()));
         QVERIFY(read.own.isEmpty());
         QVERIFY(!read.baseKnown);
     }

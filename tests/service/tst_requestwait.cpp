@@ -87,24 +87,24 @@ void TestRequestWait::secondWaitIsRefused()
 
     // A timer that falls due during the wait, as the lock renewal tick does.
     int ticks = 0;
+    bool busyAtTick = false;
     RequestWait::Outcome inner = RequestWait::Outcome::Finished;
     QNetworkReply *innerReply = reinterpret_cast<QNetworkReply *>(1);
     QTimer tick;
     tick.setSingleShot(true);
     connect(&tick, &QTimer::timeout, this, [&] {
         ++ticks;
-        QVERIFY(wait.isBusy());
+        busyAtTick = wait.isBusy();
         inner = wait.get(lockRequest(QStringLiteral("6002")), &innerReply);
     });
     tick.start(100);
 
-    QElapsedTimer timer;
-    timer.start();
     QNetworkReply *reply = nullptr;
     QCOMPARE(wait.get(lockRequest(QStringLiteral("6001")), &reply),
              RequestWait::Outcome::Finished);
-    QVERIFY(timer.elapsed() >= 700);
+    // The tick fell due inside the first wait (its reply comes after 800 ms).
     QCOMPARE(ticks, 1);
+    QVERIFY(busyAtTick);
     QCOMPARE(inner, RequestWait::Outcome::Busy);
     QCOMPARE(innerReply, nullptr);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
@@ -125,7 +125,8 @@ void TestRequestWait::silentReplyEnds()
     QNetworkReply *reply = nullptr;
     QCOMPARE(wait.get(lockRequest(QStringLiteral("6003")), &reply, 300),
              RequestWait::Outcome::Finished);
-    QVERIFY(timer.elapsed() < 4000);
+    // The time is the behaviour: given up at its limit (0.3 s), long before the reply (5 s).
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     QCOMPARE(wait.failure(), QStringLiteral("No reply from the server within 0.3 s"));
     reply->deleteLater();

@@ -5,9 +5,12 @@
 #include "app/WindowSet.h"
 #include "service/Gzip.h"
 #include "service/Job.h"
+#include "service/JobSave.h"
+#include "service/JobSession.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "core/PrivateFiles.h"
+#include "core/ProgramEnd.h"
 #include "scene/Estimate.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
@@ -36,15 +39,14 @@ void tick(Framor *framor)
 
 PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip)
 {
-    PostHeader header(QStringLiteral("/putgzJob.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("jid"), reference);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
-    header.addFile(QStringLiteral("upload_file"), gzip, reference + QStringLiteral(".xml"));
-    header.finish(true);
-    return header;
+    // The program's own, checked byte for byte against the rule in the service tests.
+    return JobSave::uploadRequest(reference, gzip);
+}
+
+bool takeJobLock(const QString &reference)
+{
+    JobSession session;
+    return session.updateLock(true, reference).ok;
 }
 
 void JobServiceFixture::startServer()
@@ -69,6 +71,8 @@ void JobServiceFixture::beginTest()
 
 void JobServiceFixture::endTest()
 {
+    // A test that ended its program by a signal leaves the next one a fresh start.
+    ProgramEnd::resetForTests();
     server().clearFailures();
     server().clearRecords();
     QVERIFY(server().useDefaultIdentity());
@@ -89,13 +93,31 @@ QString JobServiceFixture::bootstrap(const QString &ref)
     return file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size() ? path : QString();
 }
 
-std::unique_ptr<Framor> JobServiceFixture::startLoaded()
+std::unique_ptr<Framor> JobServiceFixture::startProgram(int *exitCode, const QString &ref)
 {
-    const QString path = bootstrap();
+    *exitCode = -99;
+    const QString path = bootstrap(ref);
     if (path.isEmpty())
         return nullptr;
+    return Program::start({QStringLiteral("framor"), path}, exitCode);
+}
+
+QString JobServiceFixture::crashFilePath()
+{
+    return QDir(privateDirectory())
+        .filePath(QStringLiteral("frm-") + reference + QStringLiteral(".tmp"));
+}
+
+QString JobServiceFixture::baseFilePath()
+{
+    return QDir(privateDirectory())
+        .filePath(QStringLiteral("frm-") + reference + QStringLiteral(".base"));
+}
+
+std::unique_ptr<Framor> JobServiceFixture::startLoaded()
+{
     int code = -99;
-    std::unique_ptr<Framor> framor = Program::start({QStringLiteral("framor"), path}, &code);
+    std::unique_ptr<Framor> framor = startProgram(&code);
     const bool loaded =
         framor &&
         QTest::qWaitFor(

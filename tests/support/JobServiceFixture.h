@@ -26,6 +26,9 @@ void tick(Framor *framor);
 
 // The job upload as the program sends it, with the session strings as they are now.
 PostHeader jobUploadRequest(const QString &reference, const QByteArray &gzip);
+// Takes the job's lock for the session as it is now, as a save does before it uploads: the
+// server stores no upload without it. False when the server did not grant it.
+bool takeJobLock(const QString &reference);
 
 // The in-process job server the program starts against, for the tests of start-up and the job
 // service. startServer() belongs in initTestCase, beginTest() in init and endTest() in cleanup.
@@ -55,9 +58,15 @@ protected:
     // written.
     QString bootstrap(const QString &ref = reference);
 
+    // Started as main starts it, up to its event loop: null when start-up ended before it,
+    // with main's exit code in *exitCode.
+    std::unique_ptr<Framor> startProgram(int *exitCode, const QString &ref = reference);
     // Started as main starts it, and loaded: the fixture job's two windows in tabs; null when
     // it did not get there.
     std::unique_ptr<Framor> startLoaded();
+    // The recovery file of `reference` and the base file beside it.
+    static QString crashFilePath();
+    static QString baseFilePath();
     // Ends a run the way the next start expects: "No" to saving, the lock released.
     static void closeWithoutSaving(Framor *framor);
     // Loads the job, names it `jobname` and ends as a crash would once the tick has kept that

@@ -1,8 +1,10 @@
 #include "tests/support/SceneMouse.h"
 
 #include <QCoreApplication>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 
 namespace FramorTest {
 
@@ -17,6 +19,15 @@ void sendMouse(QGraphicsScene *scene, QEvent::Type type, QPointF pos)
     e.setButtonDownScenePos(Qt::LeftButton, pos);
     e.setButtonDownScreenPos(Qt::LeftButton, pos.toPoint());
     QCoreApplication::sendEvent(scene, &e);
+}
+
+void pressKey(QGraphicsItem *item, int key)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(item->scene(), &activate);
+    item->setFocus();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(item->scene(), &event);
 }
 
 } // namespace FramorTest

@@ -46,10 +46,14 @@ QByteArray defaultTempBase()
 
 } // namespace
 
-void prepareEnvironment()
+void prepareEnvironment(const char *screen)
 {
-    // An offscreen platform with options (a screen of a given size) is kept.
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+    // An offscreen platform with options (a screen of a given size) is kept, unless the program
+    // names its own screen.
+    if (screen)
+        qputenv("QT_QPA_PLATFORM",
+                QByteArray("offscreen:configfile=" FRAMOR_FIXTURES_DIR "/") + screen);
+    else if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QByteArray base = qgetenv("TMPDIR");

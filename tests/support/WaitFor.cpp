@@ -22,4 +22,11 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+bool waitForPosted(int timeoutMs)
+{
+    bool passed = false;
+    QTimer::singleShot(0, [&passed] { passed = true; });
+    return waitFor([&passed] { return passed; }, timeoutMs);
+}
+
 } // namespace FramorTest

@@ -9,4 +9,8 @@ namespace FramorTest {
 // an exchange of many small steps (a TLS handshake, a reply) is not held up at every one.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// Runs events until every timer of no interval started before has fired (a box posted from the
+// event loop has come); false if that takes past timeoutMs.
+bool waitForPosted(int timeoutMs = 5000);
+
 } // namespace FramorTest

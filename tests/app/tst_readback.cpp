@@ -1,0 +1,405 @@
+#include "infills/Door.h"
+#include "infills/Label.h"
+#include "members/GridLine.h"
+#include "members/VMullion.h"
+#include "scene/ElevationView.h"
+#include "scene/MeasureWidget.h"
+#include "scene/Measurement.h"
+#include "scene/Window.h"
+#include "tests/support/DialogAnswer.h"
+#include "tests/support/Figures.h"
+#include "tests/support/LineDiff.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
+#include "tests/support/SampleJob.h"
+#include "tests/support/SceneMouse.h"
+#include "tests/support/TestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+
+using FramorTest::named;
+using FramorTest::SampleJob;
+
+// A window written and read back, as a job load and a window-wide Undo read it, is the window
+// written: the same text, the same parts. The sequences are the sample job's, as a user edits
+// it.
+namespace {
+
+QAction *menuEntry(FrameItem *item, const QString &text)
+{
+    for (QAction *action : item->buildContextMenu()->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// The lines where two texts part; empty when they are equal.
+QString difference(const QString &written, const QString &read)
+{
+    return FramorTest::lineDiff(written.split(QLatin1Char('\n')), read.split(QLatin1Char('\n')))
+        .join(QLatin1Char('\n'));
+}
+
+QString rowDifference(const QStringList &written, const QStringList &read)
+{
+    QStringList lines;
+    for (const QString &row : written) {
+        if (!read.contains(row))
+            lines << QStringLiteral("  written only: ") + row;
+    }
+    for (const QString &row : read) {
+        if (!written.contains(row))
+            lines << QStringLiteral("  read only:    ") + row;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The window against itself read back: text, parts and every figure.
+void checkReadBack(Window *window, const char *moment)
+{
+    const std::unique_ptr<ElevationView> read = FramorTest::readBack(window);
+    const QString textFault = difference(window->toXml(), read->window()->toXml());
+    QVERIFY2(
+        textFault.isEmpty(),
+        qPrintable(QStringLiteral("%1, written (-) and read (+):\n%2").arg(moment, textFault)));
+    const QString partsFault =
+        rowDifference(FramorTest::partsRows(window), FramorTest::partsRows(read->window()));
+    QVERIFY2(partsFault.isEmpty(),
+             qPrintable(QStringLiteral("%1, parts:\n%2").arg(moment, partsFault)));
+    const QStringList figures = FramorTest::figureFaults(window);
+    QVERIFY2(figures.isEmpty(),
+             qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
+}
+
+bool hasRow(const QStringList &rows, const QString &start)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [&start](const QString &row) { return row.startsWith(start); });
+}
+
+// Door Bay's items.
+const QString doorName = QStringLiteral("Door494961");
+const QString leftJambName = QStringLiteral("VMullion360040");
+const QString rightJambName = QStringLiteral("VMullion578360");
+const QString labelName = QStringLiteral("Label284708");
+// The door's glass as the job opens.
+const QString doorGlass = QStringLiteral("Door494961|Door Glass|1925.64|");
+
+} // namespace
+
+class ReadBackTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(FramorTest::loadSampleCatalogues(&error), qPrintable(error));
+    }
+
+    void theJobAsItOpens()
+    {
+        SampleJob job;
+        QVERIFY(job.isRead());
+        for (Window *window : job.windows())
+            checkReadBack(window, qPrintable(window->windowID()));
+    }
+
+    // The jamb aligned to the label's right stops at the other jamb: head and door are then
+    // nothing wide, and the door keeps its head.
+    void alignRightsOfLabelAndJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        named<FrameItem>(w, labelName)->setSelected(true);
+        named<FrameItem>(w, leftJambName)->setSelected(true);
+        QCOMPARE(w->redItem(), named<FrameItem>(w, labelName));
+        w->alignRights();
+        QCOMPARE(named<Door>(w, doorName)->topItem()->objectName(),
+                 QStringLiteral("HMullion183106"));
+        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        checkReadBack(w, "aligned");
+    }
+
+    // A mullion dropped just below the window beside the door's right jamb stands in the door's
+    // opening; the door keeps its jambs, through a window-wide Undo too.
+    void memberDroppedBesideTheDoor()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *dropped = qobject_cast<VMullion *>(w->elevation()->addItem(
+            QStringLiteral("VMullions"), QStringLiteral("NL-VMUL"), QPointF(978, 2466)));
+        QVERIFY(dropped);
+        checkReadBack(w, "dropped");
+        auto *jamb = named<FrameItem>(w, leftJambName);
+        Measurement *height =
+            w->findVMeasurement(jamb, QStringLiteral("Top"), jamb, QStringLiteral("Bottom"));
+        QVERIFY(height);
+        QAction *side = menuEntry(height, QStringLiteral("Left/Right"));
+        QVERIFY(side);
+        side->trigger();
+        checkReadBack(w, "its side changed");
+        w->undoStack()->undo();
+        auto *door = named<Door>(w, doorName);
+        QVERIFY(door);
+        QCOMPARE(door->rightItem()->objectName(), rightJambName);
+        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        checkReadBack(w, "undone");
+    }
+
+    // An Align of the selection, the first item selected the red one. A pane its members
+    // place and a line between its items stay where they are (`stays`); what moves takes the
+    // place a read of the window gives it (the grid line across a frame whose left side moved
+    // starts 200 mm before it, to the bit).
+    void alignments_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("edge");
+        QTest::addColumn<QString>("stays");
+        QTest::newRow("a pane to the jamb's top")
+            << "Clerestory" << QStringList{"VMullion298594", "Glass464258"} << "Top"
+            << "Glass464258";
+        QTest::newRow("a pane to another pane's left")
+            << "Entrance Bay" << QStringList{"Glass184004", "Glass63672"} << "Left"
+            << "Glass63672";
+        QTest::newRow("a line and the head to the label's top")
+            << "Door Bay" << QStringList{labelName, "LineItem71934", "HMullion183106"} << "Top"
+            << "LineItem71934";
+        QTest::newRow("the jamb to the pane's left")
+            << "Clerestory" << QStringList{"Glass464258", "VMullion298594"} << "Left" << QString();
+    }
+    void alignments()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, edge);
+        QFETCH(QString, stays);
+        SampleJob job;
+        Window *w = job.window(window);
+        QVERIFY(w);
+        const QPointF at = stays.isEmpty() ? QPointF() : named<FrameItem>(w, stays)->pos();
+        w->clearSelection();
+        for (const QString &name : selected)
+            named<FrameItem>(w, name)->setSelected(true);
+        QCOMPARE(w->redItem(), named<FrameItem>(w, selected.first()));
+        const QHash<QString, void (Window::*)()> aligns{{"Top", &Window::alignTops},
+                                                        {"Left", &Window::alignLefts}};
+        (w->*aligns.value(edge))();
+        if (!stays.isEmpty())
+            QCOMPARE(named<FrameItem>(w, stays)->pos(), at);
+        checkReadBack(w, "aligned");
+    }
+
+    // A measurement aligned to another item stays in its lane, where a read of the window
+    // puts it.
+    void alignOfAMeasurement()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Entrance Bay"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion274688"));
+        auto *mullion = named<FrameItem>(w, QStringLiteral("VMullion550879"));
+        Measurement *height =
+            w->findVMeasurement(jamb, QStringLiteral("Top"), jamb, QStringLiteral("Bottom"));
+        Measurement *width =
+            w->findMeasurement(jamb, QStringLiteral("Right"), mullion, QStringLiteral("Left"));
+        QVERIFY(height && width);
+        const QRectF lane = width->sceneBoundingRect();
+        w->clearSelection();
+        height->setSelected(true);
+        width->setSelected(true);
+        w->alignBottoms();
+        QCOMPARE(width->sceneBoundingRect(), lane);
+        checkReadBack(w, "measurement aligned to a height's bottom");
+    }
+
+    // Once the left jamb has moved a step, a sill dropped on the pane makes nothing (it has no
+    // place there), and one dropped beside the window ends on the jamb: the jamb lists it, as a
+    // read of the window does.
+    void sillDroppedOnTheJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        w->clearSelection();
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion298594"));
+        FramorTest::pressKey(jamb, Qt::Key_Left);
+        w->clearSelection();
+        const QString moved = w->toXml();
+        QVERIFY(!w->elevation()->addItem(QStringLiteral("Sill"), QStringLiteral("NL-SILL"),
+                                         QPointF(2253.33, 333.33)));
+        QCOMPARE(w->toXml(), moved);
+        FrameItem *sill = w->elevation()->addItem(
+            QStringLiteral("Sill"), QStringLiteral("NL-SILL"), QPointF(-300, 333.33));
+        QVERIFY(sill);
+        QCOMPARE(sill->upperEnd(), jamb);
+        QVERIFY(jamb->connectedItems().contains(sill));
+        checkReadBack(w, "sill dropped");
+    }
+
+    // The sill parted from the left jamb follows the right one, its only end, though the left
+    // jamb stands in its way: a read of the window puts it against its end too.
+    void sillFollowsItsOnlyEnd()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        auto *sill = named<FrameItem>(w, QStringLiteral("HMullion362305"));
+        w->clearSelection();
+        named<FrameItem>(w, QStringLiteral("VMullion298594"))->setSelected(true);
+        sill->setSelected(true);
+        w->disconnect2Items();
+        w->clearSelection();
+        QVERIFY(w->elevation()->addItem(QStringLiteral("Jamb"), QStringLiteral("NL-JAMB"),
+                                        QPointF(1033.33, 920)));
+        w->clearSelection();
+        named<FrameItem>(w, QStringLiteral("HGridLine99043"))->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("VMullion492208"))->setSelected(true);
+        w->alignLefts();
+        checkReadBack(w, "right jamb aligned to the grid line");
+    }
+
+    // A measurement is not measured: it stands in a lane, not where its items are, and moves
+    // with the lanes. Add Measurement with one selected says so and makes none.
+    void measurementOfAMeasurement()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *left = named<FrameItem>(w, leftJambName);
+        Measurement *opening =
+            w->findMeasurement(left, QStringLiteral("Right"), named<FrameItem>(w, rightJambName),
+                               QStringLiteral("Left"));
+        QVERIFY(opening);
+        const int count = w->vMeasurements().size();
+        w->clearSelection();
+        named<FrameItem>(w, doorName)->setSelected(true);
+        opening->setSelected(true);
+        FramorTest::MessageRecorder messages;
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("vertbtn"))->click();
+            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+                ->setCurrentText(QStringLiteral("Top"));
+            return int(QDialog::Accepted);
+        }});
+        w->addMeasurement();
+        w->clearSelection();
+        QAction *side = menuEntry(opening, QStringLiteral("Top/Bottom"));
+        QVERIFY(side);
+        side->trigger();
+        const QStringList figures = FramorTest::figureFaults(w);
+        QVERIFY2(figures.isEmpty(), qPrintable(figures.join(QLatin1Char('\n'))));
+        QCOMPARE(w->vMeasurements().size(), count);
+        QCOMPARE(answers.titles().size(), 0);
+        QCOMPARE(messages.count(), 1);
+        checkReadBack(w, "refused");
+    }
+
+    // The left jamb put 251 mm from the right one, centre to centre, passes both mullions: the
+    // pane beside it keeps its head and sill.
+    void forceDistanceOfTheJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Ribbon North"));
+        QVERIFY(w);
+        named<FrameItem>(w, QStringLiteral("VMullion85176"))->setSelected(true);
+        named<FrameItem>(w, QStringLiteral("VMullion428126"))->setSelected(true);
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("centers_btn"))->setChecked(true);
+            dialog->findChild<MeasureWidget *>(QStringLiteral("measurewidget"))->setValue(251);
+            return int(QDialog::Accepted);
+        }});
+        w->forceDistance();
+        QCOMPARE(answers.titles().size(), 1);
+        QVERIFY(hasRow(FramorTest::partsRows(w),
+                       QStringLiteral("Glass187637|GL-2502:U-HD-SR-ML-J|1155.7|")));
+        checkReadBack(w, "moved");
+    }
+
+    // A label dropped where the vertical dimension lines stand, a line from it to the door, both
+    // undone step by step: the dimension lines stand where a read of the window puts them at
+    // every step, and back where they were at the end.
+    void lanesOfALabelAndItsLine()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        const QString start = w->toXml();
+        FrameItem *label = w->elevation()->addItem(QStringLiteral("Extras"),
+                                                   QStringLiteral("Label"), QPointF(2100, 500));
+        QVERIFY(label);
+        checkReadBack(w, "label dropped");
+        w->clearSelection();
+        named<FrameItem>(w, doorName)->setSelected(true);
+        QAction *line = menuEntry(label, QStringLiteral("Draw Line"));
+        QVERIFY(line);
+        line->trigger();
+        checkReadBack(w, "line drawn");
+        w->undoStack()->undo();
+        checkReadBack(w, "line undone");
+        w->undoStack()->undo();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        checkReadBack(w, "label undone");
+        const QString end = difference(start, w->toXml());
+        QVERIFY2(end.isEmpty(), qPrintable(end));
+    }
+
+    // Locked and its Undo leave every dimension line where it stood.
+    void lockedAndItsUndo()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        QVERIFY(w->elevation()->addItem(QStringLiteral("Extras"), QStringLiteral("Label"),
+                                        QPointF(2100, 500)));
+        w->clearSelection();
+        const QString before = w->toXml();
+        QAction *locked = menuEntry(named<FrameItem>(w, rightJambName), QStringLiteral("Locked"));
+        QVERIFY(locked);
+        locked->trigger();
+        checkReadBack(w, "locked");
+        w->undoStack()->undo();
+        const QString undone = difference(before, w->toXml());
+        QVERIFY2(undone.isEmpty(), qPrintable(undone));
+        checkReadBack(w, "undone");
+    }
+
+    // A measurement from the door's left side follows the door when the door's left jamb moves
+    // it.
+    void doorFigureFollowsItsJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        named<FrameItem>(w, doorName)->setSelected(true);
+        named<FrameItem>(w, rightJambName)->setSelected(true);
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("hozibtn"))->click();
+            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+                ->setCurrentText(QStringLiteral("Left"));
+            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            return int(QDialog::Accepted);
+        }});
+        w->addMeasurement();
+        QVERIFY(w->findMeasurement(named<FrameItem>(w, doorName), QStringLiteral("Left"),
+                                   named<FrameItem>(w, rightJambName), QStringLiteral("Center")));
+        checkReadBack(w, "measured");
+        w->clearSelection();
+        FramorTest::pressKey(named<FrameItem>(w, leftJambName), Qt::Key_Left);
+        checkReadBack(w, "jamb moved left");
+    }
+};
+
+FRAMOR_TEST_MAIN(ReadBackTest)
+#include "tst_readback.moc"

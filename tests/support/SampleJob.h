@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ElevationView;
+class FrameItem;
+class Window;
+class WindowSet;
+
+namespace FramorTest {
+
+// The local job server's sample job (server/sample/jobs/1001.xml) as the program opens it: read
+// into a tab set by the job reader, on the sample catalogues (loadSampleCatalogues()).
+class SampleJob
+{
+public:
+    SampleJob();
+    ~SampleJob();
+    SampleJob(const SampleJob &) = delete;
+    SampleJob &operator=(const SampleJob &) = delete;
+
+    // False when the job did not read.
+    bool isRead() const { return m_read; }
+    // The window of that id, with its view made as when its tab is shown, or null.
+    Window *window(const QString &id) const;
+    QList<Window *> windows() const;
+
+private:
+    std::unique_ptr<WindowSet> m_tabs;
+    bool m_read = false;
+};
+
+// The item of that name in the window, as the kind asked for; null when there is none.
+template<typename T>
+T *named(Window *window, const QString &name);
+
+// The window's text read as a job load reads a window: a new view, the window's attributes from
+// the text's root, its job and name, then the items.
+std::unique_ptr<ElevationView> readBack(Window *window);
+
+// The rows the window's part calculation writes into `parts` (the table emptied first), a
+// line each, sorted: what the reports list.
+QStringList partsRows(Window *window);
+
+} // namespace FramorTest
+
+#include "scene/Window.h"
+
+template<typename T>
+T *FramorTest::named(Window *window, const QString &name)
+{
+    return dynamic_cast<T *>(window->findItem(name));
+}
