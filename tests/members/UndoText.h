@@ -6,17 +6,12 @@
 
 class ElevationView;
 
-// Window texts as the undo tests compare them.
+// Window texts as the undo tests read them. An Undo gives back the whole text of before its
+// step, lanes included: those compare whole.
 
-// The text without the lanes the measurements stand in: which lane a measurement takes follows
-// the order in which the measurements came, not what they measure.
+// The text without the lanes the measurements stand in: a step that changed only those has
+// not made the change it was asked for.
 QString withoutLanes(const QString &xml);
-
-// The text without the lanes and without the item of that name.
-QString withoutItem(const QString &xml, const QString &name);
-
-// The ITEM element of the item of that name (lanes left out); empty when there is none.
-QString itemText(const QString &xml, const QString &name);
 
 // The window as the text holds it, in a view of its own (job 7, window W1).
 std::unique_ptr<ElevationView> rebuilt(const QString &xml);

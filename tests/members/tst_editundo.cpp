@@ -3,6 +3,7 @@
 #include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/SeededRandom.h"
 #include "tests/support/TestMain.h"
 
 #include "infills/Door.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QUndoStack>
+
+#include <memory>
 
 using FramorTest::DialogAnswer;
 
@@ -134,6 +137,19 @@ void checkChange(Window *window, Later later, const Names &names)
     }
 }
 
+// Known: a step undone or redone over a later change is read from the merged text, where the
+// measurements the later change laid out keep those lanes and the others take the step's;
+// the side is then laid out in that mixed order, so dimension lines change lanes.
+void expectLaneFault(Edit edit, Later later, bool redo)
+{
+    if (later != TextSize)
+        return;
+    const bool aligned = edit == AlignTops || edit == AlignBottoms || edit == AlignLefts ||
+                         edit == AlignRights;
+    if (aligned || (redo && edit == EqualizeSize))
+        QEXPECT_FAIL("", "lanes of a merged undo step come in a mixed order", Continue);
+}
+
 } // namespace
 
 class EditUndoTest : public QObject
@@ -145,7 +161,11 @@ private Q_SLOTS:
     {
         QString error;
         QVERIFY2(loadEditCatalogue(&error), qPrintable(error));
+        // The same names in every run: lanes of equal standing are taken in the order of them.
+        auto names = std::make_shared<FramorTest::SeededRandom>(1);
+        FrameItem::setRandomSource([names] { return quint32(names->next()); });
     }
+    void cleanup() { FrameItem::setRandomSource({}); }
 
     // Undo and redo of an edit (window-wide or of one item) change what the edit changed and keep
     // every later change that was no step of its own: undone, the window is the one from before
@@ -400,16 +420,16 @@ private Q_SLOTS:
             return;
         std::unique_ptr<ElevationView> expected = rebuilt(before);
         change(expected->window(), Later(later), names);
-        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
-                 withoutLanes(expected->window()->toXml()).split(u'\n'));
+        expectLaneFault(Edit(edit), Later(later), false);
+        QCOMPARE(w->toXml().split(u'\n'), expected->window()->toXml().split(u'\n'));
 
         stack->redo();
         settle();
         checkChange(w, Later(later), names);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(withoutLanes(w->toXml()).split(u'\n'),
-                 withoutLanes(rebuilt(changed)->window()->toXml()).split(u'\n'));
+        expectLaneFault(Edit(edit), Later(later), true);
+        QCOMPARE(w->toXml().split(u'\n'), rebuilt(changed)->window()->toXml().split(u'\n'));
     }
 };
 

@@ -253,12 +253,9 @@ private Q_SLOTS:
         QVERIFY(steps > 0);
         const QString before = w->toXml();
 
-        // The item the change is about, when it is about one.
-        QString name;
         DialogAnswer answers;
         switch (Change(change)) {
         case MemberDrag:
-            name = f.vm1->objectName();
             dragBy(f.vm1, QPointF(40, 0));
             break;
         case MembersDragged:
@@ -267,34 +264,27 @@ private Q_SLOTS:
             QVERIFY(s.loose->pos() != QPointF(1500, 1400));
             break;
         case MemberArrowKey:
-            name = f.vm1->objectName();
             pressKey(f.vm1, Qt::Key_Right);
             break;
         case AdjustSizeVertical:
-            name = f.jambR->objectName();
             answers.queue(answerLength(1800));
             menuEntry(f.jambR, "Adjust Size")->trigger();
             break;
         case AdjustSizeHorizontal:
-            name = s.free->objectName();
             answers.queue(answerLength(300));
             menuEntry(s.free, "Adjust Size")->trigger();
             break;
         case ChangePartType:
-            name = f.jambR->objectName();
             menuEntry(f.jambR, "JAMB-2", "Change Part Type")->trigger();
             break;
         case Locked:
-            name = f.jambR->objectName();
             menuEntry(f.jambR, "Locked")->trigger();
             break;
         case ConnectToGrid:
-            name = s.grid->objectName();
             QVERIFY(chooseAt(w, QPointF(1925, 360), "Connect to Grid"));
             QVERIFY(s.grid->isLinked(f.jambR));
             break;
         case DisconnectFromGrid:
-            name = s.grid->objectName();
             QVERIFY(chooseAt(w, QPointF(1925, 360), "Disconnect from Grid"));
             QVERIFY(!s.grid->isLinked(f.jambR));
             break;
@@ -310,26 +300,21 @@ private Q_SLOTS:
             menuEntry(f.vm1, "Center Horizontally")->trigger();
             break;
         case DeleteItem:
-            name = s.label->objectName();
             menuEntry(s.label, "Delete")->trigger();
             break;
         case GridConnectToAll:
-            name = s.grid->objectName();
             menuEntry(s.grid, "connect to All")->trigger();
             break;
         case GridSetGap:
-            name = s.grid->objectName();
             answers.queue(answerGap(4));
             menuEntry(s.grid, "set Gap")->trigger();
             break;
         case GridSetLabel:
-            name = s.grid->objectName();
             menuEntry(s.grid, "set Label")->trigger();
             break;
         case GridSetLock:
         case GridSetAnchor:
         case GridSetCut: {
-            name = s.grid->objectName();
             const char *entry = change == GridSetLock     ? "set Lock"
                                 : change == GridSetAnchor ? "set Anchor"
                                                           : "set Cut";
@@ -337,34 +322,27 @@ private Q_SLOTS:
             break;
         }
         case GridArrowKey:
-            name = s.grid->objectName();
             pressKey(s.grid, Qt::Key_Down);
             break;
         case GridDrag:
-            name = s.grid->objectName();
             dragBy(s.grid, QPointF(0, 30));
             break;
         case LabelChangeText:
-            name = s.label->objectName();
             answers.queue(answerLabelText);
             menuEntry(s.label, "Change Text")->trigger();
             break;
         case LabelSelectFont:
-            name = s.label->objectName();
             answers.queue(answerFont);
             menuEntry(s.label, "Select Font")->trigger();
             break;
         case LabelSelectColor:
-            name = s.label->objectName();
             answers.queue(answerColor);
             menuEntry(s.label, "Select Color")->trigger();
             break;
         case LabelDrawBorder:
-            name = s.label->objectName();
             menuEntry(s.label, "Draw Border")->trigger();
             break;
         case LabelHideBorder:
-            name = s.label->objectName();
             menuEntry(s.label, "Hide Border")->trigger();
             break;
         case LabelDrawLine:
@@ -373,14 +351,12 @@ private Q_SLOTS:
             QCOMPARE(itemsOf<LineItem>(w).size(), 1);
             break;
         case LabelDrag:
-            name = s.label->objectName();
             dragBy(s.label, QPointF(-50, 20));
             break;
         case GlassAddRow:
             menuEntry(s.pane, "Add Row")->trigger();
             break;
         case VentSetHinge:
-            name = s.vent->objectName();
             answers.queue([](QDialog *dialog) {
                 dialog->findChild<QAbstractButton *>("left")->click();
                 return int(QDialog::Accepted);
@@ -391,11 +367,9 @@ private Q_SLOTS:
             menuEntry(s.vent, "Add Row")->trigger();
             break;
         case DoorStyle:
-            name = s.door->objectName();
             menuEntry(s.door, "Narrow Stile", "Door Style")->trigger();
             break;
         case DoorProperties:
-            name = s.door->objectName();
             answers.queue([](QDialog *dialog) {
                 dialog->findChild<QRadioButton *>("rightHinge")->click();
                 dialog->findChild<QRadioButton *>("openin")->click();
@@ -404,7 +378,6 @@ private Q_SLOTS:
             menuEntry(s.door, "Properties")->trigger();
             break;
         case DoubleDoorSize:
-            name = s.door->objectName();
             answers.queue([](QDialog *dialog) {
                 dialog->findChild<QSlider *>("horizontalSlider")->setValue(300);
                 dialog->findChild<QPushButton *>("ok_btn")->click();
@@ -518,10 +491,8 @@ private Q_SLOTS:
         settle();
         QCOMPARE(stack->index(), steps);
         const QString undone = w->toXml();
-        // By lines, so that a difference shows where it is.
-        QCOMPARE(withoutItem(undone, name).split('\n'), withoutItem(before, name).split('\n'));
-        if (!name.isEmpty())
-            QCOMPARE(itemText(undone, name).split('\n'), itemText(before, name).split('\n'));
+        // Whole, by lines, so that a difference shows where it is.
+        QCOMPARE(undone.split('\n'), before.split('\n'));
     }
 };
 
