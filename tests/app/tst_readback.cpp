@@ -8,12 +8,12 @@
 #include "scene/Window.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/Figures.h"
-#include "tests/support/LineDiff.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/SampleJob.h"
 #include "tests/support/SceneMouse.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,42 +37,17 @@ QAction *menuEntry(FrameItem *item, const QString &text)
     return nullptr;
 }
 
-// The lines where two texts part; empty when they are equal.
-QString difference(const QString &written, const QString &read)
-{
-    return FramorTest::lineDiff(written.split(QLatin1Char('\n')), read.split(QLatin1Char('\n')))
-        .join(QLatin1Char('\n'));
-}
-
-QString rowDifference(const QStringList &written, const QStringList &read)
-{
-    QStringList lines;
-    for (const QString &row : written) {
-        if (!read.contains(row))
-            lines << QStringLiteral("  written only: ") + row;
-    }
-    for (const QString &row : read) {
-        if (!written.contains(row))
-            lines << QStringLiteral("  read only:    ") + row;
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The window against itself read back: text, parts and every figure.
+// The window against itself read back (as a job load and a window-wide Undo read it): text,
+// parts and every figure, live and read.
 void checkReadBack(Window *window, const char *moment)
 {
-    const std::unique_ptr<ElevationView> read = FramorTest::readBack(window);
-    const QString textFault = difference(window->toXml(), read->window()->toXml());
-    QVERIFY2(
-        textFault.isEmpty(),
-        qPrintable(QStringLiteral("%1, written (-) and read (+):\n%2").arg(moment, textFault)));
-    const QString partsFault =
-        rowDifference(FramorTest::partsRows(window), FramorTest::partsRows(read->window()));
-    QVERIFY2(partsFault.isEmpty(),
-             qPrintable(QStringLiteral("%1, parts:\n%2").arg(moment, partsFault)));
     const QStringList figures = FramorTest::figureFaults(window);
     QVERIFY2(figures.isEmpty(),
              qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
+    const FramorTest::Fault fault = FramorTest::checkReadBack(window, true);
+    QVERIFY2(!fault,
+             qPrintable(QStringLiteral("%1, %2, written (-) and read (+): %3")
+                            .arg(moment, FramorTest::Fault::kindName(fault.kind), fault.detail)));
 }
 
 bool hasRow(const QStringList &rows, const QString &start)
@@ -87,7 +62,7 @@ const QString leftJambName = QStringLiteral("VMullion360040");
 const QString rightJambName = QStringLiteral("VMullion578360");
 const QString labelName = QStringLiteral("Label284708");
 // The door's glass as the job opens.
-const QString doorGlass = QStringLiteral("Door494961|Door Glass|1925.64|");
+const QString doorGlass = QStringLiteral("Door494961|Door Glass|1001|Door Bay|1925.64|");
 
 } // namespace
 
@@ -123,7 +98,7 @@ private Q_SLOTS:
         w->alignRights();
         QCOMPARE(named<Door>(w, doorName)->topItem()->objectName(),
                  QStringLiteral("HMullion183106"));
-        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        QVERIFY(hasRow(FramorTest::partRows(w), doorGlass));
         checkReadBack(w, "aligned");
     }
 
@@ -150,7 +125,7 @@ private Q_SLOTS:
         auto *door = named<Door>(w, doorName);
         QVERIFY(door);
         QCOMPARE(door->rightItem()->objectName(), rightJambName);
-        QVERIFY(hasRow(FramorTest::partsRows(w), doorGlass));
+        QVERIFY(hasRow(FramorTest::partRows(w), doorGlass));
         checkReadBack(w, "undone");
     }
 
@@ -321,8 +296,9 @@ private Q_SLOTS:
         }});
         w->forceDistance();
         QCOMPARE(answers.titles().size(), 1);
-        QVERIFY(hasRow(FramorTest::partsRows(w),
-                       QStringLiteral("Glass187637|GL-2502:U-HD-SR-ML-J|1155.7|")));
+        QVERIFY(
+            hasRow(FramorTest::partRows(w),
+                   QStringLiteral("Glass187637|GL-2502:U-HD-SR-ML-J|1001|Ribbon North|1155.7|")));
         checkReadBack(w, "moved");
     }
 
@@ -350,7 +326,7 @@ private Q_SLOTS:
         w->undoStack()->undo();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         checkReadBack(w, "label undone");
-        const QString end = difference(start, w->toXml());
+        const QString end = FramorTest::textDiff(start, w->toXml());
         QVERIFY2(end.isEmpty(), qPrintable(end));
     }
 
@@ -369,7 +345,7 @@ private Q_SLOTS:
         locked->trigger();
         checkReadBack(w, "locked");
         w->undoStack()->undo();
-        const QString undone = difference(before, w->toXml());
+        const QString undone = FramorTest::textDiff(before, w->toXml());
         QVERIFY2(undone.isEmpty(), qPrintable(undone));
         checkReadBack(w, "undone");
     }

@@ -144,8 +144,8 @@ void expectLaneFault(Edit edit, Later later, bool redo)
 {
     if (later != TextSize)
         return;
-    const bool aligned = edit == AlignTops || edit == AlignBottoms || edit == AlignLefts ||
-                         edit == AlignRights;
+    const bool aligned =
+        edit == AlignTops || edit == AlignBottoms || edit == AlignLefts || edit == AlignRights;
     if (aligned || (redo && edit == EqualizeSize))
         QEXPECT_FAIL("", "lanes of a merged undo step come in a mixed order", Continue);
 }

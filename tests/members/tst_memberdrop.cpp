@@ -4,6 +4,7 @@
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/ViewDrag.h"
+#include "tests/support/WindowProbe.h"
 
 #include "members/HGridLine.h"
 #include "members/HMullion.h"
@@ -32,7 +33,9 @@ std::unique_ptr<ElevationView> sampleView(const QString &id)
     Window *window = job.window(id);
     if (!window)
         return nullptr;
-    std::unique_ptr<ElevationView> view = FramorTest::readBack(window);
+    std::unique_ptr<ElevationView> view = FramorTest::readAsJob(window);
+    if (!view)
+        return nullptr;
     view->resize(1000, 700);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))

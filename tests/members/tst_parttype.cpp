@@ -5,6 +5,7 @@
 #include "tests/support/SampleData.h"
 #include "tests/support/SampleJob.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include "scene/Measurement.h"
 
@@ -39,8 +40,10 @@ QStringList writtenAttributes(Window *window, const QString &name)
 
 void checkReadBack(Window *window, const char *moment)
 {
-    const std::unique_ptr<ElevationView> read = FramorTest::readBack(window);
-    QVERIFY2(read->window()->toXml() == window->toXml(), moment);
+    const FramorTest::Fault fault = FramorTest::checkReadBack(window, true);
+    QVERIFY2(!fault,
+             qPrintable(QStringLiteral("%1, %2: %3")
+                            .arg(moment, FramorTest::Fault::kindName(fault.kind), fault.detail)));
     const QStringList figures = FramorTest::figureFaults(window);
     QVERIFY2(figures.isEmpty(),
              qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));

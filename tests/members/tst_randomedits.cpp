@@ -1,12 +1,12 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
 #include "tests/members/EditWalk.h"
-#include "tests/members/WindowProbe.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/Shrink.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include "service/Job.h"
 #include "service/JobReader.h"
@@ -19,7 +19,12 @@
 #include <functional>
 #include <memory>
 
+using FramorTest::checkFigures;
+using FramorTest::checkReadBack;
+using FramorTest::Fault;
+using FramorTest::partRows;
 using FramorTest::SeededRandom;
+using FramorTest::textDiff;
 
 // Random sequences of user edits on a window, each edit through the entry point the user's
 // action reaches. After every edit: the window written and read back (as a job load and as a

@@ -1,12 +1,13 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/SampleData.h"
-#include "tests/support/SampleJob.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Rebuild.h"
+#include "tests/support/SampleData.h"
+#include "tests/support/SampleJob.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include "infills/Door.h"
 #include "infills/Label.h"
@@ -104,7 +105,7 @@ private Q_SLOTS:
         auto *head = named<Mullion>(w, doorHead);
         auto *door = named<Door>(w, theDoor);
         QVERIFY(jamb && head && door);
-        const QStringList parts = FramorTest::partsRows(w);
+        const QStringList parts = FramorTest::partRows(w);
         QUndoStack *stack = w->undoStack();
         {
             DialogAnswer answers({answerDaylightFromTop(916)});
@@ -120,7 +121,7 @@ private Q_SLOTS:
         stack->undo();
         settle();
         QCOMPARE(w->toXml().split(u'\n'), m_start.split(u'\n'));
-        QCOMPARE(FramorTest::partsRows(w), parts);
+        QCOMPARE(FramorTest::partRows(w), parts);
         QCOMPARE(named<Mullion>(w, doorHead), head);
         QCOMPARE(named<Door>(w, theDoor), door);
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
-class ElevationView;
 class FrameItem;
 class Window;
 class WindowSet;
@@ -36,14 +34,6 @@ private:
 // The item of that name in the window, as the kind asked for; null when there is none.
 template<typename T>
 T *named(Window *window, const QString &name);
-
-// The window's text read as a job load reads a window: a new view, the window's attributes from
-// the text's root, its job and name, then the items.
-std::unique_ptr<ElevationView> readBack(Window *window);
-
-// The rows the window's part calculation writes into `parts` (the table emptied first), a
-// line each, sorted: what the reports list.
-QStringList partsRows(Window *window);
 
 } // namespace FramorTest
 

@@ -1,4 +1,4 @@
-#include "tests/members/WindowProbe.h"
+#include "tests/support/WindowProbe.h"
 
 #include "tests/support/Figures.h"
 #include "tests/support/LineDiff.h"
@@ -14,6 +14,8 @@
 
 #include <QDomDocument>
 #include <QSqlQuery>
+
+namespace FramorTest {
 
 namespace {
 
@@ -47,13 +49,13 @@ QString Fault::kindName(Kind kind)
 
 QString textDiff(const QString &before, const QString &after)
 {
-    return FramorTest::lineDiff(before.split(QLatin1Char('\n')), after.split(QLatin1Char('\n')))
+    return lineDiff(before.split(QLatin1Char('\n')), after.split(QLatin1Char('\n')))
         .join(QLatin1Char('\n'));
 }
 
 QStringList partRows(Window *window)
 {
-    FramorTest::MessageRecorder boxes;
+    MessageRecorder boxes;
     QSqlQuery q(materialDatabase());
     q.exec(QStringLiteral("delete from parts"));
     window->partsList();
@@ -111,7 +113,7 @@ Fault checkFigures(Window *window, const QString &where)
 {
     QStringList faults;
     for (const Measurement *m : window->measurements() + window->vMeasurements()) {
-        const QString fault = FramorTest::figureFault(m);
+        const QString fault = figureFault(m);
         if (!fault.isEmpty())
             faults << fault;
     }
@@ -137,7 +139,7 @@ Fault checkReadBack(Window *window, bool parts)
         if (back != rows)
             return {Fault::ReadBackParts,
                     QStringLiteral("job load:\n%1")
-                        .arg(FramorTest::lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
+                        .arg(lineDiff(rows, back, 0).join(QLatin1Char('\n')))};
     }
     for (const auto &[how, copy] : copies) {
         const QString back = copy->toXml();
@@ -151,3 +153,5 @@ Fault checkReadBack(Window *window, bool parts)
     }
     return {};
 }
+
+} // namespace FramorTest

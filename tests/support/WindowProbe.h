@@ -8,7 +8,9 @@
 class ElevationView;
 class Window;
 
-// What the checks of a random edit found wrong, and where.
+namespace FramorTest {
+
+// What a check of a window against itself read back found wrong, and where.
 struct Fault
 {
     enum Kind { None, ReadBackText, ReadBackParts, Figure, StepCount, UndoText, StartParts };
@@ -26,7 +28,8 @@ struct Fault
 // of a row), then the boxes it showed.
 QStringList partRows(Window *window);
 
-// The window written by the job writer and read back by the job reader, in a view of its own.
+// The window written by the job writer and read back by the job reader, in a view of its own
+// (null when the reader refuses it).
 std::unique_ptr<ElevationView> readAsJob(Window *window);
 // The window's text read back as a window-wide Undo reads it into a window.
 std::unique_ptr<ElevationView> readAsUndo(const QString &text);
@@ -39,3 +42,5 @@ Fault checkReadBack(Window *window, bool parts);
 
 // The lines that differ between two texts, for a fault's detail.
 QString textDiff(const QString &before, const QString &after);
+
+} // namespace FramorTest
