@@ -1,10 +1,10 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
-#include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/SeededRandom.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include "infills/Door.h"
 #include "infills/Label.h"
@@ -418,7 +418,7 @@ private Q_SLOTS:
         checkChange(w, Later(later), names);
         if (QTest::currentTestFailed())
             return;
-        std::unique_ptr<ElevationView> expected = rebuilt(before);
+        std::unique_ptr<ElevationView> expected = FramorTest::readAsUndo(before);
         change(expected->window(), Later(later), names);
         expectLaneFault(Edit(edit), Later(later), false);
         QCOMPARE(w->toXml().split(u'\n'), expected->window()->toXml().split(u'\n'));
@@ -429,7 +429,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         expectLaneFault(Edit(edit), Later(later), true);
-        QCOMPARE(w->toXml().split(u'\n'), rebuilt(changed)->window()->toXml().split(u'\n'));
+        QCOMPARE(w->toXml().split(u'\n'),
+                 FramorTest::readAsUndo(changed)->window()->toXml().split(u'\n'));
     }
 };
 
