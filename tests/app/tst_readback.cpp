@@ -37,17 +37,12 @@ QAction *menuEntry(FrameItem *item, const QString &text)
     return nullptr;
 }
 
-// The window against itself read back (as a job load and a window-wide Undo read it): text,
-// parts and every figure, live and read.
+// The window's figures, and the window against itself read back (as a job load and a
+// window-wide Undo read it): text, parts and figures.
 void checkReadBack(Window *window, const char *moment)
 {
-    const QStringList figures = FramorTest::figureFaults(window);
-    QVERIFY2(figures.isEmpty(),
-             qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
-    const FramorTest::Fault fault = FramorTest::checkReadBack(window, true);
-    QVERIFY2(!fault,
-             qPrintable(QStringLiteral("%1, %2, written (-) and read (+): %3")
-                            .arg(moment, FramorTest::Fault::kindName(fault.kind), fault.detail)));
+    const FramorTest::Fault fault = FramorTest::checkWindow(window);
+    QVERIFY2(!fault, qPrintable(FramorTest::described(fault, QLatin1String(moment))));
 }
 
 bool hasRow(const QStringList &rows, const QString &start)

@@ -1,7 +1,6 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/Figures.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/SampleJob.h"
 #include "tests/support/TestMain.h"
@@ -40,13 +39,8 @@ QStringList writtenAttributes(Window *window, const QString &name)
 
 void checkReadBack(Window *window, const char *moment)
 {
-    const FramorTest::Fault fault = FramorTest::checkReadBack(window, true);
-    QVERIFY2(!fault,
-             qPrintable(QStringLiteral("%1, %2: %3")
-                            .arg(moment, FramorTest::Fault::kindName(fault.kind), fault.detail)));
-    const QStringList figures = FramorTest::figureFaults(window);
-    QVERIFY2(figures.isEmpty(),
-             qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
+    const FramorTest::Fault fault = FramorTest::checkWindow(window);
+    QVERIFY2(!fault, qPrintable(FramorTest::described(fault, QLatin1String(moment))));
 }
 
 const QString ribbonMullion = QStringLiteral("VMullion262793"); // NL-VMUL

@@ -19,8 +19,7 @@
 #include <functional>
 #include <memory>
 
-using FramorTest::checkFigures;
-using FramorTest::checkReadBack;
+using FramorTest::checkWindow;
 using FramorTest::Fault;
 using FramorTest::partRows;
 using FramorTest::SeededRandom;
@@ -108,9 +107,7 @@ private:
         Run run;
         run.start = w->windowID();
         // The start must hold already: else every sequence fails for it.
-        run.fault = checkFigures(w, QStringLiteral("window"));
-        if (!run.fault)
-            run.fault = checkReadBack(w, true);
+        run.fault = checkWindow(w);
         if (run.fault) {
             run.atStart = true;
             return run;
@@ -136,10 +133,8 @@ private:
                                  .arg(pushed)
                                  .arg(stack->count() - index)
                                  .arg(expected)};
-            } else if (Fault fault = checkFigures(w, QStringLiteral("window"))) {
-                run.fault = fault;
             } else {
-                run.fault = checkReadBack(w, true);
+                run.fault = checkWindow(w);
             }
             if (run.fault) {
                 run.failedAfter = int(run.edits.size()) - 1;

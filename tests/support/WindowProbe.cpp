@@ -154,4 +154,16 @@ Fault checkReadBack(Window *window, bool parts)
     return {};
 }
 
+Fault checkWindow(Window *window)
+{
+    if (Fault fault = checkFigures(window, QStringLiteral("window")))
+        return fault;
+    return checkReadBack(window, true);
+}
+
+QString described(const Fault &fault, const QString &moment)
+{
+    return QStringLiteral("%1, %2: %3").arg(moment, Fault::kindName(fault.kind), fault.detail);
+}
+
 } // namespace FramorTest

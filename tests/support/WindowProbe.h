@@ -40,6 +40,11 @@ Fault checkFigures(Window *window, const QString &where);
 // same text, the same figures.
 Fault checkReadBack(Window *window, bool parts);
 
+// The window's own figures, then the window read back (parts included): the first fault.
+Fault checkWindow(Window *window);
+// "MOMENT, KIND: DETAIL", for a test's failure message.
+QString described(const Fault &fault, const QString &moment);
+
 // The lines that differ between two texts, for a fault's detail.
 QString textDiff(const QString &before, const QString &after);
 
