@@ -214,8 +214,15 @@ QString elevationXml(int bays, int *members, const Details &d)
     return text;
 }
 
+bool loadMemberCatalogue()
+{
+    registerProgramItemKinds();
+    return loadCatalogue(QStringLiteral("members.sql"));
+}
+
 bool loadGlassCatalogue(Details *details)
 {
+    registerProgramItemKinds();
     if (!loadCatalogue(QStringLiteral("glass.sql")))
         return false;
     // Panes over a transom shorten its profile through the same connection set as the sill's.

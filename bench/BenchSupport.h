@@ -78,6 +78,10 @@ std::vector<double> interleavedBest(int runs, const std::vector<Side> &sides);
 // Opens Material and loads a catalogue from tests/fixtures; false after printing the error.
 bool loadCatalogue(const QString &fixture);
 
+// The program's item kinds registered and the members benchmarks' catalogue (members.sql)
+// loaded; false after printing the error.
+bool loadMemberCatalogue();
+
 // The catalogue details an elevation is drawn with.
 struct Details
 {
@@ -99,8 +103,9 @@ QString elevationXml(int bays, int *members = nullptr, const Details &details = 
 // lanes laid out; `transoms`, when given, gets the transoms ("TR..."), left to right.
 std::unique_ptr<Window> measuredElevation(const QString &xml, QList<HMullion *> *transoms);
 
-// The glass benchmarks' catalogue (glass.sql, with the transom's connection set) and the details
-// their elevations are drawn with; false after printing the error.
+// The program's item kinds registered, the glass benchmarks' catalogue (glass.sql, with the
+// transom's connection set) and the details their elevations are drawn with; false after
+// printing the error.
 bool loadGlassCatalogue(Details *details);
 
 // A window's members and the panes made in it: one above and one below each bay's transom.

@@ -2,7 +2,6 @@
 // members' automatic measurements: the alignment with its item check, the restack of the
 // measurements and the two XML texts of its undo step. The time per member must not grow with
 // the window (ratio = per-member time at 800 bays over that at 50, best of five runs in turns).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "members/GridLine.h"
@@ -35,8 +34,7 @@ std::unique_ptr<Window> prepare(const QString &xml, int *measurements)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     const int bays[3] = {50, 200, 800};
     int members[3] = {};

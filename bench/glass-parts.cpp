@@ -1,7 +1,6 @@
 // Part calculation of the panes of generated elevations of 50, 200 and 800 panes (a pane above
 // and below the transom of every bay); the members' rows are in `parts` first, as in a window's
 // parts list. Ratio = time per pane at 800 over that at 50, best of five runs in turns.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "core/Failures.h"
@@ -19,7 +18,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
     Bench::Details details;
     if (!Bench::loadGlassCatalogue(&details))
         return 1;

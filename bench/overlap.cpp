@@ -2,7 +2,6 @@
 // members that are not there, as in a damaged file), against reading the same 2,000 jambs
 // spread apart, their measurements laid out included (ratio = overlapping over spread, best
 // of five in turns). Trying a lane for a measurement must not cost more when the others crowd.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "scene/Window.h"
@@ -52,8 +51,7 @@ QString jambsXml(int jambs, double step)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     const int jambs = argc > 1 ? std::atoi(argv[1]) : 2000;
     const QString texts[2] = {jambsXml(jambs, 1), jambsXml(jambs, 1000)};

@@ -1,7 +1,6 @@
 // Part calculation of generated elevations of 50, 200 and 800 members: the time per member
 // must not grow with the window (ratio = per-member time at 800 over that at 50, best of five
 // runs in turns).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "scene/Material.h"
@@ -16,8 +15,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     const int bays[3] = {23, 98, 398}; // 50, 200 and 800 members
     int members[3] = {};

@@ -2,7 +2,6 @@
 // very statements it ran, with the values it bound, through statements prepared once and
 // reading every column of every row (ratio = calculation over replay, best of five in turns).
 // What the calculation spends beyond the replay is its own work and the statements it prepares.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "core/Failures.h"
@@ -39,7 +38,6 @@ void clearParts()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
     Bench::Details details;
     if (!Bench::loadGlassCatalogue(&details))
         return 1;

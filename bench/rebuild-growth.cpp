@@ -1,7 +1,6 @@
 // Rebuilding windows of 125 and of 2,000 members from their XML (as bench/rebuild): the time
 // per member must not grow with the window (ratio = per-member time at 2,000 over that at
 // 125). The two sizes alternate, run after run, and each keeps its best time.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "scene/Window.h"
@@ -33,8 +32,7 @@ double rebuildOnce(const QString &xml)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     Size sizes[2] = {{61}, {999}}; // 125 and 2,001 members
     for (Size &size : sizes)

@@ -2,7 +2,6 @@
 // the same text alone with QDomDocument (ratio = rebuild over parse). The two alternate, run
 // after run (fifteen times each), and each side keeps its best time: a busy machine slows
 // both alike.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "scene/Window.h"
@@ -16,8 +15,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     int members = 0;
     const QString xml = Bench::elevationXml(499, &members);

@@ -5,7 +5,6 @@
 // back to the system first, so that only what is still held counts); the bytes the steps keep of
 // their changes are printed beside it. The whole must stay under 500 MB (ratio = the whole in MB
 // over 500). The last step is undone and must give back the window's text from before it.
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "members/GridLine.h"
@@ -49,8 +48,7 @@ double megabytes(double bytes)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     int members = 0;
     const QString xml = Bench::elevationXml(800, &members);
