@@ -62,9 +62,9 @@ const QStringList kMembers{QStringLiteral("VMullion"), QStringLiteral("HMullion"
 const QStringList kPanes{QStringLiteral("Glass")};
 const QList<QStringList> kClassLists{kVertical, kHorizontal, kMembers, kPanes};
 
-// The lookups as Part 1.131 states them, answered from the scene's own list. Written from the
-// rule, not from scene/WindowLookups.cpp: a fault in the program's strips, bands or choice shows
-// as a disagreement.
+// The lookups answered from the scene's own list, written from the rule and not from
+// scene/WindowLookups.cpp: a fault in the program's strips, bands or choice shows as a
+// disagreement.
 
 // The edge of a candidate that faces the searcher.
 qreal facingEdge(char direction, const FrameItem *item)
