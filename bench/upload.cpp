@@ -5,15 +5,16 @@
 // per request: the server closes after each reply.
 #include "bench/BenchSupport.h"
 
-#include "service/HttpsSender.h"
-#include "service/Job.h"
-#include "service/PostHeader.h"
-#include "service/Session.h"
 #include "estimating/ReportView.h"
 #include "infills/Glass.h"
 #include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "service/HttpsSender.h"
+#include "service/Job.h"
+#include "service/PostHeader.h"
+#include "service/ReportRequests.h"
+#include "service/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,26 +53,10 @@ QTextDocument *reportDocument(const QString &title, int rows)
     return document;
 }
 
-PostHeader idRequest()
-{
-    const QString path = QStringLiteral("/getReportID.php?jid=1001");
-    PostHeader request(path);
-    request.setRequest(QStringLiteral("GET"), path);
-    request.addValue(QStringLiteral("Host"), sessionHost());
-    request.addValue(QStringLiteral("Cookie"), sessionCookie());
-    return request;
-}
-
 PostHeader upload(const QString &rid, const QString &type, const QByteArray &data,
                   const QString &name)
 {
-    PostHeader request(QStringLiteral("/uploader.php"));
-    request.addValue(QStringLiteral("Cookie"), sessionCookie());
-    request.addValue(QStringLiteral("Host"), sessionHost());
-    request.setBoundary(PostHeader::standardBoundary());
-    request.addField(QStringLiteral("rid"), rid);
-    request.addField(QStringLiteral("rtype"), type);
-    request.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+    PostHeader request = reportUploadRequest(rid, type);
     request.addFile(QStringLiteral("upload_file"), data, name);
     request.finish(true);
     return request;
@@ -144,9 +129,9 @@ int main(int argc, char **argv)
             return;
         }
         ready.clear();
-        ready.append(idRequest());
+        ready.append(reportIdRequest(1001));
         bool ok = false;
-        const QString rid = QString::fromLatin1(sendHttpsRequest(idRequest(), &ok));
+        const QString rid = QString::fromLatin1(sendHttpsRequest(reportIdRequest(1001), &ok));
         for (QFile *file : view.pdfQueue()) {
             if (!file->open(QIODevice::ReadOnly)) {
                 made = false;

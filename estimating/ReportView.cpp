@@ -1,11 +1,5 @@
 #include "estimating/ReportView.h"
 
-#include "service/HttpReply.h"
-#include "service/HttpsSender.h"
-#include "service/Job.h"
-#include "service/NetworkFailure.h"
-#include "service/PostHeader.h"
-#include "service/Session.h"
 #include "core/CheckedFile.h"
 #include "core/Dialogs.h"
 #include "core/Messages.h"
@@ -13,6 +7,13 @@
 #include "core/WaitProgress.h"
 #include "estimating/Report.h"
 #include "scene/Window.h"
+#include "service/HttpReply.h"
+#include "service/HttpsSender.h"
+#include "service/Job.h"
+#include "service/NetworkFailure.h"
+#include "service/PostHeader.h"
+#include "service/ReportRequests.h"
+#include "service/Session.h"
 #include "ui_ReportView.h"
 
 #include <QApplication>
@@ -411,11 +412,7 @@ bool ReportView::requestReportId()
 {
     m_progress->setWindowTitle(tr("Sending Reports To server"));
     const Job *job = currentJob();
-    const QString path = QStringLiteral("/getReportID.php?jid=%1").arg(job ? job->jobId : 0);
-    PostHeader request(path);
-    request.setRequest(QStringLiteral("GET"), path);
-    request.addValue(QStringLiteral("Host"), sessionHost());
-    request.addValue(QStringLiteral("Cookie"), sessionCookie());
+    const PostHeader request = reportIdRequest(job ? job->jobId : 0);
     advanceProgress();
     QCoreApplication::processEvents();
 
@@ -477,13 +474,7 @@ bool ReportView::sendReport()
     if (!m_progress || !m_progress->wasCanceled()) {
         const QFileInfo info(file->fileName());
         showSending(info.fileName());
-        PostHeader upload(QStringLiteral("/uploader.php"));
-        upload.addValue(QStringLiteral("Cookie"), sessionCookie());
-        upload.addValue(QStringLiteral("Host"), sessionHost());
-        upload.setBoundary(PostHeader::standardBoundary());
-        upload.addField(QStringLiteral("rid"), m_reportId);
-        upload.addField(QStringLiteral("rtype"), type);
-        upload.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+        PostHeader upload = reportUploadRequest(m_reportId, type);
         // A file that cannot be read is not sent: an upload without it could be "saved". It is
         // read straight into the request.
         if (upload.addFile(QStringLiteral("upload_file"), file, info.completeBaseName())) {

@@ -1,16 +1,17 @@
 #include "tests/support/TestMain.h"
 
+#include "server/Certificates.h"
+#include "server/HttpRequest.h"
+#include "server/JobServer.h"
+#include "server/JobService.h"
 #include "service/Gzip.h"
 #include "service/HttpReply.h"
 #include "service/HttpsSender.h"
 #include "service/JobSave.h"
 #include "service/PostHeader.h"
+#include "service/ReportRequests.h"
 #include "service/Session.h"
 #include "service/TrustedCertificates.h"
-#include "server/Certificates.h"
-#include "server/HttpRequest.h"
-#include "server/JobServer.h"
-#include "server/JobService.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -60,13 +61,7 @@ PostHeader jobUpload(const QString &reference, const QByteArray &gzip, const QSt
 PostHeader reportUpload(const QString &reportId, const QString &type, const QByteArray *pdf,
                         const QString &filename)
 {
-    PostHeader header(QStringLiteral("/uploader.php"));
-    header.addValue(QStringLiteral("Cookie"), sessionCookie());
-    header.addValue(QStringLiteral("Host"), sessionHost());
-    header.setBoundary(PostHeader::standardBoundary());
-    header.addField(QStringLiteral("rid"), reportId);
-    header.addField(QStringLiteral("rtype"), type);
-    header.addField(QStringLiteral("submit"), QStringLiteral("submit"));
+    PostHeader header = reportUploadRequest(reportId, type);
     if (pdf)
         header.addFile(QStringLiteral("upload_file"), *pdf, filename);
     header.finish(true);
@@ -593,13 +588,7 @@ void TestJobServer::inventoryRequest()
 
 void TestJobServer::reportIdAndUpload()
 {
-    const auto idRequest = [] {
-        PostHeader request(QStringLiteral("/getReportID.php?jid=1001"));
-        request.setRequest(QStringLiteral("GET"), QStringLiteral("/getReportID.php?jid=1001"));
-        request.addValue(QStringLiteral("Host"), sessionHost());
-        request.addValue(QStringLiteral("Cookie"), sessionCookie());
-        return request;
-    };
+    const auto idRequest = [] { return reportIdRequest(1001); };
     Answer answer = send(idRequest());
     QVERIFY(answer.ok);
     const QByteArray id = answer.body;
