@@ -8,6 +8,7 @@
 #include "server/JobServer.h"
 #include "service/Gzip.h"
 #include "tests/support/LargeJob.h"
+#include "tests/support/SampleData.h"
 
 #include <QFile>
 
@@ -22,12 +23,6 @@ namespace {
 
 const QString reference = QStringLiteral("1001");
 const QString session = QStringLiteral("bench-session");
-
-QByteArray readSample(const QString &name)
-{
-    QFile file(QStringLiteral(FRAMOR_SOURCE_DIR "/server/sample/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A line of /proc/self/status ("VmRSS", "VmHWM"), in kilobytes; -1 when there is none.
 qint64 statusKilobytes(const char *name)
@@ -59,10 +54,11 @@ int runJobLoad(int argc, char **argv, JobLoad load)
     if (!run.started())
         return 1;
     JobServer &server = run.server;
-    server.storeCatalogueList(readSample(QStringLiteral("catalogs/list.txt")));
-    server.storeCatalogue(QStringLiteral("NorthlineSF200"),
-                          gzipCompress(readSample(QStringLiteral("catalogs/NorthlineSF200.sql"))));
-    const QByteArray sample = readSample(QStringLiteral("jobs/1001.xml"));
+    server.storeCatalogueList(FramorTest::readSample(QStringLiteral("catalogs/list.txt")));
+    server.storeCatalogue(
+        QStringLiteral("NorthlineSF200"),
+        gzipCompress(FramorTest::readSample(QStringLiteral("catalogs/NorthlineSF200.sql"))));
+    const QByteArray sample = FramorTest::readSample(QStringLiteral("jobs/1001.xml"));
     int sizes[2] = {load.small, load.large};
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 0; i < 2 && i + 1 < arguments.size(); ++i)
