@@ -1,11 +1,9 @@
 #include "tests/app/JobServiceCase.h"
 
-#include "app/Program.h"
 #include "app/WindowSet.h"
-#include "service/Gzip.h"
 #include "core/CheckedFile.h"
 #include "scene/Material.h"
-#include "tests/support/WaitFor.h"
+#include "service/Gzip.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -64,8 +62,7 @@ void JobServiceCase::endJobTest()
 std::unique_ptr<Framor> JobServiceCase::start(const QString &ref, int *exitCode)
 {
     int code = -99;
-    std::unique_ptr<Framor> framor =
-        Program::start({QStringLiteral("framor"), bootstrap(ref)}, &code);
+    std::unique_ptr<Framor> framor = startProgram(&code, ref);
     if (exitCode)
         *exitCode = code;
     return framor;
@@ -78,12 +75,6 @@ std::unique_ptr<Framor> JobServiceCase::startOwn(Framor **framorOut, const QStri
     framor->loadFile(bootstrap(ref));
     framor->show();
     return framor;
-}
-
-bool JobServiceCase::waitLoaded(Framor *framor, int tabs)
-{
-    return FramorTest::waitFor(
-        [&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); }, 20000);
 }
 
 void JobServiceCase::closeWithoutSaving(Framor *framor, MessageRecorder *recorder)

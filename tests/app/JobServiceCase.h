@@ -74,8 +74,6 @@ protected:
     std::unique_ptr<Framor> start(const QString &ref = reference, int *exitCode = nullptr);
     // The same, with the main window in the test's hands before the bootstrap file is read.
     std::unique_ptr<Framor> startOwn(Framor **framorOut, const QString &ref = reference);
-    // Started and loaded: the job's two windows in tabs.
-    static bool waitLoaded(Framor *framor, int tabs = 2);
     // Ends a run the way the next start expects: "No" to saving, the lock released.
     static void closeWithoutSaving(Framor *framor, MessageRecorder *recorder);
     void seedCatalogue(const QByteArray &sql, const QByteArray &list = listBody);

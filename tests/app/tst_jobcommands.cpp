@@ -1,25 +1,20 @@
 #include "app/Framor.h"
-#include "app/Program.h"
 #include "app/WindowSet.h"
-#include "service/Gzip.h"
-#include "service/Job.h"
-#include "core/PrivateFiles.h"
-#include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "service/Gzip.h"
+#include "service/Job.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestServer.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -38,95 +33,49 @@ QAction *action(const Framor &framor, const char *name)
     return FramorTest::mainAction(framor, name);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // The commands against the in-process job server and the sample job.
-class JobCommandsTest : public QObject
+class JobCommandsTest : public QObject, protected FramorTest::JobServiceFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FramorTest::TestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     const QString m_reference = QStringLiteral("1001");
-
-    JobServer &server() { return m_server->server(); }
-
-    static QByteArray sample(const QString &name)
-    {
-        return readFile(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample/") + name);
-    }
 
     std::unique_ptr<Framor> start()
     {
-        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write("<bootstrap><host>" + server().hostText().toUtf8() + "</host><encryptionCode>" +
-                   m_server->sessionCode().toUtf8() + "</encryptionCode><reference>" +
-                   m_reference.toUtf8() + "</reference></bootstrap>");
-        file.close();
         int code = -99;
-        return Program::start({QStringLiteral("framor"), path}, &code);
+        return startProgram(&code, m_reference);
     }
 
     // The sample job's windows, one tab each.
     static int sampleWindows()
     {
-        return int(sample(QStringLiteral("jobs/1001.xml")).count("<Window "));
-    }
-
-    static bool waitLoaded(Framor *framor, int tabs)
-    {
-        return QTest::qWaitFor(
-            [&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); }, 20000);
-    }
-
-    static void closeWithoutSaving(Framor *framor)
-    {
-        MessageRecorder boxes;
-        boxes.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
+        return int(FramorTest::readSample(QStringLiteral("jobs/1001.xml")).count("<Window "));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<FramorTest::TestServer>();
-        QString error;
-        QVERIFY2(m_server->start(&error), qPrintable(error));
+        startServer();
         server().setSlowReplyDelay(1500);
     }
 
+    // A fresh start, and the server holding the sample catalogues and the sample job.
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(privateDirectory()).removeRecursively();
-        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
-        QVERIFY(server().storeCatalogueList(sample(QStringLiteral("catalogs/list.txt"))));
+        beginTest();
+        using FramorTest::readSample;
+        QVERIFY(server().storeCatalogueList(readSample(QStringLiteral("catalogs/list.txt"))));
         QVERIFY(server().storeCatalogue(
             QStringLiteral("NorthlineSF200"),
-            gzipCompress(sample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
-        QVERIFY(
-            server().storeJob(m_reference, gzipCompress(sample(QStringLiteral("jobs/1001.xml")))));
+            gzipCompress(readSample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
+        QVERIFY(server().storeJob(m_reference,
+                                  gzipCompress(readSample(QStringLiteral("jobs/1001.xml")))));
     }
 
-    void cleanup()
-    {
-        server().clearFailures();
-        Material::close();
-        clearCurrentJob();
-        m_dir.reset();
-    }
+    void cleanup() { endTest(); }
 
     void commandsSurviveSaveAndRestart()
     {

@@ -3,24 +3,24 @@
 #include "app/Framor.h"
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "core/PrivateFiles.h"
+#include "core/ProgramEnd.h"
+#include "scene/Estimate.h"
+#include "scene/Material.h"
+#include "server/JobServer.h"
 #include "service/Gzip.h"
 #include "service/Job.h"
 #include "service/JobSave.h"
 #include "service/JobSession.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
-#include "core/PrivateFiles.h"
-#include "core/ProgramEnd.h"
-#include "scene/Estimate.h"
-#include "scene/Material.h"
-#include "server/JobServer.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTest>
 #include <QTimerEvent>
 
 namespace FramorTest {
@@ -118,11 +118,13 @@ std::unique_ptr<Framor> JobServiceFixture::startLoaded()
 {
     int code = -99;
     std::unique_ptr<Framor> framor = startProgram(&code);
-    const bool loaded =
-        framor &&
-        QTest::qWaitFor(
-            [&] { return framor->windowSet()->count() == 2 && !framor->progressBar(); }, 20000);
-    return loaded ? std::move(framor) : nullptr;
+    return framor && waitLoaded(framor.get()) ? std::move(framor) : nullptr;
+}
+
+bool JobServiceFixture::waitLoaded(Framor *framor, int tabs)
+{
+    return waitFor([&] { return framor->windowSet()->count() == tabs && !framor->progressBar(); },
+                   20000);
 }
 
 bool JobServiceFixture::editAndCrash(const QString &jobname)

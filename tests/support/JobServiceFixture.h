@@ -64,6 +64,8 @@ protected:
     // Started as main starts it, and loaded: the fixture job's two windows in tabs; null when
     // it did not get there.
     std::unique_ptr<Framor> startLoaded();
+    // Waits until the job is loaded: `tabs` windows in tabs and no progress bar.
+    static bool waitLoaded(Framor *framor, int tabs = 2);
     // The recovery file of `reference` and the base file beside it.
     static QString crashFilePath();
     static QString baseFilePath();
