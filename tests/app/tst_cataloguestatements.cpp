@@ -1,11 +1,10 @@
 #include "app/Framor.h"
 #include "app/ListWidget.h"
-#include "app/Program.h"
 #include "app/WindowSet.h"
-#include "service/Gzip.h"
 #include "core/Messages.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
+#include "service/Gzip.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/JobServiceFixture.h"
 #include "tests/support/MessageRecorder.h"
@@ -85,7 +84,7 @@ private:
     std::unique_ptr<Framor> start()
     {
         int code = -99;
-        return Program::start({QStringLiteral("framor"), bootstrap()}, &code);
+        return startProgram(&code);
     }
 
     void seed(const QByteArray &sql)

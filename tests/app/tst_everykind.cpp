@@ -1,9 +1,5 @@
 #include "app/Framor.h"
-#include "app/Program.h"
 #include "app/WindowSet.h"
-#include "service/Gzip.h"
-#include "service/Job.h"
-#include "core/PrivateFiles.h"
 #include "infills/Door.h"
 #include "infills/Label.h"
 #include "infills/LineItem.h"
@@ -11,23 +7,22 @@
 #include "infills/VMItem.h"
 #include "infills/Vent.h"
 #include "members/VGridLine.h"
-#include "scene/Material.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
+#include "service/Gzip.h"
+#include "service/Job.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/DialogAnswer.h"
+#include "tests/support/JobServiceFixture.h"
 #include "tests/support/MemberFixture.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestServer.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -38,17 +33,6 @@ namespace {
 
 const QString windowName = QStringLiteral("AllKinds");
 const QString labelText = QString::fromUtf8("\u20ac \u6f22");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray sample(const QString &name)
-{
-    return readFile(QStringLiteral(FRAMOR_TEST_SOURCE_DIR "/../server/sample/") + name);
-}
 
 template<typename T>
 QList<T *> itemsOf(Window *window)
@@ -146,29 +130,17 @@ QString buildEveryKind(Window *window)
 } // namespace
 
 // A window of every item kind through the job server: saved, then read by the next start.
-class EveryKindTest : public QObject
+class EveryKindTest : public QObject, protected FramorTest::JobServiceFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FramorTest::TestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
     const QString m_reference = QStringLiteral("1001");
-
-    JobServer &server() { return m_server->server(); }
 
     std::unique_ptr<Framor> start()
     {
-        const QString path = m_dir->filePath(QStringLiteral("bootstrap.xml"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write("<bootstrap><host>" + server().hostText().toUtf8() + "</host><encryptionCode>" +
-                   m_server->sessionCode().toUtf8() + "</encryptionCode><reference>" +
-                   m_reference.toUtf8() + "</reference></bootstrap>");
-        file.close();
         int code = -99;
-        return Program::start({QStringLiteral("framor"), path}, &code);
+        return startProgram(&code, m_reference);
     }
 
     static Window *windowNamed(Framor *framor, const QString &name)
@@ -180,38 +152,14 @@ private:
         return nullptr;
     }
 
-    static void closeWithoutSaving(Framor *framor)
-    {
-        MessageRecorder boxes;
-        boxes.queueAnswers({QMessageBox::No});
-        framor->close();
-        Material::close();
-    }
-
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { startServer(); }
+    void init()
     {
-        m_server = std::make_unique<FramorTest::TestServer>();
-        QString error;
-        QVERIFY2(m_server->start(&error), qPrintable(error));
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QDir(privateDirectory()).removeRecursively();
-        QSettings(QStringLiteral("framor"), QStringLiteral("user")).clear();
-        QVERIFY(server().storeCatalogueList(sample(QStringLiteral("catalogs/list.txt"))));
-        QVERIFY(server().storeCatalogue(
-            QStringLiteral("NorthlineSF200"),
-            gzipCompress(sample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
-        QVERIFY(
-            server().storeJob(m_reference, gzipCompress(sample(QStringLiteral("jobs/1001.xml")))));
+        beginTest();
+        serveSampleJob(m_reference);
     }
-
-    void cleanupTestCase()
-    {
-        Material::close();
-        clearCurrentJob();
-        m_dir.reset();
-    }
+    void cleanup() { endTest(); }
 
     void savedAndReadAgain()
     {
@@ -246,9 +194,7 @@ private Q_SLOTS:
 
         framor = start();
         QVERIFY(framor);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return framor->windowSet()->count() == tabs + 1 && !framor->progressBar(); },
-            20000));
+        QVERIFY(waitLoaded(framor.get(), tabs + 1));
         Window *reread = windowNamed(framor.get(), windowName);
         QVERIFY(reread);
         QCOMPARE(reread->toXml(), xml);

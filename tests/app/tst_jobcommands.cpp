@@ -2,7 +2,6 @@
 #include "app/WindowSet.h"
 #include "scene/Window.h"
 #include "server/JobServer.h"
-#include "service/Gzip.h"
 #include "service/Job.h"
 #include "tests/app/CommandAnswers.h"
 #include "tests/support/DialogAnswer.h"
@@ -62,17 +61,10 @@ private Q_SLOTS:
         server().setSlowReplyDelay(1500);
     }
 
-    // A fresh start, and the server holding the sample catalogues and the sample job.
     void init()
     {
         beginTest();
-        using FramorTest::readSample;
-        QVERIFY(server().storeCatalogueList(readSample(QStringLiteral("catalogs/list.txt"))));
-        QVERIFY(server().storeCatalogue(
-            QStringLiteral("NorthlineSF200"),
-            gzipCompress(readSample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
-        QVERIFY(server().storeJob(m_reference,
-                                  gzipCompress(readSample(QStringLiteral("jobs/1001.xml")))));
+        serveSampleJob(m_reference);
     }
 
     void cleanup() { endTest(); }

@@ -1,5 +1,4 @@
 #include "app/Framor.h"
-#include "app/Program.h"
 #include "app/WindowSet.h"
 #include "scene/Material.h"
 #include "server/JobServer.h"
@@ -86,7 +85,7 @@ private:
     std::unique_ptr<Framor> start()
     {
         int code = -99;
-        return Program::start({QStringLiteral("framor"), bootstrap()}, &code);
+        return startProgram(&code);
     }
 
 private Q_SLOTS:

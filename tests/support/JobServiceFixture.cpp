@@ -15,6 +15,7 @@
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/SampleData.h"
 #include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,15 @@ void JobServiceFixture::endTest()
     Estimate::close();
     clearCurrentJob();
     m_dir.reset();
+}
+
+void JobServiceFixture::serveSampleJob(const QString &ref)
+{
+    QVERIFY(server().storeCatalogueList(readSample(QStringLiteral("catalogs/list.txt"))));
+    QVERIFY(server().storeCatalogue(
+        QStringLiteral("NorthlineSF200"),
+        gzipCompress(readSample(QStringLiteral("catalogs/NorthlineSF200.sql")))));
+    QVERIFY(server().storeJob(ref, gzipCompress(readSample(QStringLiteral("jobs/1001.xml")))));
 }
 
 QString JobServiceFixture::bootstrap(const QString &ref)

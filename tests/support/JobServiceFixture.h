@@ -54,6 +54,9 @@ protected:
     // The server back to its defaults, the job and the databases closed, the folder removed.
     void endTest();
 
+    // The server holding the sample catalogues and the sample job (server/sample) as `ref`.
+    void serveSampleJob(const QString &ref);
+
     // A bootstrap file in the test's folder for job `ref` of the server; empty when it cannot be
     // written.
     QString bootstrap(const QString &ref = reference);
