@@ -1,5 +1,6 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
+#include "tests/members/UndoText.h"
 #include "tests/members/UserSteps.h"
 #include "tests/support/DialogAnswer.h"
 #include "tests/support/TestMain.h"
@@ -13,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDomDocument>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,23 +101,6 @@ struct Setup
     Vent *vent = nullptr;
     Glass *pane = nullptr;
 };
-
-// The text without the lanes the measurements stand in: a step that changed only those has
-// not made the change it was asked for.
-QString withoutLanes(const QString &xml)
-{
-    QDomDocument document;
-    if (!document.setContent(xml))
-        return QString();
-    for (QDomElement item = document.documentElement().firstChildElement("ITEM"); !item.isNull();
-         item = item.nextSiblingElement("ITEM")) {
-        QDomElement measurement = item.firstChildElement();
-        const QString tag = measurement.tagName();
-        if (tag == "MItem" || tag == "VMItem")
-            measurement.firstChildElement("Position").removeAttribute(tag == "MItem" ? "Y" : "X");
-    }
-    return document.toString(1);
-}
 
 } // namespace
 
