@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tests/support/WindowProbe.h"
+
 #include <QString>
 
 #include <memory>
 
-class FrameItem;
+class ElevationView;
 class Window;
 class WindowSet;
 
@@ -30,6 +32,13 @@ private:
     std::unique_ptr<WindowSet> m_tabs;
     bool m_read = false;
 };
+
+// The window read back as a job load reads it: WindowProbe's readAsJob(), under the name the
+// tests written before it use.
+inline std::unique_ptr<ElevationView> readBack(Window *window)
+{
+    return readAsJob(window);
+}
 
 // The item of that name in the window, as the kind asked for; null when there is none.
 template<typename T>
