@@ -87,6 +87,25 @@ QDomElement windowElement(QDomDocument &document, const WindowState::Attributes 
     return e;
 }
 
+// A measurement's lane is layout, not an edit: merged, it takes the lane the step stored, so
+// that the side is laid out in the order the step left (a later relayout, a change of units
+// or text size, moved every lane, and the mixed order of its lanes and the step's would swap
+// dimension lines).
+void keepStoredLane(QDomDocument &target, const QDomDocument &stored)
+{
+    const QDomElement kind = target.documentElement().firstChildElement();
+    const bool vertical = kind.tagName() == QLatin1String("VMItem");
+    if (!vertical && kind.tagName() != QLatin1String("MItem"))
+        return;
+    const QString lane = vertical ? QStringLiteral("X") : QStringLiteral("Y");
+    const QString position = QStringLiteral("Position");
+    QDomElement to = kind.firstChildElement(position);
+    const QDomElement from =
+        stored.documentElement().firstChildElement().firstChildElement(position);
+    if (!to.isNull() && from.hasAttribute(lane))
+        to.setAttribute(lane, from.attribute(lane));
+}
+
 // What the item is to be: `to` where nothing changed it since the step's `from`, else the
 // step's change made on it; a null document when it is to go. False when the item is to be left
 // as it is.
@@ -111,7 +130,9 @@ bool targetOf(const WindowState::Piece *current, const QString &from, const QStr
         return true;
     }
     *target = parsed(current->text.toString());
-    WindowTextMerge::apply(*target, parsed(from), parsed(to));
+    const QDomDocument stored = parsed(to);
+    WindowTextMerge::apply(*target, parsed(from), stored);
+    keepStoredLane(*target, stored);
     return true;
 }
 

@@ -137,19 +137,6 @@ void checkChange(Window *window, Later later, const Names &names)
     }
 }
 
-// Known: a step undone or redone over a later change is read from the merged text, where the
-// measurements the later change laid out keep those lanes and the others take the step's;
-// the side is then laid out in that mixed order, so dimension lines change lanes.
-void expectLaneFault(Edit edit, Later later, bool redo)
-{
-    if (later != TextSize)
-        return;
-    const bool aligned =
-        edit == AlignTops || edit == AlignBottoms || edit == AlignLefts || edit == AlignRights;
-    if (aligned || (redo && edit == EqualizeSize))
-        QEXPECT_FAIL("", "lanes of a merged undo step come in a mixed order", Continue);
-}
-
 } // namespace
 
 class EditUndoTest : public QObject
@@ -420,7 +407,6 @@ private Q_SLOTS:
             return;
         std::unique_ptr<ElevationView> expected = FramorTest::readAsUndo(before);
         change(expected->window(), Later(later), names);
-        expectLaneFault(Edit(edit), Later(later), false);
         QCOMPARE(w->toXml().split(u'\n'), expected->window()->toXml().split(u'\n'));
 
         stack->redo();
@@ -428,7 +414,6 @@ private Q_SLOTS:
         checkChange(w, Later(later), names);
         if (QTest::currentTestFailed())
             return;
-        expectLaneFault(Edit(edit), Later(later), true);
         QCOMPARE(w->toXml().split(u'\n'),
                  FramorTest::readAsUndo(changed)->window()->toXml().split(u'\n'));
     }
