@@ -217,8 +217,9 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
     set2Signal(secondLocation);
     set1Signal(firstLocation);
     w->registerMeasurement(this);
-    first->emitAll();
-    second->emitAll();
+    // Read off the items as they stand: announcing them again would have everything that
+    // follows them place itself anew, though nothing moved.
+    calcPos();
     return true;
 }
 

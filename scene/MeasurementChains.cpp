@@ -372,6 +372,7 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side) const
 {
     const bool vertical = isVerticalSide(side);
     QList<Measurement *> heads;
+    heads.reserve(m_chains.size());
     for (Chain *chain : std::as_const(m_chains)) {
         Measurement *head = chain->head();
         if (chain->vertical == vertical && head->side() == side && !head->isScheduledForDeletion())
@@ -502,19 +503,24 @@ void MeasurementChains::restackSide(int side)
     // The items near the lanes: all the scene has in the lanes of every head, but the
     // measurements of the side (the heads are tried against where they are put).
     QRectF band;
-    qreal widest = 0;
+    std::vector<qreal> lengths; // along the side
+    lengths.reserve(size_t(heads.size()));
     qreal nearestStep = 0;
     bool plain = !askSceneForEveryLane;
     for (const Measurement *head : heads) {
         band |= laneRect(head, 0) | laneRect(head, maxLanes - 1);
         const QSizeF size = head->rect().size();
-        widest = std::max(widest, vertical ? size.height() : size.width());
+        lengths.push_back(vertical ? size.height() : size.width());
         const qreal step = 1.05 * head->textHeight() + 4;
         nearestStep = nearestStep > 0 ? std::min(nearestStep, step) : step;
         plain = plain && !head->parentItem() && head->transform().isIdentity();
     }
     m_bands[side] = band;
-    LaneGrid grid(vertical ? nearestStep : widest, vertical ? widest : nearestStep);
+    // Cells as long as a head of middle length: as long as the longest (a figure over the
+    // whole frame) they would hold every head of a lane in one.
+    const auto middle = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    LaneGrid grid(vertical ? nearestStep : *middle, vertical ? *middle : nearestStep);
     for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
         if (!item->isVisible())
             continue;
@@ -579,8 +585,11 @@ void MeasurementChains::restackSide(int side)
     for (qsizetype i = 0; i < heads.size(); ++i) {
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
-        if (const Chain *chain = m_chainOf.value(heads.at(i)))
-            moves += chain->members.size() - 1;
+        // Slaves take their head's place: those already there do not move.
+        if (const Chain *chain = m_chainOf.value(heads.at(i))) {
+            for (const Measurement *member : std::as_const(chain->members))
+                moves += member != heads.at(i) && member->pos() != places.at(i);
+        }
     }
     const ManyMoves batch(m_window, moves);
     for (qsizetype i = 0; i < heads.size(); ++i) {
