@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,7 @@ void MeasurementChains::release(Measurement *measurement)
         if (item)
             QObject::disconnect(item, nullptr, measurement, nullptr);
     }
+    m_deferredSet.remove(measurement);
     const int side = measurement->side();
     takeOut(measurement);
     m_lists[measurement->isVertical()].removeOne(measurement);
@@ -134,6 +136,8 @@ void MeasurementChains::clear()
     for (QRectF &band : m_bands)
         band = QRectF();
     m_timer.stop();
+    m_deferred.clear();
+    m_deferredSet.clear();
 }
 
 QList<Measurement *> MeasurementChains::measurements(bool vertical) const
@@ -449,6 +453,37 @@ private:
 };
 
 } // namespace
+
+void MeasurementChains::hold()
+{
+    ++m_holds;
+}
+
+bool MeasurementChains::defer(Measurement *measurement)
+{
+    if (m_holds == 0 || !measurement || measurement->m_released)
+        return false;
+    if (!m_deferredSet.contains(measurement)) {
+        m_deferredSet.insert(measurement);
+        m_deferred.append(measurement);
+    }
+    return true;
+}
+
+void MeasurementChains::letGo()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    const QList<QPointer<Measurement>> deferred = std::exchange(m_deferred, {});
+    m_deferredSet.clear();
+    // Where many measurements sit on one another (the slaves of a chain), each move would
+    // cost the scene's index the whole crowd.
+    const ManyMoves batch(m_window, deferred.size());
+    for (const QPointer<Measurement> &measurement : deferred) {
+        if (measurement && !measurement->m_released)
+            measurement->calcPos();
+    }
+}
 
 // The lanes of a side stack outwards from the frame, one text height and a gap apart. Each head,
 // in turn, takes the first lane where nothing else stands: the other items there, and the heads
