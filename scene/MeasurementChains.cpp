@@ -353,12 +353,56 @@ void MeasurementChains::obstacleMoved(const QRectF &before, const QRectF &after,
     }
 }
 
+namespace {
+
+// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
+// crowded cell of it); the index is made again once instead.
+class ManyMoves
+{
+public:
+    ManyMoves(QGraphicsScene *scene, qsizetype moves)
+        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
+                      ? scene
+                      : nullptr)
+    {
+        if (m_scene)
+            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    }
+    ~ManyMoves()
+    {
+        if (!m_scene)
+            return;
+        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        // A new index learns the scene's area only from this signal; until then it puts every
+        // item in one cell, and each lookup tests them all.
+        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
+    }
+    ManyMoves(const ManyMoves &) = delete;
+    ManyMoves &operator=(const ManyMoves &) = delete;
+
+private:
+    QGraphicsScene *m_scene;
+};
+
+} // namespace
+
 void MeasurementChains::restack()
 {
     if (m_restacking)
         return;
     m_restacking = true;
     m_timer.stop();
+    // Figures new to their sides (all of a window just measured) all move: the scene's index is
+    // spared for the whole restack, its band queries reading the items in turn, rather than
+    // built for one side's query and dropped for the next side's moves.
+    qsizetype arriving = 0;
+    for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
+        if (!(m_marked & (1 << side)))
+            continue;
+        for (const Measurement *m : std::as_const(m_lists[isVerticalSide(side)]))
+            arriving += m->side() == side && (!m->m_stacked || m->m_stackedSide != side);
+    }
+    const ManyMoves batch(m_window, arriving);
     // The lanes of one side stand around those of the others: a side is laid out again while
     // another's moved into its lanes, a few rounds at most.
     for (int round = 0; m_marked && round < 8; ++round) {
@@ -422,35 +466,6 @@ int laneWithin(qreal lane)
         return maxLanes - 1;
     return int(lane);
 }
-
-// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
-// crowded cell of it); the index is made again once instead.
-class ManyMoves
-{
-public:
-    ManyMoves(QGraphicsScene *scene, qsizetype moves)
-        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
-                      ? scene
-                      : nullptr)
-    {
-        if (m_scene)
-            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    }
-    ~ManyMoves()
-    {
-        if (!m_scene)
-            return;
-        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        // A new index learns the scene's area only from this signal; until then it puts every
-        // item in one cell, and each lookup tests them all.
-        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
-    }
-    ManyMoves(const ManyMoves &) = delete;
-    ManyMoves &operator=(const ManyMoves &) = delete;
-
-private:
-    QGraphicsScene *m_scene;
-};
 
 } // namespace
 
