@@ -217,18 +217,25 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
     set2Signal(secondLocation);
     set1Signal(firstLocation);
     w->registerMeasurement(this);
-    first->emitAll();
-    second->emitAll();
+    // Read off the items as they stand: announcing them again would have everything that
+    // follows them place itself anew, though nothing moved.
+    calcPos();
     return true;
 }
 
 void MItem::setPos1(qreal position)
 {
+    // While held, the span is read once the items stand: a span taken now would move a chain
+    // before its measurements are placed in it.
+    if (window() && window()->measurementsHeld())
+        return;
     m_pos1 = m_first ? sideOf(m_first, m_firstLocation, m_vertical) : position;
 }
 
 void MItem::setPos2(qreal position)
 {
+    if (window() && window()->measurementsHeld())
+        return;
     m_pos2 = m_second ? sideOf(m_second, m_secondLocation, m_vertical) : position;
 }
 
@@ -282,7 +289,8 @@ void MItem::measureText(qreal length)
 
 void MItem::calcPos()
 {
-    if (!isLive())
+    // Held while its items move as one: worked out once they all stand.
+    if (!isLive() || window()->deferMeasurement(this))
         return;
     readSpan();
     const qreal lo = spanStart();

@@ -25,8 +25,9 @@ public:
     static bool canMeasure(const FrameItem *item, bool vertical);
     // Binds the measurement to its two items and sides: their position signals feed it, their
     // moves and the frame sides it stacks against recalculate it, their removal takes it along.
-    // Then it joins the window's list and both items announce their positions. False (and
-    // nothing bound) when an item is missing or cannot be measured on this axis.
+    // Then it joins the window's list and takes its span from where the items stand (they
+    // announce nothing: nothing moved). False (and nothing bound) when an item is missing or
+    // cannot be measured on this axis.
     bool bind(FrameItem *first, const QString &firstLocation, FrameItem *second,
               const QString &secondLocation) override;
 

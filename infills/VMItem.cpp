@@ -13,7 +13,8 @@ VMItem::VMItem(QGraphicsItem *parent, Window *window)
 
 void VMItem::calcPos()
 {
-    if (!isLive())
+    // Held while its items move as one: worked out once they all stand.
+    if (!isLive() || window()->deferMeasurement(this))
         return;
     readSpan();
     const qreal lo = spanStart();

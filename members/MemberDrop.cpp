@@ -111,5 +111,7 @@ bool MemberDrop::place(Mullion *member, const QString &detail, QPointF scenePos)
         }
     }
     member->createMeasurement();
+    // Where it landed, for everything that follows it.
+    member->emitAll();
     return true;
 }

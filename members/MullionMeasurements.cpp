@@ -70,7 +70,6 @@ void MullionMeasurements::create(Mullion *member)
         if (deleted.isEmpty() || !deleted.contains(nameOf(m)))
             ensure(window, m);
     }
-    member->emitAll();
 }
 
 QString MullionMeasurements::ownName(Mullion *member, const Measurement *measurement)

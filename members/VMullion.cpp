@@ -53,7 +53,9 @@ bool VMullion::postProcessXML()
 {
     relinkEnds();
     // A restored state holds every measurement it had, and no more.
-    if (!window() || !window()->isRestoring())
+    if (!window() || !window()->isRestoring()) {
         createMeasurement();
+        emitAll(); // read: what follows it takes its place from it
+    }
     return true;
 }

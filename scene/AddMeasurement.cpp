@@ -74,6 +74,4 @@ void AddMeasurement::createMeasurement()
     }
     if (ui->altLocation->isChecked())
         measurement->setTopBottom();
-    m_red->emitAll();
-    m_blue->emitAll();
 }

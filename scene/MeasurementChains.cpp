@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,7 @@ void MeasurementChains::release(Measurement *measurement)
         if (item)
             QObject::disconnect(item, nullptr, measurement, nullptr);
     }
+    m_deferredSet.remove(measurement);
     const int side = measurement->side();
     takeOut(measurement);
     m_lists[measurement->isVertical()].removeOne(measurement);
@@ -134,6 +136,8 @@ void MeasurementChains::clear()
     for (QRectF &band : m_bands)
         band = QRectF();
     m_timer.stop();
+    m_deferred.clear();
+    m_deferredSet.clear();
 }
 
 QList<Measurement *> MeasurementChains::measurements(bool vertical) const
@@ -349,12 +353,56 @@ void MeasurementChains::obstacleMoved(const QRectF &before, const QRectF &after,
     }
 }
 
+namespace {
+
+// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
+// crowded cell of it); the index is made again once instead.
+class ManyMoves
+{
+public:
+    ManyMoves(QGraphicsScene *scene, qsizetype moves)
+        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
+                      ? scene
+                      : nullptr)
+    {
+        if (m_scene)
+            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    }
+    ~ManyMoves()
+    {
+        if (!m_scene)
+            return;
+        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        // A new index learns the scene's area only from this signal; until then it puts every
+        // item in one cell, and each lookup tests them all.
+        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
+    }
+    ManyMoves(const ManyMoves &) = delete;
+    ManyMoves &operator=(const ManyMoves &) = delete;
+
+private:
+    QGraphicsScene *m_scene;
+};
+
+} // namespace
+
 void MeasurementChains::restack()
 {
     if (m_restacking)
         return;
     m_restacking = true;
     m_timer.stop();
+    // Figures new to their sides (all of a window just measured) all move: the scene's index is
+    // spared for the whole restack, its band queries reading the items in turn, rather than
+    // built for one side's query and dropped for the next side's moves.
+    qsizetype arriving = 0;
+    for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
+        if (!(m_marked & (1 << side)))
+            continue;
+        for (const Measurement *m : std::as_const(m_lists[isVerticalSide(side)]))
+            arriving += m->side() == side && (!m->m_stacked || m->m_stackedSide != side);
+    }
+    const ManyMoves batch(m_window, arriving);
     // The lanes of one side stand around those of the others: a side is laid out again while
     // another's moved into its lanes, a few rounds at most.
     for (int round = 0; m_marked && round < 8; ++round) {
@@ -372,6 +420,7 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side) const
 {
     const bool vertical = isVerticalSide(side);
     QList<Measurement *> heads;
+    heads.reserve(m_chains.size());
     for (Chain *chain : std::as_const(m_chains)) {
         Measurement *head = chain->head();
         if (chain->vertical == vertical && head->side() == side && !head->isScheduledForDeletion())
@@ -418,36 +467,38 @@ int laneWithin(qreal lane)
     return int(lane);
 }
 
-// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
-// crowded cell of it); the index is made again once instead.
-class ManyMoves
-{
-public:
-    ManyMoves(QGraphicsScene *scene, qsizetype moves)
-        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
-                      ? scene
-                      : nullptr)
-    {
-        if (m_scene)
-            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    }
-    ~ManyMoves()
-    {
-        if (!m_scene)
-            return;
-        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        // A new index learns the scene's area only from this signal; until then it puts every
-        // item in one cell, and each lookup tests them all.
-        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
-    }
-    ManyMoves(const ManyMoves &) = delete;
-    ManyMoves &operator=(const ManyMoves &) = delete;
-
-private:
-    QGraphicsScene *m_scene;
-};
-
 } // namespace
+
+void MeasurementChains::hold()
+{
+    ++m_holds;
+}
+
+bool MeasurementChains::defer(Measurement *measurement)
+{
+    if (m_holds == 0 || !measurement || measurement->m_released)
+        return false;
+    if (!m_deferredSet.contains(measurement)) {
+        m_deferredSet.insert(measurement);
+        m_deferred.append(measurement);
+    }
+    return true;
+}
+
+void MeasurementChains::letGo()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    const QList<QPointer<Measurement>> deferred = std::exchange(m_deferred, {});
+    m_deferredSet.clear();
+    // Where many measurements sit on one another (the slaves of a chain), each move would
+    // cost the scene's index the whole crowd.
+    const ManyMoves batch(m_window, deferred.size());
+    for (const QPointer<Measurement> &measurement : deferred) {
+        if (measurement && !measurement->m_released)
+            measurement->calcPos();
+    }
+}
 
 // The lanes of a side stack outwards from the frame, one text height and a gap apart. Each head,
 // in turn, takes the first lane where nothing else stands: the other items there, and the heads
@@ -502,19 +553,24 @@ void MeasurementChains::restackSide(int side)
     // The items near the lanes: all the scene has in the lanes of every head, but the
     // measurements of the side (the heads are tried against where they are put).
     QRectF band;
-    qreal widest = 0;
+    std::vector<qreal> lengths; // along the side
+    lengths.reserve(size_t(heads.size()));
     qreal nearestStep = 0;
     bool plain = !askSceneForEveryLane;
     for (const Measurement *head : heads) {
         band |= laneRect(head, 0) | laneRect(head, maxLanes - 1);
         const QSizeF size = head->rect().size();
-        widest = std::max(widest, vertical ? size.height() : size.width());
+        lengths.push_back(vertical ? size.height() : size.width());
         const qreal step = 1.05 * head->textHeight() + 4;
         nearestStep = nearestStep > 0 ? std::min(nearestStep, step) : step;
         plain = plain && !head->parentItem() && head->transform().isIdentity();
     }
     m_bands[side] = band;
-    LaneGrid grid(vertical ? nearestStep : widest, vertical ? widest : nearestStep);
+    // Cells as long as a head of middle length: as long as the longest (a figure over the
+    // whole frame) they would hold every head of a lane in one.
+    const auto middle = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    LaneGrid grid(vertical ? nearestStep : *middle, vertical ? *middle : nearestStep);
     for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
         if (!item->isVisible())
             continue;
@@ -579,8 +635,11 @@ void MeasurementChains::restackSide(int side)
     for (qsizetype i = 0; i < heads.size(); ++i) {
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
-        if (const Chain *chain = m_chainOf.value(heads.at(i)))
-            moves += chain->members.size() - 1;
+        // Slaves take their head's place: those already there do not move.
+        if (const Chain *chain = m_chainOf.value(heads.at(i))) {
+            for (const Measurement *member : std::as_const(chain->members))
+                moves += member != heads.at(i) && member->pos() != places.at(i);
+        }
     }
     const ManyMoves batch(m_window, moves);
     for (qsizetype i = 0; i < heads.size(); ++i) {

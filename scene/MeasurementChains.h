@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -69,6 +70,13 @@ public:
     // Lays out every marked side now.
     void restack();
 
+    // While held (held more often than let go), a measurement that would recalculate is only
+    // noted (defer() answers true); the last letting go recalculates each noted one once.
+    void hold();
+    void letGo();
+    bool defer(Measurement *measurement);
+    bool held() const { return m_holds > 0; }
+
 private:
     using Key = QPair<QString, quintptr>;
     using Bucket = QPair<qint64, qint64>;
@@ -111,5 +119,8 @@ private:
     QRectF m_bands[4];
     quint64 m_round = 0;
     bool m_restacking = false;
+    int m_holds = 0;
+    QList<QPointer<Measurement>> m_deferred; // in the order they were noted
+    QSet<const Measurement *> m_deferredSet;
     QTimer m_timer;
 };

@@ -428,6 +428,26 @@ void Window::restackMeasurements()
     m_chains->restack();
 }
 
+void Window::holdMeasurements()
+{
+    m_chains->hold();
+}
+
+void Window::letGoOfMeasurements()
+{
+    m_chains->letGo();
+}
+
+bool Window::deferMeasurement(Measurement *measurement)
+{
+    return m_chains->defer(measurement);
+}
+
+bool Window::measurementsHeld() const
+{
+    return m_chains->held();
+}
+
 void Window::markMeasurementSide(int side)
 {
     m_chains->markSide(side);

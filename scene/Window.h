@@ -227,6 +227,12 @@ public:
     void relayMeasurements();
     // The side's lanes (Measurement::Side) are laid out again before the text is written.
     void markMeasurementSide(int side);
+    // While measurements are held (HeldMeasurements), one that would recalculate is noted
+    // instead (true) and recalculates once when the hold ends.
+    void holdMeasurements();
+    void letGoOfMeasurements();
+    bool deferMeasurement(Measurement *measurement);
+    bool measurementsHeld() const;
     // Called by an item shown elsewhere than before (`before`, `after` in scene coordinates,
     // null where it is not shown): the lanes it meets are laid out again.
     void laneObstacleMoved(const FrameItem *item, const QRectF &before, const QRectF &after);

@@ -6,6 +6,7 @@
 #include "scene/AddMeasurement.h"
 #include "scene/AdvancedDistance.h"
 #include "scene/FrameItem.h"
+#include "scene/HeldMeasurements.h"
 #include "scene/Measurement.h"
 #include "scene/Window.h"
 #include "scene/commands/WindowEdit_Command.h"
@@ -156,25 +157,29 @@ void WindowEditor::align(Edge edge)
             warn(QString(), QStringLiteral("NO BLUE"));
             return;
         }
-        for (FrameItem *item : selected) {
-            if (item == red)
-                continue;
-            switch (edge) {
-            case Top:
-                item->setT(value);
-                break;
-            case Bottom:
-                item->setB(value);
-                break;
-            case Left:
-                item->setL(value);
-                break;
-            case Right:
-                item->setR(value);
-                break;
+        {
+            // The members move as one: their measurements follow once, at the end.
+            const HeldMeasurements held(m_window);
+            for (FrameItem *item : selected) {
+                if (item == red)
+                    continue;
+                switch (edge) {
+                case Top:
+                    item->setT(value);
+                    break;
+                case Bottom:
+                    item->setB(value);
+                    break;
+                case Left:
+                    item->setL(value);
+                    break;
+                case Right:
+                    item->setR(value);
+                    break;
+                }
             }
+            m_window->checkItems();
         }
-        m_window->checkItems();
         m_window->pushUndo(false);
     });
 }
