@@ -195,6 +195,10 @@ public Q_SLOTS:
     virtual void showParts();
     // The item's own dimension lines, made when it is placed or comes back (members have some).
     virtual void createMeasurement() {}
+    // Those of them that a read of the window makes, where they are missing: a step ends with
+    // them, so that the window read back is the window written.
+    // True when one was made.
+    virtual bool completeReadMeasurements() { return false; }
 
 Q_SIGNALS:
     void newLeftPos(qreal x);

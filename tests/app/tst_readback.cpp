@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
+#include <QUndoStack>
 
 using FramorTest::named;
 using FramorTest::SampleJob;
@@ -200,6 +201,43 @@ private Q_SLOTS:
 
     // A measurement aligned to another item stays in its lane, where a read of the window
     // puts it.
+    // A step that gives a member other ends (a run-through, an unjoin) leaves it wanting a
+    // span of its own as a read makes one: the live window makes it too, in the same step.
+    void endsChanged_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("the mullion run through")
+            << "Ribbon North" << QStringList{"VMullion262793"} << "Change RunThru";
+        QTest::newRow("the mullion run through, its transoms split")
+            << "Entrance Bay" << QStringList{"VMullion598575"} << "Change RunThru";
+        QTest::newRow("the mullion parted from its sill")
+            << "Ribbon North" << QStringList{"HMullion382247", "VMullion262793"}
+            << "unJoin 2 Items";
+        QTest::newRow("the mullion parted from its head")
+            << "Entrance Bay" << QStringList{"VMullion598575", "HMullion220411"}
+            << "unJoin 2 Items";
+    }
+    void endsChanged()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, edit);
+        SampleJob job;
+        Window *w = job.window(window);
+        QVERIFY(w);
+        for (const QString &name : selected)
+            named<FrameItem>(w, name)->setSelected(true);
+        const int steps = w->undoStack()->count();
+        const QHash<QString, void (Window::*)()> edits{
+            {"Change RunThru", &Window::changeRunThru},
+            {"unJoin 2 Items", &Window::disconnect2Items}};
+        (w->*edits.value(edit))();
+        QCOMPARE(w->undoStack()->count(), steps + 1);
+        checkReadBack(w, qPrintable(edit));
+    }
+
     void alignOfAMeasurement()
     {
         SampleJob job;
