@@ -404,9 +404,11 @@ QVariant GridLine::itemChange(GraphicsItemChange change, const QVariant &value)
     const QRectF frame = window()->frameRect();
     const qreal newOn = on.of(frame.topLeft()) - 200;
     qreal newOff = off.of(value.toPointF());
-    // Not past the members it is linked to (those joined to it move with it instead).
+    // Not past the members it is linked to (those joined to it move with it instead). A read
+    // or an Undo puts it where its text says, whatever its members make of it now.
+    const bool placing = !window()->reloading();
     for (Mullion *m : linkedMullions()) {
-        if (!isJoined(m)) {
+        if (placing && !isJoined(m)) {
             if (off.start(m) > newOff)
                 newOff = off.start(m);
             if (off.end(m) < newOff)
