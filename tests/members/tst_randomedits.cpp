@@ -1,6 +1,7 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
 #include "tests/members/EditWalk.h"
+#include "tests/members/UndoText.h"
 #include "tests/members/WindowProbe.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SampleData.h"
@@ -114,6 +115,9 @@ private:
         QStringList before;
         QList<bool> metricBefore;
         QList<int> indexBefore;
+        // Whether the units changed since the step: the figures' texts then took other widths,
+        // and the lanes they stand in were laid out again, which no Undo takes back.
+        QList<bool> unitsSince;
         for (int i = 0; i < count; ++i) {
             UserEdit edit = given ? given->at(i) : randomEdit(view.get(), random);
             const QString text = w->toXml();
@@ -144,6 +148,9 @@ private:
                 before << text;
                 metricBefore << metric;
                 indexBefore << index;
+                unitsSince << false;
+            } else if (after != text) {
+                unitsSince.fill(true);
             }
         }
         // Every step undone, in turn, as the Undo button does it; the units as they were then.
@@ -156,9 +163,20 @@ private:
             }
             ++run.undone;
             const QString now = w->toXml();
-            if (now != before.at(i)) {
-                run.fault = {Fault::UndoText, textDiff(before.at(i), now)};
+            // Across a change of units the lanes are left out; the window must still be one
+            // that reads back as it is.
+            const bool lanes = !unitsSince.at(i);
+            const QString expected = lanes ? before.at(i) : withoutLanes(before.at(i));
+            const QString got = lanes ? now : withoutLanes(now);
+            if (got != expected) {
+                run.fault = {Fault::UndoText, textDiff(expected, got)};
                 return run;
+            }
+            if (!lanes) {
+                if (Fault fault = checkReadBack(w, false)) {
+                    run.fault = fault;
+                    return run;
+                }
             }
         }
         // The parts are counted in the window's units: those of the start again.
