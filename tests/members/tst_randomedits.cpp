@@ -30,11 +30,10 @@ using FramorTest::SeededRandom;
 // start window's parts. A failing sequence is shrunk to its fewest edits and printed with its
 // seed.
 //
-// FRAMOR_EDITS=1 runs them (they are skipped otherwise); FRAMOR_EDITS_COUNT sequences per start
-// (100), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (12: a seed names
-// the same sequence only with the same most);
-// FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. scripts/soak-windows runs
-// thousands.
+// FRAMOR_EDITS_COUNT sequences per start (100), from FRAMOR_EDITS_SEED on (1), of up to
+// FRAMOR_EDITS_STEPS edits (12: a seed names the same sequence only with the same most);
+// FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. The suite runs a few hundred
+// in shards of seeds (tests/CMakeLists.txt); scripts/soak-windows runs thousands.
 namespace {
 
 int setting(const char *name, int fallback)
@@ -219,9 +218,6 @@ private:
     // Runs the sequences from one start; every failure printed, shrunk unless told not to.
     void walk(const QString &startName, const StartMaker &makeStart)
     {
-        if (qEnvironmentVariableIntValue("FRAMOR_EDITS") == 0)
-            QSKIP("Random edit sequences run with FRAMOR_EDITS=1 (scripts/soak-windows runs "
-                  "thousands); they fail until the window's read-back and undo are mended.");
         const int count = setting("FRAMOR_EDITS_COUNT", 100);
         const int base = setting("FRAMOR_EDITS_SEED", 1);
         const int most = setting("FRAMOR_EDITS_STEPS", 12);
