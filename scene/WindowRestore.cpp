@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 using WindowItems::liveFrameItem;
 using WindowItems::tagOf;

@@ -238,6 +238,26 @@ private Q_SLOTS:
         checkReadBack(w, qPrintable(edit));
     }
 
+    // The label dragged down with the head and the right jamb: the door, read from the job,
+    // stands on that jamb's floor as a door dropped there does, and follows it.
+    void doorFollowsItsRightJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, rightJambName);
+        auto *label = named<FrameItem>(w, labelName);
+        for (const QString &name : {QStringLiteral("HMullion183106"), rightJambName, labelName})
+            named<FrameItem>(w, name)->setSelected(true);
+        const QPointF at = label->sceneBoundingRect().center();
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMousePress, at);
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseMove, at + QPointF(0, 19));
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseRelease, at + QPointF(0, 19));
+        QCOMPARE(jamb->pos().y(), 19.0);
+        QCOMPARE(named<Door>(w, doorName)->sceneBoundingRect().bottom(), jamb->bottom());
+        checkReadBack(w, "dragged");
+    }
+
     void alignOfAMeasurement()
     {
         SampleJob job;
