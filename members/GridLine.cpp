@@ -397,6 +397,13 @@ void GridLine::emitAll()
 
 QVariant GridLine::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionHasChanged && scene() && window()) {
+        // Told again where it now stands: what measures the line reads its place, which on
+        // ItemPositionChange was still the old one.
+        const QVariant result = FrameItem::itemChange(change, value);
+        Q_EMIT across().isX() ? xmoved() : ymoved();
+        return result;
+    }
     if (change != ItemPositionChange || !scene() || !window())
         return FrameItem::itemChange(change, value);
     const Axis on = along();

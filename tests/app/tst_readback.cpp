@@ -258,6 +258,40 @@ private Q_SLOTS:
         checkReadBack(w, "dragged");
     }
 
+    // A grid line moved along with the sill dragged: a measurement to its centre follows it.
+    void measuredGridLineMovedAlong()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion492208"));
+        auto *grid = named<FrameItem>(w, QStringLiteral("HGridLine99043"));
+        auto *sill = named<FrameItem>(w, QStringLiteral("HMullion362305"));
+        jamb->setSelected(true);
+        grid->setSelected(true);
+        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("vertbtn"))->click();
+            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+                ->setCurrentText(QStringLiteral("Center"));
+            return int(QDialog::Accepted);
+        }});
+        w->addMeasurement();
+        QVERIFY(
+            w->findVMeasurement(jamb, QStringLiteral("Center"), grid, QStringLiteral("Center")));
+        w->clearSelection();
+        grid->setSelected(true);
+        sill->setSelected(true);
+        const qreal was = grid->pos().y();
+        const QPointF at = sill->sceneBoundingRect().center();
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMousePress, at);
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseMove, at + QPointF(0, -5));
+        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseRelease, at + QPointF(0, -5));
+        QCOMPARE(grid->pos().y(), was - 5);
+        checkReadBack(w, "dragged");
+    }
+
     void alignOfAMeasurement()
     {
         SampleJob job;
