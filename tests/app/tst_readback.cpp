@@ -76,6 +76,30 @@ void checkReadBack(Window *window, const char *moment)
              qPrintable(QStringLiteral("%1: %2").arg(moment, figures.join(QLatin1Char('\n')))));
 }
 
+// A press on the item, a move by `offset` with the button down, the release: the selected
+// items move with it.
+void dragBy(QGraphicsScene *scene, FrameItem *item, QPointF offset)
+{
+    const QPointF at = item->sceneBoundingRect().center();
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMousePress, at);
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseMove, at + offset);
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseRelease, at + offset);
+}
+
+// The measurement dialog answered: the direction's button, the sides of the red and blue item.
+FramorTest::DialogAnswer::Answer measuring(const char *direction, const QString &red,
+                                           const QString &blue)
+{
+    return [direction, red, blue](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QString::fromLatin1(direction))->click();
+        dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+            ->setCurrentText(red);
+        dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+            ->setCurrentText(blue);
+        return int(QDialog::Accepted);
+    };
+}
+
 bool hasRow(const QStringList &rows, const QString &start)
 {
     return std::any_of(rows.begin(), rows.end(),
@@ -249,10 +273,7 @@ private Q_SLOTS:
         auto *label = named<FrameItem>(w, labelName);
         for (const QString &name : {QStringLiteral("HMullion183106"), rightJambName, labelName})
             named<FrameItem>(w, name)->setSelected(true);
-        const QPointF at = label->sceneBoundingRect().center();
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMousePress, at);
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseMove, at + QPointF(0, 19));
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseRelease, at + QPointF(0, 19));
+        dragBy(w, label, QPointF(0, 19));
         QCOMPARE(jamb->pos().y(), 19.0);
         QCOMPARE(named<Door>(w, doorName)->sceneBoundingRect().bottom(), jamb->bottom());
         checkReadBack(w, "dragged");
@@ -269,14 +290,8 @@ private Q_SLOTS:
         auto *sill = named<FrameItem>(w, QStringLiteral("HMullion362305"));
         jamb->setSelected(true);
         grid->setSelected(true);
-        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
-            dialog->findChild<QRadioButton *>(QStringLiteral("vertbtn"))->click();
-            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
-                ->setCurrentText(QStringLiteral("Center"));
-            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
-                ->setCurrentText(QStringLiteral("Center"));
-            return int(QDialog::Accepted);
-        }});
+        FramorTest::DialogAnswer answers(
+            {measuring("vertbtn", QStringLiteral("Center"), QStringLiteral("Center"))});
         w->addMeasurement();
         QVERIFY(
             w->findVMeasurement(jamb, QStringLiteral("Center"), grid, QStringLiteral("Center")));
@@ -284,10 +299,7 @@ private Q_SLOTS:
         grid->setSelected(true);
         sill->setSelected(true);
         const qreal was = grid->pos().y();
-        const QPointF at = sill->sceneBoundingRect().center();
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMousePress, at);
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseMove, at + QPointF(0, -5));
-        FramorTest::sendMouse(w, QEvent::GraphicsSceneMouseRelease, at + QPointF(0, -5));
+        dragBy(w, sill, QPointF(0, -5));
         QCOMPARE(grid->pos().y(), was - 5);
         checkReadBack(w, "dragged");
     }
@@ -475,14 +487,8 @@ private Q_SLOTS:
         QVERIFY(w);
         named<FrameItem>(w, doorName)->setSelected(true);
         named<FrameItem>(w, rightJambName)->setSelected(true);
-        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
-            dialog->findChild<QRadioButton *>(QStringLiteral("hozibtn"))->click();
-            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
-                ->setCurrentText(QStringLiteral("Left"));
-            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
-                ->setCurrentText(QStringLiteral("Center"));
-            return int(QDialog::Accepted);
-        }});
+        FramorTest::DialogAnswer answers(
+            {measuring("hozibtn", QStringLiteral("Left"), QStringLiteral("Center"))});
         w->addMeasurement();
         QVERIFY(w->findMeasurement(named<FrameItem>(w, doorName), QStringLiteral("Left"),
                                    named<FrameItem>(w, rightJambName), QStringLiteral("Center")));
