@@ -232,12 +232,17 @@ bool Door::connect()
     // A member below the place the door is put at, before the door fills its opening, closes
     // the opening: it is then no door's.
     m_closedBelow = memberBelow() != nullptr;
-    const bool all = Glass::connect();
-    // The door stands on the right jamb's floor, so its height follows that jamb up and down.
+    return Glass::connect();
+}
+
+bool Door::followNeighbours()
+{
+    // The door stands on the right jamb's floor, so its height follows that jamb up and down:
+    // read from a file as when it is dropped.
     if (m_rightItem)
         QObject::connect(m_rightItem, &FrameItem::ymoved, this, &Door::calcPos,
                          Qt::UniqueConnection);
-    return all;
+    return Glass::followNeighbours();
 }
 
 void Door::calcPos()

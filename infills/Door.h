@@ -87,6 +87,8 @@ protected:
     // A door stands on the floor: a member below it is none of its neighbours.
     bool takesBottomNeighbour() const override { return false; }
     bool placedByNeighbours() const override;
+    // Its height follows the right jamb's floor as well.
+    bool followNeighbours() override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     void fillContextMenu(QMenu *menu) override;

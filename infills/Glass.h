@@ -135,6 +135,9 @@ protected:
     virtual bool takesBottomNeighbour() const { return true; }
     // True when the pane's members set its place and size (calcPos follows them).
     virtual bool placedByNeighbours() const;
+    // Follows the neighbours' moves and fills the opening, on a drop and on a read alike; true
+    // when all four are set.
+    virtual bool followNeighbours();
     // A pane its members place stays where they put it: an Align or a spacing of it moves
     // nothing. A pane without them moves as any item.
     void moveTo(qreal x, qreal y) override;
@@ -197,8 +200,6 @@ private:
     // The nearest member of the side's kind beyond the pane, as the pane stands.
     FrameItem *neighbourByPlace(const Side &side) const;
     void setNeighbour(const Side &side, FrameItem *member);
-    // Follows the neighbours' moves and fills the opening; true when all four are set.
-    bool followNeighbours();
     // The neighbours a file names (bottom, top, left, right; null where none is named) where
     // they bound the pane, the others found by place: the rule of a read. The pane's neighbours
     // live are ones that bound it (it stands in their opening), so a pane read back has the

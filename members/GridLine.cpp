@@ -397,6 +397,13 @@ void GridLine::emitAll()
 
 QVariant GridLine::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionHasChanged && scene() && window()) {
+        // Told again where it now stands: what measures the line reads its place, which on
+        // ItemPositionChange was still the old one.
+        const QVariant result = FrameItem::itemChange(change, value);
+        Q_EMIT across().isX() ? xmoved() : ymoved();
+        return result;
+    }
     if (change != ItemPositionChange || !scene() || !window())
         return FrameItem::itemChange(change, value);
     const Axis on = along();
@@ -404,9 +411,11 @@ QVariant GridLine::itemChange(GraphicsItemChange change, const QVariant &value)
     const QRectF frame = window()->frameRect();
     const qreal newOn = on.of(frame.topLeft()) - 200;
     qreal newOff = off.of(value.toPointF());
-    // Not past the members it is linked to (those joined to it move with it instead).
+    // Not past the members it is linked to (those joined to it move with it instead). A read
+    // or an Undo puts it where its text says, whatever its members make of it now.
+    const bool placing = !window()->reloading();
     for (Mullion *m : linkedMullions()) {
-        if (!isJoined(m)) {
+        if (placing && !isJoined(m)) {
             if (off.start(m) > newOff)
                 newOff = off.start(m);
             if (off.end(m) < newOff)

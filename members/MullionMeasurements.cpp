@@ -8,15 +8,20 @@
 
 #include <algorithm>
 
-void MullionMeasurements::ensure(Window *window, const Wanted &m)
+bool MullionMeasurements::ensure(Window *window, const Wanted &m)
 {
     const bool exists = m.vertical ? window->findVMeasurement(m.a, m.sa, m.b, m.sb) != nullptr
                                    : window->findMeasurement(m.a, m.sa, m.b, m.sb) != nullptr;
     if (exists)
-        return;
+        return false;
     Measurement *measurement = Measurement::create(window, m.vertical);
-    if (measurement && !measurement->bind(m.a, m.sa, m.b, m.sb))
+    if (!measurement)
+        return false;
+    if (!measurement->bind(m.a, m.sa, m.b, m.sb)) {
         delete measurement;
+        return false;
+    }
+    return true;
 }
 
 QList<MullionMeasurements::Wanted> MullionMeasurements::wanted(Mullion *member)
@@ -62,14 +67,21 @@ QString MullionMeasurements::nameOf(const Wanted &m)
 
 void MullionMeasurements::create(Mullion *member)
 {
+    complete(member);
+}
+
+bool MullionMeasurements::complete(Mullion *member)
+{
     Window *window = member ? member->window() : nullptr;
     if (!window)
-        return;
+        return false;
     const QStringList &deleted = member->deletedMeasurements();
+    bool made = false;
     for (const Wanted &m : wanted(member)) {
         if (deleted.isEmpty() || !deleted.contains(nameOf(m)))
-            ensure(window, m);
+            made = ensure(window, m) || made;
     }
+    return made;
 }
 
 QString MullionMeasurements::ownName(Mullion *member, const Measurement *measurement)

@@ -17,6 +17,8 @@ class MullionMeasurements
 {
 public:
     static void create(Mullion *member);
+    // The same without telling the member's followers; true when one was missing and made.
+    static bool complete(Mullion *member);
     // The name by which the member remembers the measurement as one of its own the user
     // deleted; empty when it is none of the member's own.
     static QString ownName(Mullion *member, const Measurement *measurement);
@@ -34,6 +36,6 @@ private:
     static QList<Wanted> wanted(Mullion *member);
     // The same for either pair first.
     static QString nameOf(const Wanted &measurement);
-    // The measurement, unless there is one.
-    static void ensure(Window *window, const Wanted &measurement);
+    // The measurement, unless there is one; true when it was made.
+    static bool ensure(Window *window, const Wanted &measurement);
 };

@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "members/AddGridPoint.h"
 #include "members/GridLine.h"
+#include "members/MullionMeasurements.h"
 #include "scene/Window.h"
 
 #include <QMenu>
@@ -47,6 +48,14 @@ QVariant VMullion::itemChange(GraphicsItemChange change, const QVariant &value)
     if (isPlacement(change))
         setPen(savedPen());
     return Mullion::itemChange(change, value);
+}
+
+bool VMullion::completeReadMeasurements()
+{
+    if (!MullionMeasurements::complete(this))
+        return false;
+    emitAll();
+    return true;
 }
 
 bool VMullion::postProcessXML()

@@ -18,6 +18,9 @@ public:
 
     Qt::Orientation orientation() const override { return Qt::Vertical; }
     bool postProcessXML() override;
+    // A read makes a vertical member's own measurements (a horizontal one's only where it is
+    // dropped): a step ends with them too.
+    bool completeReadMeasurements() override;
 
     Edit joinWith(FrameItem *blue) override;
     bool runThrough(QList<FrameItem *> *infills) override;

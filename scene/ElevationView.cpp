@@ -257,7 +257,7 @@ void ElevationView::mouseReleaseEvent(QMouseEvent *event)
 
 void ElevationView::multiSelected()
 {
-    m_savedSelection = m_window->selectedItems();
+    m_savedSelection = m_window->selectedInOrder();
     m_window->clearSelection();
     // With the dragging flag clear, the first item selected becomes red and the others blue.
     if (m_bandRedItem)

@@ -639,6 +639,7 @@ QVariant FrameItem::itemChange(GraphicsItemChange change, const QVariant &value)
         break;
     }
     if (change == ItemSelectedChange && m_window) {
+        m_window->noteSelected(this, value.toBool());
         prepareGeometryChange();
         QList<QGraphicsItem *> others = m_window->selectedItems();
         others.removeAll(this);
@@ -715,6 +716,14 @@ void FrameItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     if (m_window)
         m_pendingAlter = new AlterItem_Command(m_window, this);
     QGraphicsPolygonItem::mousePressEvent(event);
+}
+
+void FrameItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_window && (event->buttons() & Qt::LeftButton) && (flags() & ItemIsMovable))
+        m_window->dragSelected(this, event);
+    else
+        QGraphicsPolygonItem::mouseMoveEvent(event);
 }
 
 void FrameItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)

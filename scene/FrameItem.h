@@ -195,6 +195,10 @@ public Q_SLOTS:
     virtual void showParts();
     // The item's own dimension lines, made when it is placed or comes back (members have some).
     virtual void createMeasurement() {}
+    // Those of them that a read of the window makes, where they are missing: a step ends with
+    // them, so that the window read back is the window written.
+    // True when one was made.
+    virtual bool completeReadMeasurements() { return false; }
 
 Q_SIGNALS:
     void newLeftPos(qreal x);
@@ -237,6 +241,8 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    // The selected items move in the order they were selected (Window::dragSelected).
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 

@@ -78,6 +78,8 @@ void Window::forgetItem(FrameItem *item)
 {
     if (m_redItem == item)
         m_redItem = nullptr;
+    m_selection.forget(item);
+    m_dragStarts.remove(item);
     removeFrameMember(item);
     renameItem(item, item->objectName(), QString());
     m_frameIndex->remove(item);
@@ -673,6 +675,7 @@ void Window::showProps()
 
 void Window::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    m_dragStarts.clear();
     QTransform transform;
     if (event->widget()) {
         if (auto *view = qobject_cast<QGraphicsView *>(event->widget()->parentWidget()))
@@ -692,8 +695,37 @@ void Window::mousePressEvent(QGraphicsSceneMouseEvent *event)
     Q_EMIT FrameBottomSideMoved();
 }
 
+void Window::dragSelected(QGraphicsItem *pressed, QGraphicsSceneMouseEvent *event)
+{
+    QList<QGraphicsItem *> moving = selectedInOrder();
+    if (!moving.contains(pressed))
+        moving.append(pressed);
+    if (m_dragStarts.isEmpty()) {
+        for (QGraphicsItem *item : std::as_const(moving))
+            m_dragStarts.insert(item, item->pos());
+    }
+    const QPointF from = event->buttonDownScenePos(Qt::LeftButton);
+    for (QGraphicsItem *item : std::as_const(moving)) {
+        if (!(item->flags() & QGraphicsItem::ItemIsMovable))
+            continue;
+        bool carried = false; // by a selected movable parent
+        for (QGraphicsItem *up = item->parentItem(); up && !carried; up = up->parentItem())
+            carried = up->isSelected() && (up->flags() & QGraphicsItem::ItemIsMovable);
+        if (carried)
+            continue;
+        QGraphicsItem *parent = item->parentItem();
+        const QPointF offset =
+            parent ? parent->mapFromScene(event->scenePos()) - parent->mapFromScene(from)
+                   : event->scenePos() - from;
+        item->setPos(m_dragStarts.value(item, item->pos()) + offset);
+        if (item->flags() & QGraphicsItem::ItemIsSelectable)
+            item->setSelected(true);
+    }
+}
+
 void Window::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    m_dragStarts.clear();
     m_snapshotTimer->start(2000);
     QGraphicsScene::mouseReleaseEvent(event);
 }

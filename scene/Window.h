@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/SelectionOrder.h"
+
 #include <QByteArray>
 #include <QDomElement>
 #include <QGraphicsScene>
@@ -69,6 +71,15 @@ public:
     QRectF frameRect() const { return m_frameRect; }
     QList<FrameItem *> frameMembers() const;
     QGraphicsItem *redItem() const { return m_redItem; }
+    // The selected items in the order the user selected them (the red one first).
+    QList<QGraphicsItem *> selectedInOrder() const { return m_selection.ordered(selectedItems()); }
+    void noteSelected(const QGraphicsItem *item, bool selected)
+    {
+        m_selection.noteSelected(item, selected);
+    }
+    // A drag's move: every selected movable item (and `pressed`) by the mouse's offset since
+    // the press, in the order they were selected.
+    void dragSelected(QGraphicsItem *pressed, QGraphicsSceneMouseEvent *event);
     QUndoStack *undoStack() { return &m_undoStack; }
     // The view that shows the window, or null.
     ElevationView *elevation() const;
@@ -361,6 +372,9 @@ private:
     QTimer *m_snapshotTimer = nullptr;
     QString m_series;
     QGraphicsItem *m_redItem = nullptr;
+    SelectionOrder m_selection;
+    // Where the items a drag moves stood at its press.
+    QHash<QGraphicsItem *, QPointF> m_dragStarts;
     bool m_metric = false;
     int m_jobId = 0;
     qreal m_fontSize = 75.0;

@@ -32,10 +32,11 @@ void cannotJoin()
     warn(QStringLiteral("Can't join."), QStringLiteral("Item in range?\nAlready connected?"));
 }
 
+// In the order the user selected them: the result does not hang on the items' addresses.
 QList<FrameItem *> selectedFrameItems(Window *window)
 {
     QList<FrameItem *> items;
-    for (QGraphicsItem *item : window->selectedItems()) {
+    for (QGraphicsItem *item : window->selectedInOrder()) {
         auto *frameItem = dynamic_cast<FrameItem *>(item);
         if (frameItem && !frameItem->isScheduledForDeletion())
             items.append(frameItem);

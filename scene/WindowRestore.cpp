@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 using WindowItems::liveFrameItem;
 using WindowItems::tagOf;
@@ -39,6 +40,18 @@ bool differsBeyondPlace(FrameItem *item, const QDomElement &element)
     const QDomElement current = now.documentElement().firstChildElement();
     return current.tagName() != element.tagName() ||
            textBesidesPlace(current) != textBesidesPlace(element);
+}
+
+// Whether two figures differ by a rounding only (a figure drawn again from the same items).
+bool roundingApart(qreal a, qreal b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max({qreal(1), std::abs(a), std::abs(b)});
+}
+
+bool roundingApart(const QRectF &a, const QRectF &b)
+{
+    return roundingApart(a.x(), b.x()) && roundingApart(a.y(), b.y()) &&
+           roundingApart(a.width(), b.width()) && roundingApart(a.height(), b.height());
 }
 
 } // namespace
@@ -110,7 +123,8 @@ void Window::restoreItems(const QList<ItemRestore> &restores, bool exact)
     updateFrameRect(nullptr);
     // What draws from the items put back follows them (its figure, its chain); the overlaps are
     // marked again. Put back as stored, it keeps the place stored to the bit: drawn again from
-    // the same items, a figure may come out a rounding away from the one its history gave.
+    // the same items, a figure may come out a rounding away from the one its history gave. One
+    // whose items changed since without a step of their own follows them.
     for (QGraphicsItem *graphicsItem : items()) {
         FrameItem *item = liveFrameItem(graphicsItem);
         if (!item)
@@ -123,7 +137,7 @@ void Window::restoreItems(const QList<ItemRestore> &restores, bool exact)
         const QRectF rect = item->rect();
         const QPointF at = item->pos();
         item->followAgain();
-        if (!exact)
+        if (!exact || !roundingApart(item->rect(), rect))
             continue;
         if (item->rect() != rect)
             item->setRect(rect);

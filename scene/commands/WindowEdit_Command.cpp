@@ -224,6 +224,11 @@ void WindowEdit_Command::restore(bool forward)
         m_window->restoreAttributes(attributes.documentElement());
     if (exact || restores.isEmpty()) {
         m_window->restoreItems(restores, true);
+        // The lanes put back stand among those of now, which a change that is no step (of the
+        // units: other text widths) may have laid out otherwise since: all are laid out again
+        // as a read lays them out. Where nothing changed since, they stay as they are.
+        if (!restores.isEmpty())
+            m_window->relayMeasurements();
     } else {
         // Merged with a later change, the state is one no step stored: the window is read from
         // it as a job load reads it, and its items follow their links.

@@ -37,6 +37,20 @@ WindowState WindowState::afterStep(Window *window, const WindowState &before)
 {
     if (!window)
         return WindowState();
+    const WindowState after = laidOut(window, before);
+    // A step ends with the measurements a read of the window makes of its own (members make
+    // some on every read), so that the window read back is this one. A step that changed
+    // nothing makes none.
+    if (after.m_text == before.m_text && after.m_attributes == before.m_attributes)
+        return after;
+    bool made = false;
+    for (FrameItem *item : window->itemsInXmlOrder())
+        made = item->completeReadMeasurements() || made;
+    return made ? laidOut(window, before) : after;
+}
+
+WindowState WindowState::laidOut(Window *window, const WindowState &before)
+{
     const Surroundings now = surroundingsOf(window, window->itemsInXmlOrder());
     const Surroundings &then = before.m_surroundings;
     if (now.frame != then.frame || now.outside != then.outside) {

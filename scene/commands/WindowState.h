@@ -53,6 +53,8 @@ private:
         QList<std::pair<Measurement *, QRectF>> measurements;
     };
     static Surroundings surroundingsOf(Window *window, const QList<FrameItem *> &items);
+    // The window as it stands, the lanes laid out again where the step from `before` needs it.
+    static WindowState laidOut(Window *window, const WindowState &before);
 
     QString m_text; // the items' elements, one after the other
     Surroundings m_surroundings;

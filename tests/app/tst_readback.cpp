@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
+#include <QUndoStack>
 
 using FramorTest::named;
 using FramorTest::SampleJob;
@@ -43,6 +44,30 @@ void checkReadBack(Window *window, const char *moment)
 {
     const FramorTest::Fault fault = FramorTest::checkWindow(window);
     QVERIFY2(!fault, qPrintable(FramorTest::described(fault, QLatin1String(moment))));
+}
+
+// A press on the item, a move by `offset` with the button down, the release: the selected
+// items move with it.
+void dragBy(QGraphicsScene *scene, FrameItem *item, QPointF offset)
+{
+    const QPointF at = item->sceneBoundingRect().center();
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMousePress, at);
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseMove, at + offset);
+    FramorTest::sendMouse(scene, QEvent::GraphicsSceneMouseRelease, at + offset);
+}
+
+// The measurement dialog answered: the direction's button, the sides of the red and blue item.
+FramorTest::DialogAnswer::Answer measuring(const char *direction, const QString &red,
+                                           const QString &blue)
+{
+    return [direction, red, blue](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QString::fromLatin1(direction))->click();
+        dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
+            ->setCurrentText(red);
+        dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
+            ->setCurrentText(blue);
+        return int(QDialog::Accepted);
+    };
 }
 
 bool hasRow(const QStringList &rows, const QString &start)
@@ -170,6 +195,85 @@ private Q_SLOTS:
 
     // A measurement aligned to another item stays in its lane, where a read of the window
     // puts it.
+    // A step that gives a member other ends (a run-through, an unjoin) leaves it wanting a
+    // span of its own as a read makes one: the live window makes it too, in the same step.
+    void endsChanged_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("the mullion run through")
+            << "Ribbon North" << QStringList{"VMullion262793"} << "Change RunThru";
+        QTest::newRow("the mullion run through, its transoms split")
+            << "Entrance Bay" << QStringList{"VMullion598575"} << "Change RunThru";
+        QTest::newRow("the mullion parted from its sill")
+            << "Ribbon North" << QStringList{"HMullion382247", "VMullion262793"}
+            << "unJoin 2 Items";
+        QTest::newRow("the mullion parted from its head")
+            << "Entrance Bay" << QStringList{"VMullion598575", "HMullion220411"}
+            << "unJoin 2 Items";
+    }
+    void endsChanged()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, edit);
+        SampleJob job;
+        Window *w = job.window(window);
+        QVERIFY(w);
+        for (const QString &name : selected)
+            named<FrameItem>(w, name)->setSelected(true);
+        const int steps = w->undoStack()->count();
+        const QHash<QString, void (Window::*)()> edits{
+            {"Change RunThru", &Window::changeRunThru},
+            {"unJoin 2 Items", &Window::disconnect2Items}};
+        (w->*edits.value(edit))();
+        QCOMPARE(w->undoStack()->count(), steps + 1);
+        checkReadBack(w, qPrintable(edit));
+    }
+
+    // The label dragged down with the head and the right jamb: the door, read from the job,
+    // stands on that jamb's floor as a door dropped there does, and follows it.
+    void doorFollowsItsRightJamb()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Door Bay"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, rightJambName);
+        auto *label = named<FrameItem>(w, labelName);
+        for (const QString &name : {QStringLiteral("HMullion183106"), rightJambName, labelName})
+            named<FrameItem>(w, name)->setSelected(true);
+        dragBy(w, label, QPointF(0, 19));
+        QCOMPARE(jamb->pos().y(), 19.0);
+        QCOMPARE(named<Door>(w, doorName)->sceneBoundingRect().bottom(), jamb->bottom());
+        checkReadBack(w, "dragged");
+    }
+
+    // A grid line moved along with the sill dragged: a measurement to its centre follows it.
+    void measuredGridLineMovedAlong()
+    {
+        SampleJob job;
+        Window *w = job.window(QStringLiteral("Clerestory"));
+        QVERIFY(w);
+        auto *jamb = named<FrameItem>(w, QStringLiteral("VMullion492208"));
+        auto *grid = named<FrameItem>(w, QStringLiteral("HGridLine99043"));
+        auto *sill = named<FrameItem>(w, QStringLiteral("HMullion362305"));
+        jamb->setSelected(true);
+        grid->setSelected(true);
+        FramorTest::DialogAnswer answers(
+            {measuring("vertbtn", QStringLiteral("Center"), QStringLiteral("Center"))});
+        w->addMeasurement();
+        QVERIFY(
+            w->findVMeasurement(jamb, QStringLiteral("Center"), grid, QStringLiteral("Center")));
+        w->clearSelection();
+        grid->setSelected(true);
+        sill->setSelected(true);
+        const qreal was = grid->pos().y();
+        dragBy(w, sill, QPointF(0, -5));
+        QCOMPARE(grid->pos().y(), was - 5);
+        checkReadBack(w, "dragged");
+    }
+
     void alignOfAMeasurement()
     {
         SampleJob job;
@@ -354,14 +458,8 @@ private Q_SLOTS:
         QVERIFY(w);
         named<FrameItem>(w, doorName)->setSelected(true);
         named<FrameItem>(w, rightJambName)->setSelected(true);
-        FramorTest::DialogAnswer answers({[](QDialog *dialog) {
-            dialog->findChild<QRadioButton *>(QStringLiteral("hozibtn"))->click();
-            dialog->findChild<QComboBox *>(QStringLiteral("selecteditem_location"))
-                ->setCurrentText(QStringLiteral("Left"));
-            dialog->findChild<QComboBox *>(QStringLiteral("seconditem_location"))
-                ->setCurrentText(QStringLiteral("Center"));
-            return int(QDialog::Accepted);
-        }});
+        FramorTest::DialogAnswer answers(
+            {measuring("hozibtn", QStringLiteral("Left"), QStringLiteral("Center"))});
         w->addMeasurement();
         QVERIFY(w->findMeasurement(named<FrameItem>(w, doorName), QStringLiteral("Left"),
                                    named<FrameItem>(w, rightJambName), QStringLiteral("Center")));

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 using FramorTest::DialogAnswer;
@@ -93,6 +94,9 @@ private Q_SLOTS:
         m_head = makeHMullion(window(), "Head", "H-200", QPointF(100, 0));
         m_head->setNAME("Head");
         m_head->connect();
+        // The jambs' own measurements, as a drop or a read gives them.
+        m_jambL->createMeasurement();
+        m_jambR->createMeasurement();
     }
 
     void cleanup()
@@ -149,6 +153,7 @@ private Q_SLOTS:
         if (equalFloors)
             m_jambR->setLength(2500);
         const QString before = window()->toXml();
+        const QList<Measurement *> had = window()->vMeasurements();
 
         DialogAnswer dialogs;
         dialogs.queue(accept ? pressing(buttons) : DialogAnswer::Answer(rejecting));
@@ -184,7 +189,11 @@ private Q_SLOTS:
         QCOMPARE(d->topItem(), m_head);
         QCOMPARE(d->rightItem(), m_jambR);
 
-        const QList<Measurement *> vertical = window()->vMeasurements();
+        QList<Measurement *> vertical;
+        for (Measurement *m : window()->vMeasurements()) {
+            if (!had.contains(m))
+                vertical << m;
+        }
         QCOMPARE(vertical.size(), measurements);
         if (measurements) {
             QCOMPARE(vertical.first()->firstItem(), m_head);
@@ -271,11 +280,15 @@ private Q_SLOTS:
     {
         auto *existing = new VMItem(nullptr, window());
         QVERIFY(existing->bind(m_jambR, "Bottom", m_head, "Bottom"));
+        QList<Measurement *> had = window()->vMeasurements();
         DialogAnswer dialogs({pressing({"fillin"})});
         MessageRecorder boxes;
         QVERIFY(dropDoor());
         QCOMPARE(doorsOf(window()).size(), 1);
-        QCOMPARE(window()->vMeasurements(), QList<Measurement *>{existing});
+        QList<Measurement *> now = window()->vMeasurements();
+        std::sort(had.begin(), had.end());
+        std::sort(now.begin(), now.end());
+        QCOMPARE(now, had);
     }
 
     void repeatInClosedOpening()

@@ -319,6 +319,8 @@ private Q_SLOTS:
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(&window, &activate);
         VMullion *m = makeVMullion(&window, "VMullion", "VM-1", QPointF(100, 100), 500);
+        // With its own measurement, as a drop or a read gives it: the step makes none.
+        m->createMeasurement();
         m->setFocus();
         QStringList order;
         QObject::connect(m, &FrameItem::ymoved, m, [&] { order << "y"; });

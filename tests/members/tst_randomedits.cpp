@@ -1,6 +1,7 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
 #include "tests/members/EditWalk.h"
+#include "tests/members/UndoText.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/SampleData.h"
 #include "tests/support/SeededRandom.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+using FramorTest::checkReadBack;
 using FramorTest::checkWindow;
 using FramorTest::Fault;
 using FramorTest::partRows;
@@ -33,11 +35,10 @@ using FramorTest::textDiff;
 // start window's parts. A failing sequence is shrunk to its fewest edits and printed with its
 // seed.
 //
-// FRAMOR_EDITS=1 runs them (they are skipped otherwise); FRAMOR_EDITS_COUNT sequences per start
-// (100), from FRAMOR_EDITS_SEED on (1), of up to FRAMOR_EDITS_STEPS edits (12: a seed names
-// the same sequence only with the same most);
-// FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. scripts/soak-windows runs
-// thousands.
+// FRAMOR_EDITS_COUNT sequences per start (100), from FRAMOR_EDITS_SEED on (1), of up to
+// FRAMOR_EDITS_STEPS edits (12: a seed names the same sequence only with the same most);
+// FRAMOR_EDITS_SHRINK=0 prints the failing seeds without shrinking. The suite runs a few hundred
+// in shards of seeds (tests/CMakeLists.txt); scripts/soak-windows runs thousands.
 namespace {
 
 int setting(const char *name, int fallback)
@@ -116,6 +117,9 @@ private:
         QStringList before;
         QList<bool> metricBefore;
         QList<int> indexBefore;
+        // Whether the units changed since the step: the figures' texts then took other widths,
+        // and the lanes they stand in were laid out again, which no Undo takes back.
+        QList<bool> unitsSince;
         for (int i = 0; i < count; ++i) {
             UserEdit edit = given ? given->at(i) : randomEdit(view.get(), random);
             const QString text = w->toXml();
@@ -144,6 +148,9 @@ private:
                 before << text;
                 metricBefore << metric;
                 indexBefore << index;
+                unitsSince << false;
+            } else if (after != text) {
+                unitsSince.fill(true);
             }
         }
         // Every step undone, in turn, as the Undo button does it; the units as they were then.
@@ -156,9 +163,20 @@ private:
             }
             ++run.undone;
             const QString now = w->toXml();
-            if (now != before.at(i)) {
-                run.fault = {Fault::UndoText, textDiff(before.at(i), now)};
+            // Across a change of units the lanes are left out; the window must still be one
+            // that reads back as it is.
+            const bool lanes = !unitsSince.at(i);
+            const QString expected = lanes ? before.at(i) : withoutLanes(before.at(i));
+            const QString got = lanes ? now : withoutLanes(now);
+            if (got != expected) {
+                run.fault = {Fault::UndoText, textDiff(expected, got)};
                 return run;
+            }
+            if (!lanes) {
+                if (Fault fault = checkReadBack(w, false)) {
+                    run.fault = fault;
+                    return run;
+                }
             }
         }
         // The parts are counted in the window's units: those of the start again.
@@ -201,9 +219,6 @@ private:
     // Runs the sequences from one start; every failure printed, shrunk unless told not to.
     void walk(const QString &startName, const StartMaker &makeStart)
     {
-        if (qEnvironmentVariableIntValue("FRAMOR_EDITS") == 0)
-            QSKIP("Random edit sequences run with FRAMOR_EDITS=1 (scripts/soak-windows runs "
-                  "thousands); they fail until the window's read-back and undo are mended.");
         const int count = setting("FRAMOR_EDITS_COUNT", 100);
         const int base = setting("FRAMOR_EDITS_SEED", 1);
         const int most = setting("FRAMOR_EDITS_STEPS", 12);

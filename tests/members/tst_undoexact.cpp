@@ -46,11 +46,12 @@ T *named(Window *window, const char *name)
 void dragUndone(Window *w, FrameItem *with, FrameItem *dragged, QPointF offset)
 {
     const QString before = w->toXml();
+    const int steps = w->undoStack()->count();
     selectInOrder({with, dragged});
     dragBy(dragged, offset);
     settle();
     QVERIFY(w->toXml() != before);
-    QCOMPARE(w->undoStack()->count(), 1);
+    QCOMPARE(w->undoStack()->count(), steps + 1);
     w->undoStack()->undo();
     settle();
     QCOMPARE(w->toXml().split(u'\n'), before.split(u'\n'));
@@ -160,29 +161,44 @@ private Q_SLOTS:
         dragUndone(w, members.at(other), members.at(pressed), offset);
     }
 
-    // A drag of two selected members of the sample job, undone: every figure's place is the one
-    // stored to the bit, not drawn again a rounding away from it.
+    // A drag of two selected items of the sample job (after a member was run through, where one
+    // is named), undone: every figure's place is the one stored to the bit, not drawn again a
+    // rounding away from it, and a grid line the drag pulled onto the member it is linked to
+    // (the head, cut short by the run-through) stands where it stood, not where that member
+    // would pull it now.
     void sampleDragUndone_data()
     {
         QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("runThrough");
         QTest::addColumn<QString>("pressed");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QPointF>("offset");
-        QTest::newRow("Clerestory's jambs, down") << "Clerestory"
-                                                  << "VMullion492208"
+        QTest::newRow("Clerestory's jambs, down") << "Clerestory" << QString() << "VMullion492208"
                                                   << "VMullion298594" << QPointF(-3, 127);
-        QTest::newRow("Ribbon North's mullion with a jamb") << "Ribbon North"
-                                                            << "VMullion293692"
-                                                            << "VMullion428126" << QPointF(9, 11);
+        QTest::newRow("Ribbon North's mullion with a jamb")
+            << "Ribbon North" << QString() << "VMullion293692"
+            << "VMullion428126" << QPointF(9, 11);
+        QTest::newRow("Entrance Bay's grid line with its cut head")
+            << "Entrance Bay"
+            << "VMullion598575"
+            << "VGridLine203223"
+            << "HMullion220411" << QPointF(17, 0);
     }
     void sampleDragUndone()
     {
         QFETCH(QString, window);
+        QFETCH(QString, runThrough);
         QFETCH(QString, pressed);
         QFETCH(QString, other);
         QFETCH(QPointF, offset);
         Window *w = m_job->window(window);
         QVERIFY(w);
+        if (!runThrough.isEmpty()) {
+            selectInOrder({w->findItem(runThrough)});
+            w->changeRunThru();
+            settle();
+            w->clearSelection();
+        }
         FrameItem *dragged = w->findItem(pressed);
         FrameItem *with = w->findItem(other);
         QVERIFY(dragged && with);
