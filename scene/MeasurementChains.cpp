@@ -640,8 +640,10 @@ void MeasurementChains::restackSide(int side)
         places.append(place);
     }
 
+    // Counted only where the index is kept: while it is spared the count decides nothing.
     qsizetype moves = 0;
-    for (qsizetype i = 0; i < heads.size(); ++i) {
+    const bool indexed = m_window->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
+    for (qsizetype i = 0; indexed && i < heads.size(); ++i) {
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
         // Slaves take their head's place: those already there do not move.
