@@ -372,10 +372,12 @@ public:
     {
         if (!m_scene)
             return;
+        // Read while the items are listed unsorted: the tree index would sort them all first.
+        const QRectF area = m_scene->sceneRect();
         m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
         // A new index learns the scene's area only from this signal; until then it puts every
         // item in one cell, and each lookup tests them all.
-        Q_EMIT m_scene->sceneRectChanged(m_scene->sceneRect());
+        Q_EMIT m_scene->sceneRectChanged(area);
     }
     ManyMoves(const ManyMoves &) = delete;
     ManyMoves &operator=(const ManyMoves &) = delete;
@@ -449,9 +451,16 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side) const
         }
         return std::make_tuple(placed ? 0 : 1, outward, m->spanStart(), keyOf(m));
     };
-    std::sort(heads.begin(), heads.end(), [&order](const Measurement *a, const Measurement *b) {
-        return order(a) < order(b);
-    });
+    // Each head's place in the order worked out once, not at every comparison: the keys are
+    // all different, so the order is the same.
+    std::vector<std::pair<decltype(order(nullptr)), Measurement *>> keyed;
+    keyed.reserve(size_t(heads.size()));
+    for (Measurement *head : std::as_const(heads))
+        keyed.emplace_back(order(head), head);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < heads.size(); ++i)
+        heads[i] = keyed[size_t(i)].second;
     return heads;
 }
 
@@ -631,8 +640,10 @@ void MeasurementChains::restackSide(int side)
         places.append(place);
     }
 
+    // Counted only where the index is kept: while it is spared the count decides nothing.
     qsizetype moves = 0;
-    for (qsizetype i = 0; i < heads.size(); ++i) {
+    const bool indexed = m_window->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
+    for (qsizetype i = 0; indexed && i < heads.size(); ++i) {
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
         // Slaves take their head's place: those already there do not move.
