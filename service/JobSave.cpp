@@ -25,9 +25,17 @@ const QString notChecked =
     QStringLiteral("The job on the server could not be read to check it, so nothing was sent.");
 const QString differs = QStringLiteral("The job on the server differs from the job sent");
 const QString notConfirmedTitle = QStringLiteral("Server Copy Not Confirmed");
-const QString keepOrReplace =
-    QStringLiteral("\n\nKeep the server's copy: nothing is sent; your changes stay in this window "
-                   "and in the recovery file.\nReplace it with yours: ");
+// Where the changes stay when nothing is sent: the recovery file only when this save wrote it.
+QString keepOrReplace(bool recovered)
+{
+    return recovered
+               ? QStringLiteral("\n\nKeep the server's copy: nothing is sent; your changes stay "
+                                "in this window and in the recovery file.\nReplace it with "
+                                "yours: ")
+               : QStringLiteral("\n\nKeep the server's copy: nothing is sent; your changes stay "
+                                "only in this window (the recovery file could not be "
+                                "written).\nReplace it with yours: ");
+}
 const QString othersLost =
     QStringLiteral("whatever the server's copy holds that your changes do not is lost.");
 
@@ -245,8 +253,12 @@ JobSave::Sending JobSave::checkOtherCopy(const QByteArray &storedHash,
     return Sending::Ask;
 }
 
-Messages::Box JobSave::replaceQuestion(const QByteArray &storedHash) const
+Messages::Box JobSave::replaceQuestion(const QByteArray &storedHash)
 {
+    // The question says where the changes stay: the recovery write is waited for first (what
+    // it tells comes after the answer, as ever).
+    waitForRecovery();
+    const QString keep = keepOrReplace(m_recoveryWritten);
     // Another session is named only when no other could have put the copy there.
     const KnownCopies &copies = m_access.copies();
     if (copies.isUncertain(storedHash)) {
@@ -254,7 +266,7 @@ Messages::Box JobSave::replaceQuestion(const QByteArray &storedHash) const
                       QStringLiteral("Framor could not confirm whose copy of the job is on the "
                                      "server: the server did not reply to the upload from this "
                                      "window, and the job it holds now is not the job sent.") +
-                          keepOrReplace + othersLost);
+                          keep + othersLost);
     }
     if (!copies.baseKnown) {
         return choice(notConfirmedTitle,
@@ -262,12 +274,12 @@ Messages::Box JobSave::replaceQuestion(const QByteArray &storedHash) const
                                      "server the recovered changes started from: the file that "
                                      "names it beside the recovery file was missing or could not "
                                      "be read.") +
-                          keepOrReplace + othersLost);
+                          keep + othersLost);
     }
     return choice(QStringLiteral("Job Changed on the Server"),
                   QStringLiteral("The job on the server was changed by another session since it "
                                  "was opened here.") +
-                      keepOrReplace +
+                      keep +
                       QStringLiteral("the other session's changes on the server are lost."));
 }
 
@@ -326,11 +338,11 @@ JobSave::Outcome JobSave::sendFrom(int attempt)
         // A whole job this session does not know: our upload changed on the way, or another
         // session's save. Never sent over without a question.
         if (m_stored == Stored::Other && !m_access.copies().isOwn(m_storedTextHash) &&
-            !m_access.copies().isOwn(JobEncoder::hash(m_storedInstead))) {
+            !m_access.copies().isOwn(m_storedHash)) {
             keepFound(&KnownCopies::uncertain);
             if (attempt < uploadAttempts) {
                 m_attempt = attempt + 1;
-                return ask(replaceQuestion(JobEncoder::hash(m_storedInstead)),
+                return ask(replaceQuestion(m_storedHash),
                            Waiting::ReplaceFound);
             }
         }
@@ -385,6 +397,7 @@ JobSave::Stored JobSave::verify(QString *why, bool report)
 {
     why->clear();
     m_storedInstead.clear();
+    m_storedHash.clear();
     m_storedTextHash.clear();
     const SaveAccess::Copy stored = download(QStringLiteral("Verifying job %1 on %2\u2026"));
     if (stored.bytes.isEmpty()) {
@@ -407,6 +420,7 @@ JobSave::Stored JobSave::verify(QString *why, bool report)
     if (whole && storedText == m_sent)
         return Stored::Sent;
     m_storedInstead = stored.bytes;
+    m_storedHash = JobEncoder::hash(m_storedInstead);
     m_storedTextHash = whole ? JobEncoder::hash(storedText) : QByteArray();
     if (!whole) {
         *why = QStringLiteral("The job on the server is not valid gzip data");
@@ -420,7 +434,7 @@ JobSave::Stored JobSave::verify(QString *why, bool report)
 
 void JobSave::keepFound(QSet<QByteArray> KnownCopies::*where)
 {
-    (m_access.copies().*where).insert(JobEncoder::hash(m_storedInstead));
+    (m_access.copies().*where).insert(m_storedHash);
     // Kept beside the recovery file at once, so that after a crash the next save knows it too;
     // only beside this save's own text, never beside an older one.
     collectRecovery();
@@ -428,14 +442,21 @@ void JobSave::keepFound(QSet<QByteArray> KnownCopies::*where)
         m_access.keepCopies();
 }
 
+void JobSave::waitForRecovery()
+{
+    if (!m_recovery.valid())
+        return;
+    m_recoveryResult = m_recovery.get();
+    m_recoveryWritten = m_recoveryResult->text;
+}
+
 void JobSave::collectRecovery()
 {
-    if (m_recoveryCollected || !m_recovery.valid())
+    waitForRecovery();
+    if (m_recoveryCollected || !m_recoveryResult)
         return;
     m_recoveryCollected = true;
-    const RecoveryFiles::Written written = m_recovery.get();
-    m_recoveryWritten = written.text;
-    m_boxes << m_access.recoveryWritten(written);
+    m_boxes << m_access.recoveryWritten(*m_recoveryResult);
 }
 
 JobSave::Outcome JobSave::ask(const Messages::Box &question, Waiting waiting)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <future>
+#include <optional>
 
 class PostHeader;
 
@@ -72,7 +73,7 @@ private:
     Sending checkOtherCopy(const QByteArray &storedHash, const QByteArray &storedText,
                            QString *refusal, Messages::Box *question);
     // Whether to replace that copy, in the words of what is known of it.
-    Messages::Box replaceQuestion(const QByteArray &storedHash) const;
+    Messages::Box replaceQuestion(const QByteArray &storedHash);
     SaveAccess::Copy download(const QString &step);
 
     Outcome startSending();
@@ -89,6 +90,9 @@ private:
     // told, beside the recovery file too.
     void keepFound(QSet<QByteArray> KnownCopies::*where);
 
+    // The recovery write's result, waited for once.
+    void waitForRecovery();
+    // The same, and what it tells added to the boxes of the next outcome, once.
     void collectRecovery();
     Outcome ask(const Messages::Box &question, Waiting waiting);
     Outcome finish(Outcome::Kind kind, const QList<Messages::Box> &result = {});
@@ -112,6 +116,7 @@ private:
     QByteArray m_gzip;
     QByteArray m_gzipHash;
     std::future<RecoveryFiles::Written> m_recovery;
+    std::optional<RecoveryFiles::Written> m_recoveryResult;
     bool m_recoveryCollected = false;
     bool m_recoveryWritten = false; // this save's recovery text is on disk
     // Boxes that arose on the way, shown with the next outcome.
@@ -122,6 +127,7 @@ private:
     Stored m_stored = Stored::Unread;
     // The last download's bytes when they were not what was sent.
     QByteArray m_storedInstead;
+    QByteArray m_storedHash; // of m_storedInstead, as the known copies name it
     QByteArray m_storedTextHash; // of its text, when it unpacks
     // Shown with the outcome: the server's copy was a damaged one of our own upload.
     bool m_replacedDamaged = false;

@@ -476,6 +476,35 @@ private Q_SLOTS:
         closeWithoutSaving(framor.get());
     }
 
+    // The question before a colleague's save is replaced says where our changes stay: with a
+    // full disk only in the window, and the box about the recovery file follows the answer.
+    void questionWithoutRecoveryCopy()
+    {
+        std::unique_ptr<Framor> framor = startLoaded();
+        QVERIFY(framor);
+        MessageRecorder recorder;
+        currentJob()->jobname = QStringLiteral("Our work");
+        QVERIFY(suspendPastTheLock());
+        QVERIFY(otherSaves(colleaguesWork(), false));
+        const QByteArray theirs = server().storedJob(reference);
+
+        setFileWriteLimitForTests(100);
+        recorder.queueAnswers({Messages::namedButton(0)});
+        QVERIFY(!framor->saveJob());
+        setFileWriteLimitForTests(-1);
+        QString question = changedOnServer;
+        question.replace(QStringLiteral("your changes stay in this window and in the recovery "
+                                        "file."),
+                         QStringLiteral("your changes stay only in this window (the recovery "
+                                        "file could not be written)."));
+        QVERIFY(question != changedOnServer);
+        QCOMPARE(recorder.summary(), (QStringList{question, noCrashProtection}));
+        QCOMPARE(ownUploads(), 0);
+        QCOMPARE(server().storedJob(reference), theirs);
+        QCOMPARE(currentJob()->jobname, QStringLiteral("Our work"));
+        closeWithoutSaving(framor.get());
+    }
+
     void failedSaveWithoutRecoveryCopy_data()
     {
         QTest::addColumn<QString>("path");
