@@ -454,7 +454,7 @@ Framor::JobRead Framor::readJobInto(const QByteArray &text, bool refreshPalettes
     if (!read)
         Messages::information(nullptr, importTitle, reader.errorString());
     else if (!reader.leftOutText().isEmpty())
-        Messages::plainWarning(nullptr, importTitle, reader.leftOutText());
+        Messages::warning(nullptr, importTitle, reader.leftOutText());
 
     // The job reference names the job, whatever the file said.
     job->jobId = jobID().toInt();

@@ -3,7 +3,6 @@
 // return to the event loop does. A measurement costs what it measures: the time per member must
 // not grow with the window (ratio = per-member time at 1,603 members over that at 203, best of
 // five runs in turns).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "members/GridLine.h"
@@ -50,8 +49,7 @@ void measureEveryMember(Window *window)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     Size sizes[2] = {{100, 8}, {800, 1}};
     std::vector<Bench::Side> sides;

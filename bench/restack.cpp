@@ -3,7 +3,6 @@
 // in which every figure takes its lane. Restacking grows with the measurements alone (ratio =
 // the whole time at 8,003 members over that at 4,003, best of five runs in turns; figure 2.5,
 // a doubling and some).
-#include "app/ItemKinds.h"
 #include "bench/BenchSupport.h"
 
 #include "members/GridLine.h"
@@ -46,8 +45,7 @@ std::unique_ptr<Window> measured(const QString &xml)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    registerProgramItemKinds();
-    if (!Bench::loadCatalogue(QStringLiteral("members.sql")))
+    if (!Bench::loadMemberCatalogue())
         return 1;
     Size sizes[2] = {{2000}, {4000}};
     std::vector<Bench::Side> sides;

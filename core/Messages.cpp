@@ -107,12 +107,6 @@ QMessageBox::StandardButton show(const Box &box)
     return answer == -1 ? QMessageBox::Cancel : static_cast<QMessageBox::StandardButton>(answer);
 }
 
-QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
-                                         const QString &text)
-{
-    return warning(parent, title, text);
-}
-
 Handler setHandler(Handler handler)
 {
     Handler previous = std::move(currentHandler());

@@ -56,9 +56,6 @@ question(QWidget *parent, const QString &title, const QString &text,
 // is no answer, and the caller changes nothing for it.
 QMessageBox::StandardButton show(const Box &box);
 
-// A warning; as every box, its text is shown as plain text.
-QMessageBox::StandardButton plainWarning(QWidget *parent, const QString &title,
-                                         const QString &text);
 // The button that stands for the i-th named button of a box, and back (-1 for another).
 QMessageBox::StandardButton namedButton(int index);
 int namedIndex(QMessageBox::StandardButton button);

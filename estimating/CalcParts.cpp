@@ -355,21 +355,21 @@ void CalcParts::downloadInventory()
         Messages::warning(nullptr, QString(), reply.failure);
     // An error page is not an empty inventory.
     if (!ok || reply.status != 200) {
-        Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
-                               NetworkFailure::withReason(QStringLiteral("Communication trouble"),
-                                                          NetworkFailure::ofSent(ok, reply)));
+        Messages::warning(nullptr, QStringLiteral("ERROR"),
+                          NetworkFailure::withReason(QStringLiteral("Communication trouble"),
+                                                     NetworkFailure::ofSent(ok, reply)));
         return;
     }
     const InventoryReply inventory = InventoryReply::parse(body);
     if (!inventory.isValid()) {
-        Messages::plainWarning(nullptr, QStringLiteral("ERROR"),
-                               QStringLiteral("The inventory from the server was not used:\n") +
-                                   inventory.reason());
+        Messages::warning(nullptr, QStringLiteral("ERROR"),
+                          QStringLiteral("The inventory from the server was not used:\n") +
+                              inventory.reason());
         return;
     }
     if (!inventory.faults().isEmpty()) {
         const int records = int(inventory.pieces().size() + inventory.faults().size());
-        Messages::plainWarning(
+        Messages::warning(
             nullptr, QStringLiteral("ERROR"),
             QStringLiteral("Left out %1 of the %2 inventory records from the server:\n")
                     .arg(inventory.faults().size())
@@ -386,9 +386,9 @@ void CalcParts::downloadInventory()
         return;
     case MaterialStock::Result::InsertFailed:
     case MaterialStock::Result::Failed:
-        Messages::plainWarning(nullptr, QStringLiteral("Failed"),
-                               stock.statement() + QLatin1Char('\n') +
-                                   Messages::excerpt(stock.error()));
+        Messages::warning(nullptr, QStringLiteral("Failed"),
+                          stock.statement() + QLatin1Char('\n') +
+                              Messages::excerpt(stock.error()));
         return;
     }
 }

@@ -437,11 +437,10 @@ bool ReportView::requestReportId()
         return false;
     }
     if (!isReportId(body)) {
-        Messages::plainWarning(
-            nullptr, QString(),
-            NetworkFailure::withReason(tr("Error No Report SessionID"),
-                                       why.isEmpty() ? tr("The server's answer is not a report id")
-                                                     : why));
+        Messages::warning(nullptr, QString(),
+                          NetworkFailure::withReason(
+                              tr("Error No Report SessionID"),
+                              why.isEmpty() ? tr("The server's answer is not a report id") : why));
         return false;
     }
     // Sent back as it came, line break and all.
@@ -495,9 +494,8 @@ bool ReportView::sendReport()
             saved = why.isEmpty();
         }
         if (!saved)
-            Messages::plainWarning(
-                nullptr, sendTitle,
-                NetworkFailure::withReason(tr("Error returned saving report"), why));
+            Messages::warning(nullptr, sendTitle,
+                              NetworkFailure::withReason(tr("Error returned saving report"), why));
     }
     // A file just written and flushed to disk takes a large part of an upload's time to
     // remove: a worker removes it while the next one goes (the end of the send waits for it).

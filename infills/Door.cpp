@@ -104,11 +104,16 @@ int Door::dxfSymbolType(int hinge)
 FrameItem *Door::createDropped(Window *window, const QString &, const QString &detail,
                                QPointF scenePos)
 {
+    return dropInto(window, detail, scenePos, WindowState::of(window));
+}
+
+FrameItem *Door::dropInto(Window *window, const QString &detail, QPointF scenePos,
+                          const WindowState &before)
+{
     if (!ItemFactory::hasKind(QStringLiteral("Door")))
         return nullptr;
     // Found first, asked second: a door that is not under a head between two jambs goes
     // before its dialog opens.
-    const WindowState before = WindowState::of(window);
     auto *door = new Door(nullptr, window, scenePos, detail);
     if (!door->hasDoorOpening()) {
         delete door;
@@ -130,11 +135,11 @@ FrameItem *Door::createDropped(Window *window, const QString &, const QString &d
     return door;
 }
 
-FrameItem *Door::addDropped(Window *window, const QString &type, const QString &detail,
+FrameItem *Door::addDropped(Window *window, const QString &, const QString &detail,
                             QPointF scenePos)
 {
     const WindowState before = WindowState::of(window);
-    FrameItem *door = createDropped(window, type, detail, scenePos);
+    FrameItem *door = dropInto(window, detail, scenePos, before);
     if (door) {
         window->pushUndo(false);
         window->undoStack()->push(new WindowEdit_Command(window, tr("Add Door"), before,
@@ -247,7 +252,7 @@ bool Door::followNeighbours()
 
 void Door::calcPos()
 {
-    if (!m_topItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
+    if (!placedByNeighbours() || isScheduledForDeletion())
         return;
     const QRectF before(pos(), rect().size());
     prepareGeometryChange();

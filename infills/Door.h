@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QAction;
+class WindowState;
 
 // A door in an opening closed by two jambs and a head and open at its foot: a single leaf
 // hinged left or right, or a pair. It reaches from the head down to the floor of the right
@@ -94,6 +95,10 @@ protected:
     void fillContextMenu(QMenu *menu) override;
 
 private:
+    // createDropped with the window as it stood before the drop, which an unanswered question
+    // puts back.
+    static FrameItem *dropInto(Window *window, const QString &detail, QPointF scenePos,
+                               const WindowState &before);
     // Width of the connection set toward the neighbour (0 without neighbour or set).
     double connectionWidth(FrameItem *neighbour, const QString &direction) const;
     void insertDoorGlass(double length, double width, const QString &doorType,

@@ -180,7 +180,7 @@ bool Glass::followNeighbours()
             QObject::connect(n, &FrameItem::xmoved, this, &Glass::calcPos, Qt::UniqueConnection);
     }
     calcPos();
-    return m_topItem && m_bottomItem && m_leftItem && m_rightItem;
+    return Glass::placedByNeighbours();
 }
 
 bool Glass::connect()
@@ -213,7 +213,7 @@ void Glass::relink(FrameItem *const named[4])
 
 void Glass::calcPos()
 {
-    if (!m_topItem || !m_bottomItem || !m_leftItem || !m_rightItem || isScheduledForDeletion())
+    if (!Glass::placedByNeighbours() || isScheduledForDeletion())
         return;
     const QRectF before(pos(), rect().size());
     prepareGeometryChange();

@@ -4,6 +4,7 @@
 #include "members/Mullion.h"
 #include "scene/ItemFactory.h"
 #include "scene/Window.h"
+#include "scene/WindowItems.h"
 
 namespace {
 
@@ -11,10 +12,10 @@ namespace {
 // put on one.
 bool taken(const QList<QGraphicsItem *> &items, const FrameItem *except)
 {
-    for (const QGraphicsItem *item : items) {
-        const auto *frameItem = dynamic_cast<const FrameItem *>(item);
-        if (frameItem && frameItem != except && !frameItem->isScheduledForDeletion() &&
-            item->isVisible() && item->data(0).toString() == QLatin1String("MVObject"))
+    for (QGraphicsItem *item : items) {
+        const FrameItem *frameItem = WindowItems::liveFrameItem(item);
+        if (frameItem && frameItem != except && item->isVisible() &&
+            WindowItems::tagOf(item) == QLatin1String("MVObject"))
             return true;
     }
     return false;

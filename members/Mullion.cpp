@@ -140,7 +140,7 @@ void Mullion::gridDisconnect()
 
 void Mullion::createMeasurement()
 {
-    MullionMeasurements::create(this);
+    MullionMeasurements::complete(this);
 }
 
 void Mullion::measurementDeleted(const Measurement *measurement)

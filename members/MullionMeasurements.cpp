@@ -65,11 +65,6 @@ QString MullionMeasurements::nameOf(const Wanted &m)
     return (m.vertical ? QStringLiteral("V ") : QStringLiteral("H ")) + a + QLatin1Char(' ') + b;
 }
 
-void MullionMeasurements::create(Mullion *member)
-{
-    complete(member);
-}
-
 bool MullionMeasurements::complete(Mullion *member)
 {
     Window *window = member ? member->window() : nullptr;
@@ -78,7 +73,7 @@ bool MullionMeasurements::complete(Mullion *member)
     const QStringList &deleted = member->deletedMeasurements();
     bool made = false;
     for (const Wanted &m : wanted(member)) {
-        if (deleted.isEmpty() || !deleted.contains(nameOf(m)))
+        if (!deleted.contains(nameOf(m)))
             made = ensure(window, m) || made;
     }
     return made;

@@ -16,8 +16,7 @@ class Window;
 class MullionMeasurements
 {
 public:
-    static void create(Mullion *member);
-    // The same without telling the member's followers; true when one was missing and made.
+    // Makes those the member lacks; true when one was missing and made.
     static bool complete(Mullion *member);
     // The name by which the member remembers the measurement as one of its own the user
     // deleted; empty when it is none of the member's own.

@@ -156,9 +156,7 @@ void Mullion::insertCutLengthRows(const QString &select, const QList<QVariant> &
         // The member's cut lengths would be missing without a word: told once, as a failed
         // insert is, and the step ends (the other pieces would meet the same).
         if (!runBound(q, select, bindings)) {
-            qCDebug(lcParts) << select;
-            failures.add(QStringLiteral("Database Error:"),
-                         Messages::excerpt(q.lastError().text()));
+            reportSelectFailure(q, select, failures);
             return;
         }
         const double length = sixDigits(rounded);

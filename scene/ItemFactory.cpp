@@ -49,12 +49,6 @@ double spanFor(FrameItem *item, const QString &direction)
     return item->length();
 }
 
-void reportSelectFailure(const PreparedQuery &q, const QString &sql, Failures &failures)
-{
-    qCDebug(lcParts) << sql;
-    failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
-}
-
 } // namespace
 
 void ItemFactory::registerKind(const QString &tag, Builder builder)

@@ -12,6 +12,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+void reportSelectFailure(const PreparedQuery &q, const QString &sql, Failures &failures)
+{
+    qCDebug(lcParts) << sql;
+    failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
+}
+
 bool runBound(PreparedQuery &q, const QString &sql, const QVariantList &values)
 {
     if (!q.prepare(sql))

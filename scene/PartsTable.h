@@ -43,6 +43,10 @@ inline const QString right = QStringLiteral("Right");
 // and not NULL) and runs it.
 bool runBound(PreparedQuery &q, const QString &sql, const QVariantList &values);
 
+// A select of the parts calculation that failed: the statement to the debug log, the reason to
+// the failures as a "Database Error:".
+void reportSelectFailure(const PreparedQuery &q, const QString &sql, Failures &failures);
+
 // Numbers in `parts` are rounded as "%g" writes them (six significant digits) and bound as
 // numbers: an integer when that text is one, else a double.
 QVariant partsNumber(double value);

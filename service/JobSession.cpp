@@ -578,7 +578,7 @@ QByteArray JobSession::finishJobDownload(const QString &step, QString *failure, 
             *failure = why;
         // The load and the verification go on after it, with nothing read.
         if (report)
-            Messages::plainWarning(
+            Messages::warning(
                 nullptr, networkError,
                 NetworkFailure::withReason(
                     QStringLiteral("Experienced network problems issue loadJob"), why));
