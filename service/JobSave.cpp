@@ -342,8 +342,7 @@ JobSave::Outcome JobSave::sendFrom(int attempt)
             keepFound(&KnownCopies::uncertain);
             if (attempt < uploadAttempts) {
                 m_attempt = attempt + 1;
-                return ask(replaceQuestion(m_storedHash),
-                           Waiting::ReplaceFound);
+                return ask(replaceQuestion(m_storedHash), Waiting::ReplaceFound);
             }
         }
     }

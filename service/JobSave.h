@@ -127,7 +127,7 @@ private:
     Stored m_stored = Stored::Unread;
     // The last download's bytes when they were not what was sent.
     QByteArray m_storedInstead;
-    QByteArray m_storedHash; // of m_storedInstead, as the known copies name it
+    QByteArray m_storedHash;     // of m_storedInstead, as the known copies name it
     QByteArray m_storedTextHash; // of its text, when it unpacks
     // Shown with the outcome: the server's copy was a damaged one of our own upload.
     bool m_replacedDamaged = false;
