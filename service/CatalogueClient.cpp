@@ -5,6 +5,7 @@
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "service/SharedTlsContext.h"
 
 #include <QSslSocket>
 
@@ -48,6 +49,7 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     m_requestBytes = header.toBytes();
     m_socket = new QSslSocket(this);
     connect(m_socket, &QSslSocket::encrypted, this, [this] {
+        SharedTlsContext::keep(*m_socket);
         m_idle.start();
         m_socket->write(m_requestBytes);
     });
@@ -58,6 +60,8 @@ int CatalogueClient::request(const PostHeader &header, int idleLimitMs)
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &CatalogueClient::socketError);
     m_idle.setInterval(m_idleLimitMs);
     m_idle.start();
+    // The certificate store the other requests built, rather than one more of our own.
+    SharedTlsContext::prepare(*m_socket);
     m_socket->connectToHostEncrypted(m_host, m_port);
     return id;
 }

@@ -2,10 +2,13 @@
 
 #include "service/CatalogueClient.h"
 #include "service/Gzip.h"
+#include "service/HttpsSender.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
+#include "service/SharedTlsContext.h"
 #include "server/JobServer.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TlsContextCount.h"
 
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -51,10 +54,23 @@ private:
         const QList<JobServer::Record> records = server().records(cataloguePath);
         return records.size() == 1 ? records.first().closedBy : JobServer::ClosedBy::StillOpen;
     }
+    // One download with a client of its own: the error text, empty when the catalogue came.
+    QString download()
+    {
+        CatalogueClient client(sessionHost());
+        QSignalSpy done(&client, &CatalogueClient::done);
+        client.request(catalogueRequest());
+        if (!done.wait(15000))
+            return QStringLiteral("no reply");
+        if (!done.first().first().toBool() && client.readAll() != catalogueGzip())
+            return QStringLiteral("another body");
+        return client.errorString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        FramorTest::clientTlsContextsBuilt(); // counts from here
         m_server = std::make_unique<FramorTest::TestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -71,6 +87,7 @@ private Q_SLOTS:
     {
         server().clearFailures();
         server().clearRecords();
+        QVERIFY(server().useDefaultIdentity());
     }
 
     void reply_data()
@@ -174,6 +191,71 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(closedBy() != JobServer::ClosedBy::StillOpen, 15000);
         QCOMPARE(int(closedBy()), int(JobServer::ClosedBy::Client));
         QCOMPARE(done.size(), 0);
+    }
+
+    void certificateStoreBuiltOnce()
+    {
+        // The store of every trusted certificate is built for the first connection, then shared
+        // by the next downloads and by the sender's requests.
+        QCOMPARE(download(), QString());
+        const int contexts = FramorTest::clientTlsContextsBuilt();
+        const int built = SharedTlsContext::built();
+        QCOMPARE(download(), QString());
+        QCOMPARE(FramorTest::clientTlsContextsBuilt(), contexts);
+        bool ok = false;
+        QCOMPARE(sendHttpsRequest(catalogueRequest(), &ok), catalogueGzip());
+        QVERIFY(ok);
+        QCOMPARE(download(), QString());
+        QCOMPARE(FramorTest::clientTlsContextsBuilt(), contexts);
+        QCOMPARE(SharedTlsContext::built(), built);
+        QCOMPARE(server().requestCount(cataloguePath), 4);
+    }
+
+    void refusedCertificate_data()
+    {
+        QTest::addColumn<bool>("wrongHost");
+        // What the certificate is told for, the first in the failure's words.
+        QTest::addColumn<QList<int>>("errors");
+        QTest::newRow("wrong host") << true << QList<int>{QSslError::HostNameMismatch};
+        QTest::newRow("untrusted CA") << false
+                                      << QList<int>{QSslError::UnableToGetLocalIssuerCertificate,
+                                                    QSslError::UnableToVerifyFirstCertificate};
+    }
+
+    void refusedCertificate()
+    {
+        QFETCH(bool, wrongHost);
+        QFETCH(QList<int>, errors);
+        // Refused through the shared store as before; the right certificate is trusted again.
+        QCOMPARE(download(), QString());
+        const int contexts = FramorTest::clientTlsContextsBuilt();
+        QString basePath;
+        QString why;
+        QVERIFY2(wrongHost ? m_server->makeWrongHostIdentity(&basePath, &why)
+                           : m_server->makeUntrustedIdentity(&basePath, &why),
+                 qPrintable(why));
+        QVERIFY2(server().setIdentity(basePath, &why), qPrintable(why));
+
+        CatalogueClient client(sessionHost());
+        QSignalSpy done(&client, &CatalogueClient::done);
+        QSignalSpy reported(&client, &CatalogueClient::sslErrors);
+        client.request(catalogueRequest());
+        QVERIFY(done.wait(15000));
+        QCOMPARE(done.first(), QList<QVariant>{true});
+        QCOMPARE(client.errorString(),
+                 QStringLiteral("SSL handshake failed: ") +
+                     QSslError(static_cast<QSslError::SslError>(errors.first())).errorString());
+        QCOMPARE(reported.size(), 1);
+        QList<int> codes;
+        for (const QSslError &each : reported.first().first().value<QList<QSslError>>())
+            codes << int(each.error());
+        QCOMPARE(codes, errors);
+        QCOMPARE(client.readAll(), QByteArray());
+
+        QVERIFY(server().useDefaultIdentity());
+        QCOMPARE(download(), QString());
+        QCOMPARE(FramorTest::clientTlsContextsBuilt(), contexts);
+        QCOMPARE(server().requestCount(cataloguePath), 2);
     }
 };
 
