@@ -93,10 +93,10 @@ JobSession::JobSession(QObject *parent)
     , m_versionText(QStringLiteral("Version %1.%2").arg(4).arg(12))
 {
     m_lockTimerId = startTimer(tickMs);
-    m_jobManager = new QNetworkAccessManager(this);
-    m_lockManager = new QNetworkAccessManager(this);
-    m_jobWait = std::make_unique<RequestWait>(m_jobManager);
-    m_lockWait = std::make_unique<RequestWait>(m_lockManager);
+    // One manager: each manager builds a certificate store of its own.
+    m_manager = new QNetworkAccessManager(this);
+    m_jobWait = std::make_unique<RequestWait>(m_manager);
+    m_lockWait = std::make_unique<RequestWait>(m_manager);
 }
 
 JobSession::~JobSession()

@@ -90,8 +90,9 @@ public:
     // A close or the end of the program (ProgramEnd) has begun: no catalogue step, tick or load
     // starts.
     bool isClosing() const;
-    QNetworkAccessManager *lockManager() const { return m_lockManager; }
-    QNetworkAccessManager *jobManager() const { return m_jobManager; }
+    // The lock and the job requests go through it: its connection, and the certificate store
+    // that connection built, serve them all.
+    QNetworkAccessManager *networkManager() const { return m_manager; }
 
     // The crash-recovery file of the job reference (empty without a private directory).
     QString crashFilePath() const;
@@ -245,8 +246,7 @@ private:
     QString m_jobId;
     QString m_versionText;
     std::function<void(const TextPieces &)> m_jobWriter;
-    QNetworkAccessManager *m_jobManager = nullptr;
-    QNetworkAccessManager *m_lockManager = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
     std::unique_ptr<RequestWait> m_jobWait;
     std::unique_ptr<RequestWait> m_lockWait;
     int m_lockTimerId = 0;

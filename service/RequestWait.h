@@ -16,8 +16,8 @@ class QUrl;
 
 // Waits in place for one GET on a network manager until the reply's finished signal, running
 // events in short slices (see WaitProgress): timers and repaints go on meanwhile, user input
-// does not reach the windows. One wait per manager at a time: a second one asked for while
-// the first runs is refused at once.
+// does not reach the windows. One request per wait at a time: a second one asked for while
+// the first runs is refused at once. Waits may share a manager, each with its own request.
 class RequestWait
 {
 public:
