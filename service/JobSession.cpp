@@ -71,6 +71,11 @@ QNetworkRequest serverRequest(const QString &path, const QList<QPair<QString, QS
     QNetworkRequest request = RequestWait::sessionRequest(path, query, rawHeaders);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // Qt lets an idle connection go after two minutes, and with it the certificate store it
+    // built, sooner than the next lock renewal comes. Kept for two ticks, the connection is
+    // renewed with the lock and its store serves the whole session.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                         2 * tickMs / 1000);
     return request;
 }
 
