@@ -213,28 +213,25 @@ private Q_SLOTS:
 
     void refusedCertificate_data()
     {
-        QTest::addColumn<bool>("wrongHost");
+        QTest::addColumn<FramorTest::TestServer::Refused>("refused");
         // What the certificate is told for, the first in the failure's words.
         QTest::addColumn<QList<int>>("errors");
-        QTest::newRow("wrong host") << true << QList<int>{QSslError::HostNameMismatch};
-        QTest::newRow("untrusted CA") << false
+        QTest::newRow("wrong host") << FramorTest::TestServer::Refused::WrongHost
+                                    << QList<int>{QSslError::HostNameMismatch};
+        QTest::newRow("untrusted CA") << FramorTest::TestServer::Refused::UntrustedCa
                                       << QList<int>{QSslError::UnableToGetLocalIssuerCertificate,
                                                     QSslError::UnableToVerifyFirstCertificate};
     }
 
     void refusedCertificate()
     {
-        QFETCH(bool, wrongHost);
+        QFETCH(FramorTest::TestServer::Refused, refused);
         QFETCH(QList<int>, errors);
         // Refused through the shared store as before; the right certificate is trusted again.
         QCOMPARE(download(), QString());
         const int contexts = FramorTest::clientTlsContextsBuilt();
-        QString basePath;
         QString why;
-        QVERIFY2(wrongHost ? m_server->makeWrongHostIdentity(&basePath, &why)
-                           : m_server->makeUntrustedIdentity(&basePath, &why),
-                 qPrintable(why));
-        QVERIFY2(server().setIdentity(basePath, &why), qPrintable(why));
+        QVERIFY2(m_server->showRefusedCertificate(refused, &why), qPrintable(why));
 
         CatalogueClient client(sessionHost());
         QSignalSpy done(&client, &CatalogueClient::done);

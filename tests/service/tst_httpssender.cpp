@@ -22,8 +22,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <tuple>
 
 namespace {
+
+using Refused = FramorTest::TestServer::Refused;
 
 const QString inventoryPath = QStringLiteral("/getInventory.php");
 
@@ -282,24 +285,19 @@ void TestHttpsSender::refusedHeaderIsNotSent()
 
 void TestHttpsSender::refusedCertificate_data()
 {
-    QTest::addColumn<QString>("identity");
+    QTest::addColumn<Refused>("identity");
     QTest::addColumn<int>("expectedError");
-    QTest::newRow("wrong host") << "wrong-host" << int(QSslError::HostNameMismatch);
-    QTest::newRow("untrusted CA") << "untrusted"
+    QTest::newRow("wrong host") << Refused::WrongHost << int(QSslError::HostNameMismatch);
+    QTest::newRow("untrusted CA") << Refused::UntrustedCa
                                   << int(QSslError::UnableToGetLocalIssuerCertificate);
 }
 
 void TestHttpsSender::refusedCertificate()
 {
-    QFETCH(QString, identity);
+    QFETCH(Refused, identity);
     QFETCH(int, expectedError);
-    QString basePath;
     QString error;
-    if (identity == QLatin1String("wrong-host"))
-        QVERIFY2(m_server->makeWrongHostIdentity(&basePath, &error), qPrintable(error));
-    else
-        QVERIFY2(m_server->makeUntrustedIdentity(&basePath, &error), qPrintable(error));
-    QVERIFY2(m_server->server().setIdentity(basePath, &error), qPrintable(error));
+    QVERIFY2(m_server->showRefusedCertificate(identity, &error), qPrintable(error));
 
     const int handshakes = m_server->server().handshakeCount();
     // No box: the caller shows the reason (the guard fails the test on any).
@@ -364,17 +362,13 @@ void TestHttpsSender::certificateStoreBuiltOnce()
 
     // Through the shared store a wrong certificate still fails, each its own way, and the right
     // one is trusted again afterwards.
-    QString basePath;
     QString error;
-    const QList<QPair<QString, QSslError::SslError>> wrong = {
-        {QStringLiteral("wrong host"), QSslError::HostNameMismatch},
-        {QStringLiteral("untrusted CA"), QSslError::UnableToGetLocalIssuerCertificate}};
-    for (const auto &[what, expected] : wrong) {
-        if (expected == QSslError::HostNameMismatch)
-            QVERIFY2(m_server->makeWrongHostIdentity(&basePath, &error), qPrintable(error));
-        else
-            QVERIFY2(m_server->makeUntrustedIdentity(&basePath, &error), qPrintable(error));
-        QVERIFY2(m_server->server().setIdentity(basePath, &error), qPrintable(error));
+    const QList<std::tuple<QString, Refused, QSslError::SslError>> wrong = {
+        {QStringLiteral("wrong host"), Refused::WrongHost, QSslError::HostNameMismatch},
+        {QStringLiteral("untrusted CA"), Refused::UntrustedCa,
+         QSslError::UnableToGetLocalIssuerCertificate}};
+    for (const auto &[what, refused, expected] : wrong) {
+        QVERIFY2(m_server->showRefusedCertificate(refused, &error), qPrintable(error));
         HttpReply reply;
         QVERIFY2(sendHttpsRequest(inventoryRequest(), &ok, &reply).isEmpty(), qPrintable(what));
         QVERIFY(!ok);

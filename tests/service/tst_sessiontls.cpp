@@ -7,6 +7,7 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TlsContextCount.h"
 
+#include <QSignalSpy>
 #include <QSslError>
 
 // The TLS contexts the session's lock and job requests build: one certificate store for them
@@ -15,16 +16,10 @@ class SessionTlsTest : public QObject, public FramorTest::JobServiceFixture
 {
     Q_OBJECT
 
-    static int contexts() { return FramorTest::clientTlsContextsBuilt(); }
+    using Refused = FramorTest::TestServer::Refused;
+    using Recorder = FramorTest::MessageRecorder;
 
-    static QString summary(const JobSession::Result &result)
-    {
-        QStringList lines;
-        for (const Messages::Box &box : result.boxes)
-            lines << Messages::kindName(box.kind) + QStringLiteral(": ") + box.title +
-                         QStringLiteral(" / ") + box.text;
-        return lines.join(QLatin1Char('\n'));
-    }
+    static int contexts() { return FramorTest::clientTlsContextsBuilt(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -43,7 +38,7 @@ private Q_SLOTS:
 
     void lockAndJobShareOneStore()
     {
-        FramorTest::MessageRecorder recorder;
+        Recorder recorder;
         JobSession session;
         session.setJobId(reference);
         const int before = contexts();
@@ -61,43 +56,40 @@ private Q_SLOTS:
 
     void refusedCertificate_data()
     {
-        QTest::addColumn<bool>("wrongHost");
+        QTest::addColumn<Refused>("refused");
         // The error the failure names: the first the certificate is told for.
         QTest::addColumn<int>("error");
-        QTest::newRow("wrong host") << true << int(QSslError::HostNameMismatch);
+        QTest::newRow("wrong host") << Refused::WrongHost << int(QSslError::HostNameMismatch);
         QTest::newRow("untrusted CA")
-            << false << int(QSslError::UnableToGetLocalIssuerCertificate);
+            << Refused::UntrustedCa << int(QSslError::UnableToGetLocalIssuerCertificate);
     }
 
     void refusedCertificate()
     {
-        QFETCH(bool, wrongHost);
+        QFETCH(Refused, refused);
         QFETCH(int, error);
-        const QString reason = QStringLiteral("SSL handshake failed: ") +
+        const QString reason = QStringLiteral("\nSSL handshake failed: ") +
                                QSslError(static_cast<QSslError::SslError>(error)).errorString();
-        FramorTest::MessageRecorder recorder;
+        Recorder recorder;
         JobSession session;
         session.setJobId(reference);
         QVERIFY(session.takeLock().ok);
         const int before = contexts();
 
         // Refused through the store the first request built; the right one is trusted again.
-        QString basePath;
         QString why;
-        QVERIFY2(wrongHost ? m_server->makeWrongHostIdentity(&basePath, &why)
-                           : m_server->makeUntrustedIdentity(&basePath, &why),
-                 qPrintable(why));
-        QVERIFY2(server().setIdentity(basePath, &why), qPrintable(why));
+        QVERIFY2(m_server->showRefusedCertificate(refused, &why), qPrintable(why));
         const JobSession::Result lock = session.takeLock();
         QVERIFY(!lock.ok);
-        QCOMPARE(summary(lock), QStringLiteral("warning: Network Error / Experienced network "
-                                               "problems issue lock\n") +
-                                    reason);
+        QCOMPARE(Recorder::summary(lock.boxes),
+                 QStringList{QStringLiteral("warning: Network Error / Experienced network "
+                                            "problems issue lock") +
+                             reason});
         QByteArray text;
         QVERIFY(!session.fetchJob(&text).ok);
         QCOMPARE(recorder.summary(),
                  QStringList{QStringLiteral("warning: Network Error / Experienced network "
-                                            "problems issue loadJob\n") +
+                                            "problems issue loadJob") +
                              reason});
 
         QVERIFY(server().useDefaultIdentity());
@@ -106,6 +98,32 @@ private Q_SLOTS:
         QCOMPARE(contexts(), before);
         QCOMPARE(server().requestCount(lockPath), 2);
         QCOMPARE(server().requestCount(getJobPath), 1);
+    }
+
+    // The lock is renewed every 150 s, later than Qt lets an idle connection go by default (two
+    // minutes): the connection, and its store, must last from one renewal to the next. This
+    // waits for the session's own renewal, so it takes 150 s.
+    void renewalKeepsTheStore()
+    {
+        Recorder recorder;
+        JobSession session;
+        session.setJobId(reference);
+        QVERIFY(session.takeLock().ok);
+        QByteArray text;
+        QVERIFY(session.fetchJob(&text).ok);
+        const int before = contexts();
+
+        QSignalSpy due(&session, &JobSession::tickDue);
+        QVERIFY(due.wait(200000));
+        const JobSession::Result renewed = session.tick();
+        QVERIFY(renewed.ok);
+        QCOMPARE(Recorder::summary(renewed.boxes), QStringList());
+        // And the check of the server's copy that a save makes after it.
+        QVERIFY(session.fetchJob(&text).ok);
+        QCOMPARE(contexts(), before);
+        QCOMPARE(server().requestCount(lockPath), 2);
+        QCOMPARE(server().requestCount(getJobPath), 2);
+        QCOMPARE(recorder.summary(), QStringList());
     }
 };
 

@@ -22,10 +22,10 @@ void MessageRecorder::queueAnswers(const QList<QMessageBox::StandardButton> &ans
     m_answers += answers;
 }
 
-QStringList MessageRecorder::summary() const
+QStringList MessageRecorder::summary(const QList<Messages::Box> &boxes)
 {
     QStringList lines;
-    for (const Messages::Box &box : m_boxes)
+    for (const Messages::Box &box : boxes)
         lines << Messages::kindName(box.kind) + QStringLiteral(": ") + box.title +
                      QStringLiteral(" / ") + box.text;
     return lines;

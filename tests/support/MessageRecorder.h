@@ -25,7 +25,9 @@ public:
     void clear() { m_boxes.clear(); }
 
     // "kind: title / text" of every box, for readable comparisons.
-    QStringList summary() const;
+    QStringList summary() const { return summary(m_boxes); }
+    // The same for boxes that came back to be shown rather than shown.
+    static QStringList summary(const QList<Messages::Box> &boxes);
 
 private:
     Messages::Handler m_previous;

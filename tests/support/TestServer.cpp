@@ -81,4 +81,12 @@ bool TestServer::makeUntrustedIdentity(QString *basePath, QString *error)
     return ok;
 }
 
+bool TestServer::showRefusedCertificate(Refused which, QString *error)
+{
+    QString basePath;
+    const bool made = which == Refused::WrongHost ? makeWrongHostIdentity(&basePath, error)
+                                                  : makeUntrustedIdentity(&basePath, error);
+    return made && m_server->setIdentity(basePath, error);
+}
+
 } // namespace FramorTest

@@ -31,6 +31,9 @@ public:
     // localhost from a CA nobody trusts. Each gives the base path for JobServer::setIdentity.
     bool makeWrongHostIdentity(QString *basePath, QString *error = nullptr);
     bool makeUntrustedIdentity(QString *basePath, QString *error = nullptr);
+    // The server shows one of them from now on (until JobServer::useDefaultIdentity).
+    enum class Refused { WrongHost, UntrustedCa };
+    bool showRefusedCertificate(Refused which, QString *error = nullptr);
 
 private:
     QString m_dataDir;
