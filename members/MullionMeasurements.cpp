@@ -73,7 +73,8 @@ bool MullionMeasurements::complete(Mullion *member)
     const QStringList &deleted = member->deletedMeasurements();
     bool made = false;
     for (const Wanted &m : wanted(member)) {
-        if (!deleted.contains(nameOf(m)))
+        // Named only to be looked for: most members have none deleted.
+        if (deleted.isEmpty() || !deleted.contains(nameOf(m)))
             made = ensure(window, m) || made;
     }
     return made;

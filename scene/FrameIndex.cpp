@@ -186,13 +186,16 @@ const FrameIndex::CellList *FrameIndex::cell(qint64 column, qint64 row) const
 
 void FrameIndex::place(FrameItem *item)
 {
-    const auto [it, added] = m_entries.try_emplace(item);
-    Entry &entry = it->second;
-    if (added) {
-        entry.item = item;
-        entry.order = m_nextOrder++;
-        ++m_unplaced; // until it has cells
+    if (!item->m_indexEntry) {
+        const auto [it, added] = m_entries.try_emplace(item);
+        if (added) {
+            it->second.item = item;
+            it->second.order = m_nextOrder++;
+            ++m_unplaced; // until it has cells
+        }
+        item->m_indexEntry = &it->second;
     }
+    Entry &entry = *item->m_indexEntry;
     if (!entry.moved) {
         entry.moved = true;
         m_moved.push_back(item);
@@ -267,8 +270,9 @@ void FrameIndex::settle(Entry *entry)
     }
 }
 
-void FrameIndex::remove(const FrameItem *item)
+void FrameIndex::remove(FrameItem *item)
 {
+    item->m_indexEntry = nullptr;
     const auto it = m_entries.find(item);
     if (it == m_entries.end())
         return;
@@ -346,6 +350,10 @@ bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRect
 {
     if (entry.right < normalized.left() || entry.left > normalized.right() ||
         entry.bottom < normalized.top() || entry.top > normalized.bottom())
+        return false;
+    // Items are tagged when made, before they enter the scene: one settled untagged never is,
+    // and its own data need not be read (a measurement beside every member).
+    if (!entry.member)
         return false;
     const FrameItem *item = entry.item;
     if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||

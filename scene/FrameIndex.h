@@ -20,7 +20,37 @@ class QGraphicsItem;
 // changes, moves, setRect) and dropped when they go.
 class FrameIndex
 {
+    struct Cells
+    {
+        qint64 left = 0;
+        qint64 right = -1;
+        qint64 top = 0;
+        qint64 bottom = -1;
+        bool operator==(const Cells &o) const
+        {
+            return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+        }
+    };
+
 public:
+    // An item's place in the index: each item keeps its own, so that a move finds it at once.
+    struct Entry
+    {
+        FrameItem *item = nullptr;
+        quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
+        // The box: the bounding rectangle as the scene tests it, widened to the edges.
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+        Cells cells;
+        bool placed = false; // in the cells of `cells`, or among the wide ones
+        bool wide = false;   // over too many cells: in m_wide, read by every lookup
+        bool moved = false;  // listed in m_moved
+        bool member = false; // tagged "MVObject": one closest() may choose
+        quint64 visit = 0;
+    };
+
     FrameIndex();
     ~FrameIndex();
     FrameIndex(const FrameIndex &) = delete;
@@ -29,7 +59,7 @@ public:
     // Adds the item, or places it anew after a change of geometry. The cells follow at the next
     // lookup: an item moves many times in a rebuild between two lookups.
     void place(FrameItem *item);
-    void remove(const FrameItem *item);
+    void remove(FrameItem *item);
 
     // What Window::closestInDirection chooses among the live items tagged "MVObject" of one of
     // `types` (the asker left out) that the scene lists for `band`: the nearest edge in the
@@ -53,34 +83,6 @@ public:
     static QRectF sceneTestRect(const QGraphicsItem *item);
 
 private:
-    struct Cells
-    {
-        qint64 left = 0;
-        qint64 right = -1;
-        qint64 top = 0;
-        qint64 bottom = -1;
-        bool operator==(const Cells &o) const
-        {
-            return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
-        }
-    };
-    struct Entry
-    {
-        FrameItem *item = nullptr;
-        quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
-        // The box: the bounding rectangle as the scene tests it, widened to the edges.
-        double left = 0;
-        double top = 0;
-        double right = 0;
-        double bottom = 0;
-        Cells cells;
-        bool placed = false; // in the cells of `cells`, or among the wide ones
-        bool wide = false;   // over too many cells: in m_wide, read by every lookup
-        bool moved = false;  // listed in m_moved
-        bool member = false; // tagged "MVObject": one closest() may choose
-        quint64 visit = 0;
-    };
-
     static bool cellsOf(const QRectF &box, Cells *cells);
     static quint64 cellKey(qint64 column, qint64 row);
     void settle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/ItemTypes.h"
 
@@ -282,6 +283,8 @@ private:
     QString m_readFault;
     QString m_indexedName; // the name the window's name index holds for the item
     QRectF m_laneExtent;   // where the measurement lanes last learnt the item is shown
+    FrameIndex::Entry *m_indexEntry = nullptr; // the window's index's own, set and cleared by it
+    friend class FrameIndex;
 };
 
 // Pens that show an item's selection state.

@@ -1,5 +1,6 @@
 #include "scene/MeasurementChains.h"
 
+#include "scene/FrameIndex.h"
 #include "scene/LaneGrid.h"
 #include "scene/Measurement.h"
 #include "scene/Window.h"
@@ -355,36 +356,36 @@ void MeasurementChains::obstacleMoved(const QRectF &before, const QRectF &after,
 
 namespace {
 
-// Moving many items one by one costs the scene's index dearly where they crowd (each leaves a
-// crowded cell of it); the index is made again once instead.
-class ManyMoves
+// The scene picks its tree index's depth when it first places items in it: none while it holds
+// none, and then every item moves for nothing.
+bool treeBuilt(const QGraphicsScene *scene)
 {
-public:
-    ManyMoves(QGraphicsScene *scene, qsizetype moves)
-        : m_scene(moves >= 256 && scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex
-                      ? scene
-                      : nullptr)
-    {
-        if (m_scene)
-            m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    }
-    ~ManyMoves()
-    {
-        if (!m_scene)
-            return;
-        // Read while the items are listed unsorted: the tree index would sort them all first.
-        const QRectF area = m_scene->sceneRect();
-        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        // A new index learns the scene's area only from this signal; until then it puts every
-        // item in one cell, and each lookup tests them all.
-        Q_EMIT m_scene->sceneRectChanged(area);
-    }
-    ManyMoves(const ManyMoves &) = delete;
-    ManyMoves &operator=(const ManyMoves &) = delete;
+    return scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex && scene->bspTreeDepth() != 0;
+}
 
-private:
-    QGraphicsScene *m_scene;
-};
+// Moving many items one by one costs the tree dearly where they crowd (each leaves a crowded
+// cell of it): the tree lets go of every item at once instead, and is made again, as deep as
+// the items then need, at the next lookup. Nothing may ask the scene while they move, or the
+// tree is made again too soon: the lanes' band queries read the items themselves meanwhile.
+void spareTreeFor(QGraphicsScene *scene, qsizetype moves)
+{
+    if (moves >= 256 && treeBuilt(scene))
+        scene->setBspTreeDepth(0);
+}
+
+// What the scene's query for the band would list (the visible items whose bounding rectangles
+// meet it), in no particular order, without making the scene's tree again.
+QList<QGraphicsItem *> itemsMeeting(const QGraphicsScene *scene, const QRectF &band)
+{
+    if (treeBuilt(scene))
+        return scene->items(band, Qt::IntersectsItemBoundingRect);
+    QList<QGraphicsItem *> found;
+    for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
+        if (item->isVisible() && FrameIndex::sceneTestRect(item).intersects(band))
+            found.append(item);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -404,7 +405,7 @@ void MeasurementChains::restack()
         for (const Measurement *m : std::as_const(m_lists[isVerticalSide(side)]))
             arriving += m->side() == side && (!m->m_stacked || m->m_stackedSide != side);
     }
-    const ManyMoves batch(m_window, arriving);
+    spareTreeFor(m_window, arriving);
     // The lanes of one side stand around those of the others: a side is laid out again while
     // another's moved into its lanes, a few rounds at most.
     for (int round = 0; m_marked && round < 8; ++round) {
@@ -418,14 +419,18 @@ void MeasurementChains::restack()
     m_restacking = false;
 }
 
-QList<Measurement *> MeasurementChains::headsOnSide(int side) const
+QList<Measurement *> MeasurementChains::headsOnSide(int side, QList<Chain *> *chains) const
 {
     const bool vertical = isVerticalSide(side);
     QList<Measurement *> heads;
     heads.reserve(m_chains.size());
+    chains->clear();
     for (Chain *chain : std::as_const(m_chains)) {
         Measurement *head = chain->head();
-        if (chain->vertical == vertical && head->side() == side && !head->isScheduledForDeletion())
+        if (chain->vertical != vertical || head->side() != side)
+            continue;
+        chains->append(chain);
+        if (!head->isScheduledForDeletion())
             heads.append(head);
     }
     // In the order of their previous lanes, those new to the side last, so that the stale
@@ -502,7 +507,7 @@ void MeasurementChains::letGo()
     m_deferredSet.clear();
     // Where many measurements sit on one another (the slaves of a chain), each move would
     // cost the scene's index the whole crowd.
-    const ManyMoves batch(m_window, deferred.size());
+    spareTreeFor(m_window, deferred.size());
     for (const QPointer<Measurement> &measurement : deferred) {
         if (measurement && !measurement->m_released)
             measurement->calcPos();
@@ -523,7 +528,8 @@ void MeasurementChains::restackSide(int side)
     const bool vertical = isVerticalSide(side);
     const Qt::ItemSelectionMode mode =
         vertical ? Qt::IntersectsItemBoundingRect : Qt::IntersectsItemShape;
-    const QList<Measurement *> heads = headsOnSide(side);
+    QList<Chain *> chains;
+    const QList<Measurement *> heads = headsOnSide(side, &chains);
     m_bands[side] = QRectF();
     if (heads.isEmpty())
         return;
@@ -580,7 +586,7 @@ void MeasurementChains::restackSide(int side)
     const auto middle = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
     std::nth_element(lengths.begin(), middle, lengths.end());
     LaneGrid grid(vertical ? nearestStep : *middle, vertical ? *middle : nearestStep);
-    for (QGraphicsItem *item : m_window->items(band, Qt::IntersectsItemBoundingRect)) {
+    for (QGraphicsItem *item : itemsMeeting(m_window, band)) {
         if (!item->isVisible())
             continue;
         if (auto *other = dynamic_cast<Measurement *>(item)) {
@@ -642,7 +648,7 @@ void MeasurementChains::restackSide(int side)
 
     // Counted only where the index is kept: while it is spared the count decides nothing.
     qsizetype moves = 0;
-    const bool indexed = m_window->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
+    const bool indexed = treeBuilt(m_window);
     for (qsizetype i = 0; indexed && i < heads.size(); ++i) {
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
@@ -652,7 +658,7 @@ void MeasurementChains::restackSide(int side)
                 moves += member != heads.at(i) && member->pos() != places.at(i);
         }
     }
-    const ManyMoves batch(m_window, moves);
+    spareTreeFor(m_window, moves);
     for (qsizetype i = 0; i < heads.size(); ++i) {
         Measurement *head = heads.at(i);
         head->setExactPos(places.at(i));
@@ -660,17 +666,14 @@ void MeasurementChains::restackSide(int side)
         head->m_stackedSide = Measurement::Side(side);
         head->m_restackRound = m_round;
     }
-    placeSlaves(side);
+    placeSlaves(chains);
 }
 
-void MeasurementChains::placeSlaves(int side)
+void MeasurementChains::placeSlaves(const QList<Chain *> &chains)
 {
     // A slave takes its head's place.
-    const bool vertical = isVerticalSide(side);
-    for (Chain *chain : std::as_const(m_chains)) {
+    for (const Chain *chain : chains) {
         Measurement *head = chain->head();
-        if (chain->vertical != vertical || head->side() != side)
-            continue;
         for (Measurement *member : std::as_const(chain->members)) {
             if (member == head)
                 continue;

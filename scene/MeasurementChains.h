@@ -101,10 +101,11 @@ private:
     void join(Measurement *measurement);
     void lead(Chain *chain);
     void unbucket(Chain *chain);
-    // The heads of the chains shown on a side, in the order their lanes are laid out.
-    QList<Measurement *> headsOnSide(int side) const;
+    // The heads of the chains shown on a side, in the order their lanes are laid out; every
+    // chain of the side in `chains`.
+    QList<Measurement *> headsOnSide(int side, QList<Chain *> *chains) const;
     void restackSide(int side);
-    void placeSlaves(int side);
+    static void placeSlaves(const QList<Chain *> &chains);
     bool laneIsFree(const Measurement *measurement, int side, const QRectF &rect) const;
 
     Window *m_window;
