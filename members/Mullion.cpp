@@ -53,6 +53,13 @@ Mullion::~Mullion()
         if (w->redItem() == this)
             w->MainSelect(nullptr);
     }
+    if (w && w->isDeletingAllItems()) {
+        // The ends go too: no search of an end's list and connections (a head's reach every
+        // mullion) for the one this member leaves.
+        m_lowerEnd = nullptr;
+        m_upperEnd = nullptr;
+        return;
+    }
     setEnd(&m_lowerEnd, nullptr);
     setEnd(&m_upperEnd, nullptr);
 }

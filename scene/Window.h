@@ -181,6 +181,9 @@ public:
 
     // Set while the destructor deletes the items: they must not call back into the window.
     bool isTearingDown() const { return m_tearingDown; }
+    // Every item is going (the window closes or is read anew): what an item would undo of its
+    // links to others as it goes, the others' going undoes too.
+    bool isDeletingAllItems() const { return m_deletingAll; }
     // Called by an item's destructor: drops every pointer the window holds to it.
     void forgetItem(FrameItem *item);
     // Called as a member leaves the window (deleted, undone or destroyed): the frame is worked
@@ -364,6 +367,7 @@ private:
     bool m_reloading = false;
     bool m_dragging = false;
     bool m_tearingDown = false;
+    bool m_deletingAll = false;
     QString m_supplier;
     QString m_jobName;
     QPointer<ElevationView> m_elevation;

@@ -17,6 +17,7 @@
 #include <QDomDocument>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -172,6 +173,7 @@ void Window::processElement(const QDomElement &element)
 
 void Window::deleteAllItems()
 {
+    const QScopedValueRollback<bool> deletingAll(m_deletingAll, true);
     m_chains->clear(); // one by one, each measurement going would restack the rest
     // Text children of grid lines first, then what refers to other items (measurements, lines),
     // then every item nothing refers to any more, pass by pass, so that no item goes before one
