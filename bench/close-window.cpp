@@ -4,8 +4,6 @@
 // member at 8,003 members over that at 2,003, best of five runs in turns; figure 2).
 #include "bench/BenchSupport.h"
 
-#include "members/GridLine.h"
-#include "members/Mullion.h"
 #include "scene/Window.h"
 
 #include <QApplication>
@@ -25,19 +23,6 @@ struct Size
     std::unique_ptr<Window> window = {};
 };
 
-std::unique_ptr<Window> measured(const QString &xml)
-{
-    auto window = std::make_unique<Window>();
-    window->pushUndo(xml);
-    window->pullState();
-    for (QGraphicsItem *item : window->items()) {
-        if (auto *member = dynamic_cast<Mullion *>(item))
-            member->createMeasurement();
-    }
-    window->restackMeasurements();
-    return window;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,7 +37,7 @@ int main(int argc, char **argv)
         Size *s = &size;
         sides.emplace_back(
             [s] {
-                s->window = measured(s->xml);
+                s->window = Bench::measuredElevation(s->xml, nullptr);
                 s->items = s->window->items().size();
             },
             [s] { s->window.reset(); });
