@@ -38,6 +38,9 @@ int main(int argc, char **argv)
         sides.emplace_back(
             [s] {
                 s->window = Bench::measuredElevation(s->xml, nullptr);
+                // As a window a user closes has had them: the scene's queued work done (its
+                // new items polished), so that closing does not pay for it.
+                QCoreApplication::processEvents();
                 s->items = s->window->items().size();
             },
             [s] { s->window.reset(); });
