@@ -92,7 +92,6 @@ public:
     // A request wait, a save or a load is running: a close waits for it.
     bool isBusy() const { return m_session->isBusy(); }
     bool holdsLock() const { return m_session->holdsLock(); }
-    QNetworkAccessManager *networkManager() const { return m_session->networkManager(); }
     JobSession *session() const { return m_session; }
     // Writes the recovery file with the job as it stands, as the tick does, when the program is
     // about to end without a close; nothing goes to the server. Any box is only logged: no one

@@ -27,11 +27,12 @@ struct Size
     std::vector<std::unique_ptr<Window>> windows = {};
 };
 
+// Read as a restore reads a window: with the measurements its text holds (none), a read would
+// have every vertical member make its own.
 std::unique_ptr<Window> unmeasured(const QString &xml)
 {
     auto window = std::make_unique<Window>();
-    window->pushUndo(xml);
-    window->pullState();
+    window->rebuildFrom(xml);
     return window;
 }
 

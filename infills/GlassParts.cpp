@@ -475,8 +475,7 @@ void Glass::insertCountParts(const QString &direction, FrameItem *neighbour, Fai
                 q, sql,
                 {w->series(), joiningComponent(neighbour), direction, m_detail, joiningDetail}))
             return true;
-        qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
+        reportSelectFailure(q, sql, failures);
         return false;
     };
     if (!lookup(neighbour->detail()))

@@ -54,8 +54,8 @@ Mullion::~Mullion()
             w->MainSelect(nullptr);
     }
     if (w && w->isDeletingAllItems()) {
-        // The ends go too: no search of an end's list and connections (a head's reach every
-        // mullion) for the one this member leaves.
+        // The ends go too: no search of an end's connections (a head's reach every mullion)
+        // for those of this member.
         m_lowerEnd = nullptr;
         m_upperEnd = nullptr;
         return;

@@ -290,8 +290,7 @@ void Mullion::insertCountParts(const QString &direction, FrameItem *other, Failu
         q.addBindValue(sqlText(joiningDetail));
         if (q.exec())
             return true;
-        qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
+        reportSelectFailure(q, sql, failures);
         return false;
     };
     if (!run(other->detail()))

@@ -324,11 +324,9 @@ bool FrameIndex::stacksAbove(const FrameItem *a, const FrameItem *b) const
     const qreal zb = b->zValue();
     if (za != zb)
         return za > zb;
-    const auto ia = m_entries.find(a);
-    const auto ib = m_entries.find(b);
-    if (ia == m_entries.end() || ib == m_entries.end())
+    if (!a->m_indexEntry || !b->m_indexEntry)
         return false;
-    return ia->second.order > ib->second.order;
+    return a->m_indexEntry->order > b->m_indexEntry->order;
 }
 
 double FrameIndex::nearEdge(char direction, const FrameItem *item)
@@ -351,8 +349,9 @@ bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRect
     if (entry.right < normalized.left() || entry.left > normalized.right() ||
         entry.bottom < normalized.top() || entry.top > normalized.bottom())
         return false;
-    // Items are tagged when made, before they enter the scene: one settled untagged never is,
-    // and its own data need not be read (a measurement beside every member).
+    // Settling reads the tag again, and only a member's own making tags it "MVObject": an entry
+    // settled untagged is none, and its item need not be read (a measurement beside every
+    // member).
     if (!entry.member)
         return false;
     const FrameItem *item = entry.item;

@@ -2,7 +2,6 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
@@ -14,7 +13,6 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
-#include <QHash>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QStringBuilder>
@@ -316,6 +314,10 @@ void FrameItem::addConnected(FrameItem *item)
 
 void FrameItem::removeConnected(FrameItem *item)
 {
+    // Every item is going: the list empties as they go (its pointers are guarded), without a
+    // search of it for each one (a head lists every mullion and pane on it).
+    if (m_window && m_window->isDeletingAllItems())
+        return;
     m_connected.removeIf([item](const QPointer<FrameItem> &c) { return !c || c == item; });
     m_everConnected.remove(item);
 }

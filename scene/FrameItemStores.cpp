@@ -256,8 +256,7 @@ void FrameItem::insertSetCountParts(const QString &, FrameItem *, const QString 
         ok = q.exec();
     }
     if (!ok) {
-        qCDebug(lcParts) << sql;
-        failures.add(QStringLiteral("Database Error:"), Messages::excerpt(q.lastError().text()));
+        reportSelectFailure(q, sql, failures);
         return;
     }
     while (q.next()) {

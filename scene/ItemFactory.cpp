@@ -2,7 +2,6 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
-#include "core/Messages.h"
 #include "core/PreparedQuery.h"
 #include "scene/FrameItem.h"
 #include "scene/Material.h"

@@ -378,7 +378,7 @@ void spareTreeFor(QGraphicsScene *scene, qsizetype moves)
 QList<QGraphicsItem *> itemsMeeting(const QGraphicsScene *scene, const QRectF &band)
 {
     if (treeBuilt(scene))
-        return scene->items(band, Qt::IntersectsItemBoundingRect);
+        return scene->items(band, Qt::IntersectsItemBoundingRect, Qt::SortOrder(-1));
     QList<QGraphicsItem *> found;
     for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
         if (item->isVisible() && FrameIndex::sceneTestRect(item).intersects(band))

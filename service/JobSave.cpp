@@ -1,13 +1,13 @@
 #include "service/JobSave.h"
 
+#include "core/ProgramEnd.h"
+#include "core/WaitProgress.h"
 #include "service/Gzip.h"
 #include "service/JobEncoder.h"
 #include "service/JobReader.h"
 #include "service/NetworkFailure.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
-#include "core/ProgramEnd.h"
-#include "core/WaitProgress.h"
 
 #include <utility>
 
@@ -258,7 +258,7 @@ Messages::Box JobSave::replaceQuestion(const QByteArray &storedHash)
     // The question says where the changes stay: the recovery write is waited for first (what
     // it tells comes after the answer, as ever).
     waitForRecovery();
-    const QString keep = keepOrReplace(m_recoveryWritten);
+    const QString keep = keepOrReplace(recoveryWritten());
     // Another session is named only when no other could have put the copy there.
     const KnownCopies &copies = m_access.copies();
     if (copies.isUncertain(storedHash)) {
@@ -395,7 +395,6 @@ JobSave::Outcome JobSave::verifyUpload()
 JobSave::Stored JobSave::verify(QString *why, bool report)
 {
     why->clear();
-    m_storedInstead.clear();
     m_storedHash.clear();
     m_storedTextHash.clear();
     const SaveAccess::Copy stored = download(QStringLiteral("Verifying job %1 on %2\u2026"));
@@ -418,8 +417,7 @@ JobSave::Stored JobSave::verify(QString *why, bool report)
     const bool whole = gzipDecompress(stored.bytes, &storedText, &gzipError);
     if (whole && storedText == m_sent)
         return Stored::Sent;
-    m_storedInstead = stored.bytes;
-    m_storedHash = JobEncoder::hash(m_storedInstead);
+    m_storedHash = JobEncoder::hash(stored.bytes);
     m_storedTextHash = whole ? JobEncoder::hash(storedText) : QByteArray();
     if (!whole) {
         *why = QStringLiteral("The job on the server is not valid gzip data");
@@ -437,7 +435,7 @@ void JobSave::keepFound(QSet<QByteArray> KnownCopies::*where)
     // Kept beside the recovery file at once, so that after a crash the next save knows it too;
     // only beside this save's own text, never beside an older one.
     collectRecovery();
-    if (m_recoveryWritten)
+    if (recoveryWritten())
         m_access.keepCopies();
 }
 
@@ -446,7 +444,6 @@ void JobSave::waitForRecovery()
     if (!m_recovery.valid())
         return;
     m_recoveryResult = m_recovery.get();
-    m_recoveryWritten = m_recoveryResult->text;
 }
 
 void JobSave::collectRecovery()
@@ -511,7 +508,7 @@ Messages::Box JobSave::failedBox(SaveFailure failure, const QString &reason) con
     const bool upload = failure == SaveFailure::Upload;
     // Only a recovery file this save wrote holds the latest changes.
     const QString held =
-        !m_recoveryWritten ? QStringLiteral("The latest changes are only in the open window, not "
+        !recoveryWritten() ? QStringLiteral("The latest changes are only in the open window, not "
                                             "on disk: free some disk space and save again to "
                                             "keep them.")
         : upload           ? QStringLiteral("Holding Temp file!!")

@@ -92,6 +92,8 @@ private:
 
     // The recovery write's result, waited for once.
     void waitForRecovery();
+    // This save's recovery text is on disk (known once the write was waited for).
+    bool recoveryWritten() const { return m_recoveryResult && m_recoveryResult->text; }
     // The same, and what it tells added to the boxes of the next outcome, once.
     void collectRecovery();
     Outcome ask(const Messages::Box &question, Waiting waiting);
@@ -118,16 +120,15 @@ private:
     std::future<RecoveryFiles::Written> m_recovery;
     std::optional<RecoveryFiles::Written> m_recoveryResult;
     bool m_recoveryCollected = false;
-    bool m_recoveryWritten = false; // this save's recovery text is on disk
     // Boxes that arose on the way, shown with the next outcome.
     QList<Messages::Box> m_boxes;
     Waiting m_waiting = Waiting::Nothing;
     int m_attempt = 1;
     HttpReply m_reply;
     Stored m_stored = Stored::Unread;
-    // The last download's bytes when they were not what was sent.
-    QByteArray m_storedInstead;
-    QByteArray m_storedHash;     // of m_storedInstead, as the known copies name it
+    // Of the last download's bytes when they were not what was sent, as the known copies name
+    // it.
+    QByteArray m_storedHash;
     QByteArray m_storedTextHash; // of its text, when it unpacks
     // Shown with the outcome: the server's copy was a damaged one of our own upload.
     bool m_replacedDamaged = false;

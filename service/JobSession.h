@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/Messages.h"
 #include "service/CatalogueList.h"
 #include "service/KnownCopies.h"
 #include "service/LockReply.h"
 #include "service/RecoveryFiles.h"
 #include "service/SaveAccess.h"
-#include "core/Messages.h"
 
 #include <QByteArray>
 #include <QList>
@@ -90,9 +90,6 @@ public:
     // A close or the end of the program (ProgramEnd) has begun: no catalogue step, tick or load
     // starts.
     bool isClosing() const;
-    // The lock and the job requests go through it: its connection, and the certificate store
-    // that connection built, serve them all.
-    QNetworkAccessManager *networkManager() const { return m_manager; }
 
     // The crash-recovery file of the job reference (empty without a private directory).
     QString crashFilePath() const;
@@ -246,6 +243,8 @@ private:
     QString m_jobId;
     QString m_versionText;
     std::function<void(const TextPieces &)> m_jobWriter;
+    // The lock and the job requests go through it: its connection, and the certificate store
+    // that connection built, serve them all.
     QNetworkAccessManager *m_manager = nullptr;
     std::unique_ptr<RequestWait> m_jobWait;
     std::unique_ptr<RequestWait> m_lockWait;
@@ -262,8 +261,8 @@ private:
     // The server copies a save may replace without asking (see baseFilePath).
     KnownCopies m_copies;
     QByteArray m_recoveryTextHash; // of the recovery text last written or read
-    bool m_baseWarned = false; // a base file that could not be written was told of
-    QByteArray m_fetchedHash;  // of the job's bytes as the load downloaded them
+    bool m_baseWarned = false;     // a base file that could not be written was told of
+    QByteArray m_fetchedHash;      // of the job's bytes as the load downloaded them
     bool m_loadCounts = false;
     bool m_loading = false;
     bool m_saving = false;

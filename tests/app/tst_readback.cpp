@@ -193,8 +193,6 @@ private Q_SLOTS:
         checkReadBack(w, "aligned");
     }
 
-    // A measurement aligned to another item stays in its lane, where a read of the window
-    // puts it.
     // A step that gives a member other ends (a run-through, an unjoin) leaves it wanting a
     // span of its own as a read makes one: the live window makes it too, in the same step.
     void endsChanged_data()
@@ -274,6 +272,8 @@ private Q_SLOTS:
         checkReadBack(w, "dragged");
     }
 
+    // A measurement aligned to another item stays in its lane, where a read of the window
+    // puts it.
     void alignOfAMeasurement()
     {
         SampleJob job;

@@ -54,7 +54,6 @@ struct Bays
         w->clearSelection();
         w->restackMeasurements();
     }
-    ~Bays() { view.reset(); }
 
     Window *window() const { return view->window(); }
 
@@ -117,7 +116,7 @@ private Q_SLOTS:
         Window *o = oneByOne.window();
         const Mullion *redTransom = oneByOne.transoms.at(red);
         const qreal value = edge == Top ? redTransom->top() : redTransom->bottom();
-        for (QGraphicsItem *item : w->selectedItems()) {
+        for (QGraphicsItem *item : w->selectedInOrder()) {
             auto *member = dynamic_cast<Mullion *>(item);
             const int i = aligned.transoms.indexOf(member);
             QVERIFY(i >= 0);

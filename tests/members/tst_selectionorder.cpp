@@ -1,8 +1,8 @@
 #include "tests/members/ArrangeFixture.h"
 #include "tests/members/EditCatalogue.h"
 #include "tests/members/UserSteps.h"
-#include "tests/support/LineDiff.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WindowProbe.h"
 
 #include <memory>
 #include <vector>
@@ -100,10 +100,7 @@ private Q_SLOTS:
         }
         QVERIFY2(!inOrder.isNull() && !outOfOrder.isNull(),
                  "Qt's selection set never held the items in both orders");
-        QVERIFY2(
-            inOrder == outOfOrder,
-            qPrintable(
-                FramorTest::lineDiff(inOrder.split(u'\n'), outOfOrder.split(u'\n')).join(u'\n')));
+        QVERIFY2(inOrder == outOfOrder, qPrintable(FramorTest::textDiff(inOrder, outOfOrder)));
     }
 };
 

@@ -1,12 +1,12 @@
 #include "tests/support/TestMain.h"
 
+#include "server/JobServer.h"
 #include "service/CatalogueClient.h"
 #include "service/Gzip.h"
 #include "service/HttpsSender.h"
 #include "service/PostHeader.h"
 #include "service/Session.h"
 #include "service/SharedTlsContext.h"
-#include "server/JobServer.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/TlsContextCount.h"
 
@@ -199,6 +199,7 @@ private Q_SLOTS:
         // by the next downloads and by the sender's requests.
         QCOMPARE(download(), QString());
         const int contexts = FramorTest::clientTlsContextsBuilt();
+        QVERIFY2(contexts > 0, "the count saw no store built for the first download");
         const int built = SharedTlsContext::built();
         QCOMPARE(download(), QString());
         QCOMPARE(FramorTest::clientTlsContextsBuilt(), contexts);
