@@ -186,31 +186,38 @@ const FrameIndex::CellList *FrameIndex::cell(qint64 column, qint64 row) const
 
 void FrameIndex::place(FrameItem *item)
 {
-    if (!item->m_indexEntry) {
-        const auto [it, added] = m_entries.try_emplace(item);
-        if (added) {
-            it->second.item = item;
-            it->second.order = m_nextOrder++;
-            ++m_unplaced; // until it has cells
+    Entry *entry = item->m_indexEntry;
+    if (!entry) {
+        if (m_free.empty()) {
+            m_pool.emplace_back();
+            entry = &m_pool.back();
+        } else {
+            entry = m_free.back();
+            m_free.pop_back();
+            *entry = Entry();
         }
-        item->m_indexEntry = &it->second;
+        entry->item = item;
+        entry->order = m_nextOrder++;
+        ++m_entryCount;
+        ++m_unplaced; // until it has cells
+        item->m_indexEntry = entry;
     }
-    Entry &entry = *item->m_indexEntry;
-    if (!entry.moved) {
-        entry.moved = true;
-        m_moved.push_back(item);
+    if (!entry->moved) {
+        entry->moved = true;
+        m_moved.push_back(entry);
     }
     // Items that went before a lookup came stay listed: not without end.
-    if (m_moved.size() > 2 * m_entries.size() + 64)
+    if (m_moved.size() > 2 * m_entryCount + 64)
         settle();
 }
 
 void FrameIndex::settle()
 {
-    for (const FrameItem *item : m_moved) {
-        const auto it = m_entries.find(item);
-        if (it != m_entries.end() && it->second.moved)
-            settle(&it->second);
+    for (Entry *entry : m_moved) {
+        if (entry->item)
+            settle(entry);
+        else
+            m_free.push_back(entry); // its item went while listed here
     }
     m_moved.clear();
 }
@@ -272,15 +279,19 @@ void FrameIndex::settle(Entry *entry)
 
 void FrameIndex::remove(FrameItem *item)
 {
-    item->m_indexEntry = nullptr;
-    const auto it = m_entries.find(item);
-    if (it == m_entries.end())
+    Entry *entry = item->m_indexEntry;
+    if (!entry)
         return;
-    if (it->second.placed)
-        unlink(&it->second);
+    item->m_indexEntry = nullptr;
+    if (entry->placed)
+        unlink(entry);
     else
         --m_unplaced;
-    m_entries.erase(it);
+    --m_entryCount;
+    entry->item = nullptr;
+    // One still listed as moved is taken back when the list is read.
+    if (!entry->moved)
+        m_free.push_back(entry);
 }
 
 bool FrameIndex::near(const QRectF &rect, double margin, const FrameItem *except,
@@ -354,12 +365,14 @@ bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRect
     // member).
     if (!entry.member)
         return false;
+    // The type first: it turns most neighbours away with one read of the item, where the
+    // other tests each read memory of its own (a large window's items are far apart).
     const FrameItem *item = entry.item;
-    if (item == asker || item->isScheduledForDeletion() || !item->isVisible() ||
-        item->effectiveOpacity() < 0.001)
+    if (item == asker || !types.contains(item->type()))
         return false;
-    // The type first: it turns most neighbours away without a look at the item's data.
-    if (!types.contains(item->type()) || item->data(0).toString() != QLatin1String("MVObject"))
+    if (item->isScheduledForDeletion() || !item->isVisible() || item->effectiveOpacity() < 0.001)
+        return false;
+    if (item->data(0).toString() != QLatin1String("MVObject"))
         return false;
     return band.intersects(sceneTestRect(item));
 }

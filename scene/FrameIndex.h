@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QVarLengthArray>
 
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     // An item's place in the index: each item keeps its own, so that a move finds it at once.
     struct Entry
     {
-        FrameItem *item = nullptr;
+        FrameItem *item = nullptr; // null once the item went
         quint64 order = 0; // when the item entered the scene: the scene stacks equal z by it
         // The box: the bounding rectangle as the scene tests it, widened to the edges.
         double left = 0;
@@ -110,11 +111,15 @@ private:
     void sortedAdd(quint64 key, const CellList &list, Entry *entry);
     void sortedRemove(quint64 key, const CellList &list, Entry *entry);
 
-    std::unordered_map<const FrameItem *, Entry> m_entries; // elements stay where they are
+    // The entries side by side, in the order their items came, so that the entries of a cell
+    // are near one another in memory; an item's entry stays where it is while the item is in.
+    std::deque<Entry> m_pool;
+    std::vector<Entry *> m_free; // entries of items gone, to be taken again
+    size_t m_entryCount = 0;
     std::unordered_map<quint64, Sorted> m_sorted;
     std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // kept for the items that come back, until there are many
-    std::vector<const FrameItem *> m_moved; // entries whose cells are not settled yet
+    std::vector<Entry *> m_moved; // entries whose cells are not settled yet
     std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
     int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any
     quint64 m_nextOrder = 0;

@@ -533,6 +533,37 @@ private Q_SLOTS:
     }
 
     // The item a name finds, as the scene's list finds it: of several, the first listed.
+    // An item that goes after a move, before any lookup read the move, leaves its place in the
+    // index to one newcomer only: the two added next must both be found.
+    void goneAfterAMove()
+    {
+        Elevation e(3);
+        QString failure;
+        QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+        Shape *mullion = nullptr;
+        for (Shape *s : e.live()) {
+            if (s->objectName().startsWith(QLatin1String("VMullion")) && s->pos().x() == 1000)
+                mullion = s;
+        }
+        QVERIFY(mullion);
+        mullion->setPos(1010, 50);
+        delete mullion;
+        QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+        Shape *first = e.add(QStringLiteral("VMullion"), QRectF(500, 50, 50, 2900));
+        Shape *second = e.add(QStringLiteral("VMullion"), QRectF(2500, 50, 50, 2900));
+        QVERIFY2(sameAnswers(e.window, &failure), qPrintable(failure));
+        // The index itself answers for both (it hands a lookup to the scene while it holds an
+        // item it has not placed).
+        const QList<int> vertical = typesOf(kVertical);
+        for (Shape *added : {first, second}) {
+            FrameItem *found = nullptr;
+            const QRectF band(added->pos().x() - 400, 1500, 500, 10); // meets it alone
+            QVERIFY(e.window.frameIndex().closest(QLatin1Char('r'), band, nullptr, vertical,
+                                                  &found));
+            QCOMPARE(name(found), name(added));
+        }
+    }
+
     void namesAgreeWithTheScene()
     {
         Elevation e(2);
@@ -559,9 +590,10 @@ private Q_SLOTS:
             QCOMPARE(where(e.window.topItemNamed(n)), where(findItemByName(n, e.window.items())));
     }
 
-    // Random boxes of every class, moved, resized, restacked and removed between rounds; in the
-    // second kind every edge lies on or a hair from a multiple of 64 and many sizes are zero
-    // (the scene widens those by 0.00001).
+    // Random boxes of every class, moved, resized, restacked, removed (some right after a move,
+    // before a lookup settled it) and added between rounds; in the second kind every edge lies
+    // on or a hair from a multiple of 64 and many sizes are zero (the scene widens those by
+    // 0.00001).
     void randomLayouts_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -586,18 +618,22 @@ private Q_SLOTS:
         const QStringList classes{QStringLiteral("VMullion"), QStringLiteral("HMullion"),
                                   QStringLiteral("Glass"), QStringLiteral("Other")};
         Elevation e(3);
-        for (int i = 0; i < 120; ++i) {
+        const auto addOne = [&] {
             // Coarse positions and sizes, so that edges often coincide, and fall on any
             // boundary an index might draw at a round number.
             Shape *s = e.add(classes.at(random.bounded(4)),
                              QRectF(number(-8, 110) * 32, number(-8, 110) * 32, number(0, 40) * 16,
                                     number(0, 40) * 16));
             s->setZValue(random.bounded(3));
-        }
+        };
+        for (int i = 0; i < 120; ++i)
+            addOne();
         QString failure;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0;; ++round) {
             QVERIFY2(sameAnswers(e.window, &failure),
                      qPrintable(QStringLiteral("round %1: ").arg(round) + failure));
+            if (round == 3)
+                break;
             for (Shape *s : e.live()) {
                 switch (random.bounded(8)) {
                 case 0:
@@ -612,6 +648,16 @@ private Q_SLOTS:
                 case 3:
                     if (random.bounded(4) == 0)
                         delete s;
+                    break;
+                case 4:
+                    if (random.bounded(4) == 0) {
+                        s->setPos(number(-8, 110) * 32, number(-8, 110) * 32);
+                        delete s;
+                    }
+                    break;
+                case 5:
+                    if (random.bounded(3) == 0)
+                        addOne(); // where one that went stood in the index
                     break;
                 default:
                     break;
