@@ -91,6 +91,7 @@ protected:
     bool m_stacked = false; // the position is a lane of m_stackedSide
     Side m_stackedSide = Below;
     quint64 m_restackRound = 0;
+    qsizetype m_chainIndex = -1; // where its chain lists it
 
 private:
     friend class MeasurementChains;

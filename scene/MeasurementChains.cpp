@@ -192,7 +192,7 @@ void MeasurementChains::arrange(Measurement *measurement)
     // Alone in its chain and meeting no other, a measurement would leave its chain and start a
     // new one like it: it keeps the one it has (most do, and recalculate at every move).
     Chain *own = m_chainOf.value(measurement);
-    if (own && own->members.size() == 1 && own->members.contains(keyOf(measurement)) &&
+    if (own && own->members.size() == 1 && own->first == measurement &&
         !bestChainFor(measurement, own)) {
         lead(own);
         measurement->moveAlongSpan();
@@ -211,16 +211,38 @@ void MeasurementChains::takeOut(Measurement *measurement)
     Chain *chain = m_chainOf.take(measurement);
     if (!chain)
         return;
-    const bool wasHead = chain->head() == measurement;
-    chain->members.remove(keyOf(measurement));
-    if (chain->members.isEmpty()) {
+    QList<Measurement *> &members = chain->members;
+    qsizetype at = measurement->m_chainIndex;
+    if (at < 0 || at >= members.size() || members.at(at) != measurement)
+        at = members.indexOf(measurement);
+    measurement->m_chainIndex = -1;
+    if (at >= 0) {
+        Measurement *last = members.takeLast();
+        if (last != measurement) {
+            members[at] = last;
+            last->m_chainIndex = at;
+        }
+    }
+    if (members.isEmpty()) {
         unbucket(chain);
         m_chains.remove(chain);
         delete chain;
         return;
     }
-    if (wasHead)
-        lead(chain); // the first slave by name takes over the rest
+    if (chain->first == measurement) {
+        // The first slave by name takes over the rest.
+        Measurement *next = members.first();
+        Key nextKey = keyOf(next);
+        for (Measurement *member : std::as_const(members)) {
+            Key key = keyOf(member);
+            if (key < nextKey) {
+                next = member;
+                nextKey = std::move(key);
+            }
+        }
+        chain->first = next;
+        lead(chain);
+    }
 }
 
 MeasurementChains::Chain *MeasurementChains::bestChainFor(const Measurement *measurement,
@@ -257,15 +279,20 @@ void MeasurementChains::join(Measurement *measurement)
     if (!best) {
         auto *chain = new Chain;
         chain->vertical = vertical;
-        chain->members.insert(keyOf(measurement), measurement);
+        measurement->m_chainIndex = 0;
+        chain->members.append(measurement);
+        chain->first = measurement;
         m_chains.insert(chain);
         m_chainOf.insert(measurement, chain);
         lead(chain);
         return;
     }
     Measurement *head = best->head();
-    best->members.insert(keyOf(measurement), measurement);
+    measurement->m_chainIndex = best->members.size();
+    best->members.append(measurement);
     m_chainOf.insert(measurement, best);
+    if (keyOf(measurement) < keyOf(head))
+        best->first = measurement;
     if (best->head() == measurement) {
         head->hide();
         lead(best);
@@ -317,8 +344,14 @@ QList<Measurement *> MeasurementChains::slavesOf(const Measurement *head) const
     const Chain *chain = m_chainOf.value(head);
     if (!chain || chain->head() != head)
         return {};
-    QList<Measurement *> slaves = chain->members.values();
-    slaves.removeFirst();
+    QList<Measurement *> slaves;
+    slaves.reserve(chain->members.size() - 1);
+    for (Measurement *member : chain->members) {
+        if (member != head)
+            slaves.append(member);
+    }
+    std::sort(slaves.begin(), slaves.end(),
+              [](const Measurement *a, const Measurement *b) { return keyOf(a) < keyOf(b); });
     return slaves;
 }
 

@@ -84,12 +84,15 @@ private:
     struct Chain
     {
         bool vertical = false;
-        QMap<Key, Measurement *> members; // by name: the first heads
-        qreal start = 0;                  // the head's span when it took the lead
+        // In no order, each at its m_chainIndex; the first by name heads, and is kept apart so
+        // that one who joins a long chain compares one name.
+        QList<Measurement *> members;
+        Measurement *first = nullptr;
+        qreal start = 0; // the head's span when it took the lead
         qreal end = 0;
         Bucket bucket;
         bool bucketed = false; // listed in m_buckets under `bucket`
-        Measurement *head() const { return members.first(); }
+        Measurement *head() const { return first; }
     };
 
     static Key keyOf(const Measurement *measurement);

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 
 using FramorTest::DialogAnswer;
@@ -449,6 +450,41 @@ private Q_SLOTS:
         QVERIFY(second->isVisible());
         QVERIFY(!w.measurementHead(first) || w.measurementHead(first) == first);
         QVERIFY(!w.measurementHead(second) || w.measurementHead(second) == second);
+    }
+
+    // Whatever order the three were made in, the first by name heads, and when it goes the
+    // first by name of the other two takes over, hiding the last.
+    void headAfterTheHeadGoes_data()
+    {
+        QTest::addColumn<QStringList>("made");
+        const QStringList names{"VMItemA", "VMItemB", "VMItemC"};
+        QStringList order = names;
+        do {
+            QTest::newRow(qPrintable(order.join(' '))) << order;
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    void headAfterTheHeadGoes()
+    {
+        QFETCH(QStringList, made);
+        Window w;
+        w.setSeriesName("S100");
+        w.setMetric(true);
+        HMullion *a = freeHMullion(&w, QPointF(0, 0), 500);
+        HMullion *b = freeHMullion(&w, QPointF(0, 1000), 500);
+        QMap<QString, MItem *> byName;
+        for (const QString &name : made)
+            byName.insert(name, measure(&w, a, "Bottom", b, "Top", name));
+        MItem *first = byName.value("VMItemA");
+        MItem *second = byName.value("VMItemB");
+        MItem *third = byName.value("VMItemC");
+        QCOMPARE(w.measurementHead(third), first);
+        QCOMPARE(w.measurementSlaves(first), QList<Measurement *>({second, third}));
+        first->deleteIt();
+        QCOMPARE(w.measurementHead(third), second);
+        QCOMPARE(w.measurementHead(second), second);
+        QCOMPARE(w.measurementSlaves(second), QList<Measurement *>({third}));
+        QVERIFY(second->isVisible());
+        QVERIFY(!third->isVisible());
     }
 
     void deletingTheHeadOfThree()
