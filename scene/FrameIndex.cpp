@@ -19,6 +19,8 @@ constexpr qint64 cellCountLimit = qint64(1) << 22;
 constexpr qint64 wideCells = 64;
 // A cell with more entries than this is kept in order of their edges (and no longer below half).
 constexpr qsizetype crowded = 32;
+// The grid's largest number of cells; cells beyond it go to a hash.
+constexpr qint64 gridCellLimit = qint64(1) << 16;
 
 } // namespace
 
@@ -69,16 +71,99 @@ void FrameIndex::link(Entry *entry)
         m_wide.push_back(entry);
         return;
     }
+    growGrid(c);
     for (qint64 column = c.left; column <= c.right; ++column) {
         for (qint64 row = c.top; row <= c.bottom; ++row) {
-            const auto [it, added] = m_cells.try_emplace(cellKey(column, row));
-            CellList &list = it->second;
-            if (!added && list.empty())
-                --m_emptyCells; // an emptied cell in use again
-            list.push_back(entry);
-            sortedAdd(it->first, list, entry);
+            const quint64 key = cellKey(column, row);
+            CellList *list = gridCell(column, row);
+            if (!list) {
+                const auto [it, added] = m_cells.try_emplace(key);
+                list = &it->second;
+                if (!added && list->empty())
+                    --m_emptyCells; // an emptied cell in use again
+            }
+            list->push_back(entry);
+            sortedAdd(key, *list, entry);
         }
     }
+}
+
+FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row)
+{
+    if (column < m_grid.left || column > m_grid.right || row < m_grid.top || row > m_grid.bottom)
+        return nullptr;
+    const qint64 columns = m_grid.right - m_grid.left + 1;
+    return &m_gridCells[size_t((row - m_grid.top) * columns + (column - m_grid.left))];
+}
+
+const FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row) const
+{
+    return const_cast<FrameIndex *>(this)->gridCell(column, row);
+}
+
+void FrameIndex::growGrid(const Cells &cells)
+{
+    const bool empty = m_grid.right < m_grid.left;
+    if (!empty && cells.left >= m_grid.left && cells.right <= m_grid.right &&
+        cells.top >= m_grid.top && cells.bottom <= m_grid.bottom)
+        return;
+    Cells next = cells;
+    if (!empty) {
+        // Grown by half again on a side it grows on, so that a frame read item by item does
+        // not copy the grid at every bay.
+        const qint64 columns = m_grid.right - m_grid.left + 1;
+        const qint64 rows = m_grid.bottom - m_grid.top + 1;
+        next.left = std::min(m_grid.left, cells.left);
+        next.right = std::max(m_grid.right, cells.right);
+        next.top = std::min(m_grid.top, cells.top);
+        next.bottom = std::max(m_grid.bottom, cells.bottom);
+        if (next.left < m_grid.left)
+            next.left -= std::max<qint64>(columns / 2, 1);
+        if (next.right > m_grid.right)
+            next.right += std::max<qint64>(columns / 2, 1);
+        if (next.top < m_grid.top)
+            next.top -= std::max<qint64>(rows / 2, 1);
+        if (next.bottom > m_grid.bottom)
+            next.bottom += std::max<qint64>(rows / 2, 1);
+    }
+    const auto tooLarge = [](const Cells &c) {
+        const qint64 columns = c.right - c.left + 1;
+        const qint64 rows = c.bottom - c.top + 1;
+        return columns > gridCellLimit || rows > gridCellLimit || columns * rows > gridCellLimit;
+    };
+    if (tooLarge(next) && !empty) {
+        next = {std::min(m_grid.left, cells.left), std::max(m_grid.right, cells.right),
+                std::min(m_grid.top, cells.top), std::max(m_grid.bottom, cells.bottom)};
+    }
+    if (tooLarge(next))
+        return;
+    const qint64 columns = next.right - next.left + 1;
+    const qint64 rows = next.bottom - next.top + 1;
+    std::vector<CellList> grown(size_t(columns * rows));
+    const auto at = [&](qint64 column, qint64 row) -> CellList & {
+        return grown[size_t((row - next.top) * columns + (column - next.left))];
+    };
+    if (!empty) {
+        for (qint64 row = m_grid.top; row <= m_grid.bottom; ++row) {
+            for (qint64 column = m_grid.left; column <= m_grid.right; ++column)
+                at(column, row) = std::move(*gridCell(column, row));
+        }
+    }
+    // The hash's cells the grid now covers move into it.
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        const qint64 column = qint32(quint32(it->first >> 32));
+        const qint64 row = qint32(quint32(it->first));
+        if (column < next.left || column > next.right || row < next.top || row > next.bottom) {
+            ++it;
+            continue;
+        }
+        if (it->second.empty())
+            --m_emptyCells;
+        at(column, row) = std::move(it->second);
+        it = m_cells.erase(it);
+    }
+    m_grid = next;
+    m_gridCells = std::move(grown);
 }
 
 void FrameIndex::unlink(Entry *entry)
@@ -94,17 +179,22 @@ void FrameIndex::unlink(Entry *entry)
     const Cells &c = entry->cells;
     for (qint64 column = c.left; column <= c.right; ++column) {
         for (qint64 row = c.top; row <= c.bottom; ++row) {
-            const auto it = m_cells.find(cellKey(column, row));
-            if (it == m_cells.end())
-                continue;
-            CellList &list = it->second;
-            const auto at = std::find(list.begin(), list.end(), entry);
-            if (at != list.end()) {
-                *at = list.back();
-                list.pop_back();
-                sortedRemove(it->first, list, entry);
+            const quint64 key = cellKey(column, row);
+            CellList *list = gridCell(column, row);
+            const bool inGrid = list != nullptr;
+            if (!inGrid) {
+                const auto it = m_cells.find(key);
+                if (it == m_cells.end())
+                    continue;
+                list = &it->second;
             }
-            if (list.empty())
+            const auto at = std::find(list->begin(), list->end(), entry);
+            if (at != list->end()) {
+                *at = list->back();
+                list->pop_back();
+                sortedRemove(key, *list, entry);
+            }
+            if (!inGrid && list->empty())
                 ++m_emptyCells;
         }
     }
@@ -180,6 +270,8 @@ void FrameIndex::sortedRemove(quint64 key, const CellList &list, Entry *entry)
 
 const FrameIndex::CellList *FrameIndex::cell(qint64 column, qint64 row) const
 {
+    if (const CellList *list = gridCell(column, row))
+        return list;
     const auto it = m_cells.find(cellKey(column, row));
     return it == m_cells.end() ? nullptr : &it->second;
 }
@@ -256,7 +348,7 @@ void FrameIndex::settle(Entry *entry)
                     const auto it = m_sorted.find(key);
                     if (it == m_sorted.end())
                         continue;
-                    const CellList &list = m_cells.at(key);
+                    const CellList &list = *cell(column, row);
                     sortedRemove(key, list, entry);
                     sortedAdd(key, list, entry);
                 }
@@ -434,7 +526,7 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
     for (qint64 line = first;; line += step) {
         for (qint64 across = acrossFirst; across <= acrossLast; ++across) {
             const quint64 key = vertical ? cellKey(across, line) : cellKey(line, across);
-            const auto sorted = m_sorted.find(key);
+            const auto sorted = m_sorted.empty() ? m_sorted.end() : m_sorted.find(key);
             if (sorted != m_sorted.end()) {
                 for (Entry *entry : sorted->second.order[side]) {
                     // Against the choice as it is now: one taken in this cell moves the limit,

@@ -93,6 +93,11 @@ private:
     // A cell's entries: a cell holds a few, kept in the cell itself.
     using CellList = QVarLengthArray<Entry *, 4>;
     const CellList *cell(qint64 column, qint64 row) const;
+    // The cell's list in the grid, or null when the cell is beyond it.
+    CellList *gridCell(qint64 column, qint64 row);
+    const CellList *gridCell(qint64 column, qint64 row) const;
+    // Widens the grid to take `cells` in, unless it would grow too large.
+    void growGrid(const Cells &cells);
     // The edge of `item` nearest to one looking in `direction` ('d', 'u', 'l' or 'r').
     static double nearEdge(char direction, const FrameItem *item);
     // Whether closest() may choose the entry's item for `band` (`normalized` is the band
@@ -117,8 +122,13 @@ private:
     std::vector<Entry *> m_free; // entries of items gone, to be taken again
     size_t m_entryCount = 0;
     std::unordered_map<quint64, Sorted> m_sorted;
+    // The cells of the frame's area in one column-by-row array: a lookup reads neighbouring
+    // cells, which in a hash would each be a cache miss of their own. Cells beyond the grid
+    // (a stray item far off) are in m_cells.
+    Cells m_grid;
+    std::vector<CellList> m_gridCells; // row by row
     std::unordered_map<quint64, CellList> m_cells;
-    int m_emptyCells = 0; // kept for the items that come back, until there are many
+    int m_emptyCells = 0; // of m_cells: kept for the items that come back, until there are many
     std::vector<Entry *> m_moved; // entries whose cells are not settled yet
     std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
     int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any

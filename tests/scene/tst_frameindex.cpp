@@ -510,6 +510,16 @@ private Q_SLOTS:
             auto *level = new HGridLine(nullptr, &e.window);
             level->placeAt(QPointF(0, 2100));
         });
+        QTest::newRow("far off, then moved in and out") << Change([](Elevation &e) {
+            // Cells far enough apart that no one array of them could hold both places.
+            Shape *far = e.add(QStringLiteral("VMullion"), QRectF(4e7, 0, 50, 3000));
+            e.add(QStringLiteral("HMullion"), QRectF(4e7 + 50, 1500, 900, 50));
+            e.add(QStringLiteral("VMullion"), QRectF(-3e7, 200, 50, 2600));
+            QString ignored;
+            sameAnswers(e.window, &ignored);
+            e.live().at(3)->setPos(4e7 - 600, 100);
+            far->setPos(1500, 0);
+        });
         QTest::newRow("beyond the cells") << Change(
             [](Elevation &e) { e.add(QStringLiteral("VMullion"), QRectF(1e13, 0, 50, 3000)); });
         QTest::newRow("at no position")
