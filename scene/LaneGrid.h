@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointF>
 #include <QRectF>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -58,7 +59,8 @@ private:
     qreal m_height;
     std::vector<Entry> m_entries;
     std::vector<size_t> m_large;
-    QHash<QPair<qint64, qint64>, std::vector<size_t>> m_cells;
+    // A cell lists a few: kept in the cell itself, not in a block of its own to be grown.
+    QHash<QPair<qint64, qint64>, QVarLengthArray<size_t, 4>> m_cells;
     quint64 m_visit = 0;
     QRectF m_lastOutline;
 };
