@@ -281,8 +281,14 @@ void FrameIndex::place(FrameItem *item)
     Entry *entry = item->m_indexEntry;
     if (!entry) {
         if (m_free.empty()) {
-            m_pool.emplace_back();
-            entry = &m_pool.back();
+            if (m_pool.empty() || m_poolUsed == m_poolChunk) {
+                // Chunks twice as large each time, so that a small window keeps a few
+                // entries and a large one its entries in a few long runs.
+                m_poolChunk = m_pool.empty() ? 16 : std::min<size_t>(m_poolChunk * 2, 1024);
+                m_pool.push_back(std::make_unique<Entry[]>(m_poolChunk));
+                m_poolUsed = 0;
+            }
+            entry = &m_pool.back()[m_poolUsed++];
         } else {
             entry = m_free.back();
             m_free.pop_back();

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <QVarLengthArray>
 
-#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -118,7 +118,9 @@ private:
 
     // The entries side by side, in the order their items came, so that the entries of a cell
     // are near one another in memory; an item's entry stays where it is while the item is in.
-    std::deque<Entry> m_pool;
+    std::vector<std::unique_ptr<Entry[]>> m_pool;
+    size_t m_poolChunk = 0; // the entries of the last chunk
+    size_t m_poolUsed = 0;  // of them taken
     std::vector<Entry *> m_free; // entries of items gone, to be taken again
     size_t m_entryCount = 0;
     std::unordered_map<quint64, Sorted> m_sorted;
