@@ -119,8 +119,8 @@ private:
     // The entries side by side, in the order their items came, so that the entries of a cell
     // are near one another in memory; an item's entry stays where it is while the item is in.
     std::vector<std::unique_ptr<Entry[]>> m_pool;
-    size_t m_poolChunk = 0; // the entries of the last chunk
-    size_t m_poolUsed = 0;  // of them taken
+    size_t m_poolChunk = 0;      // the entries of the last chunk
+    size_t m_poolUsed = 0;       // of them taken
     std::vector<Entry *> m_free; // entries of items gone, to be taken again
     size_t m_entryCount = 0;
     std::unordered_map<quint64, Sorted> m_sorted;
@@ -132,7 +132,7 @@ private:
     std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // of m_cells: kept for the items that come back, until there are many
     std::vector<Entry *> m_moved; // entries whose cells are not settled yet
-    std::vector<Entry *> m_wide;            // the few that span the frame: heads, sills
+    std::vector<Entry *> m_wide;  // the few that span the frame: heads, sills
     int m_unplaced = 0; // entries no cell can hold: lookups go to the scene while there are any
     quint64 m_nextOrder = 0;
     quint64 m_visit = 0;

@@ -39,6 +39,22 @@ MItem *measure(Window *window, FrameItem *a, const QString &sa, FrameItem *b, co
     return m;
 }
 
+// A metric window of series S100 with two free transoms 1,000 mm apart, one above the other:
+// a pair that vertical measurements span.
+struct TwoTransoms
+{
+    TwoTransoms()
+    {
+        w.setSeriesName("S100");
+        w.setMetric(true);
+        a = freeHMullion(&w, QPointF(0, 0), 500);
+        b = freeHMullion(&w, QPointF(0, 1000), 500);
+    }
+    Window w;
+    HMullion *a = nullptr;
+    HMullion *b = nullptr;
+};
+
 // The metrics the measurements are laid out with, at a text size.
 struct Text
 {
@@ -363,14 +379,11 @@ private Q_SLOTS:
     {
         QFETCH(qreal, offset);
         QFETCH(int, visible);
-        Window w;
-        w.setSeriesName("S100");
-        w.setMetric(true);
-        HMullion *a = freeHMullion(&w, QPointF(0, 0), 500);
-        HMullion *b = freeHMullion(&w, QPointF(0, 1000), 500);
+        TwoTransoms pair;
+        Window &w = pair.w;
         HMullion *c = freeHMullion(&w, QPointF(600, offset), 500);
         HMullion *d = freeHMullion(&w, QPointF(600, 1000 + offset), 500);
-        MItem *first = measure(&w, a, "Bottom", b, "Top");
+        MItem *first = measure(&w, pair.a, "Bottom", pair.b, "Top");
         MItem *second = measure(&w, c, "Bottom", d, "Top");
         QCOMPARE(visibleCount({first, second}), visible);
         if (visible == 1) {
@@ -466,14 +479,11 @@ private Q_SLOTS:
     void headAfterTheHeadGoes()
     {
         QFETCH(QStringList, made);
-        Window w;
-        w.setSeriesName("S100");
-        w.setMetric(true);
-        HMullion *a = freeHMullion(&w, QPointF(0, 0), 500);
-        HMullion *b = freeHMullion(&w, QPointF(0, 1000), 500);
+        TwoTransoms pair;
+        Window &w = pair.w;
         QMap<QString, MItem *> byName;
         for (const QString &name : made)
-            byName.insert(name, measure(&w, a, "Bottom", b, "Top", name));
+            byName.insert(name, measure(&w, pair.a, "Bottom", pair.b, "Top", name));
         MItem *first = byName.value("VMItemA");
         MItem *second = byName.value("VMItemB");
         MItem *third = byName.value("VMItemC");
@@ -489,14 +499,11 @@ private Q_SLOTS:
 
     void deletingTheHeadOfThree()
     {
-        Window w;
-        w.setSeriesName("S100");
-        w.setMetric(true);
-        HMullion *a = freeHMullion(&w, QPointF(0, 0), 500);
-        HMullion *b = freeHMullion(&w, QPointF(0, 1000), 500);
-        MItem *second = measure(&w, a, "Bottom", b, "Top", "VMItemB");
-        MItem *first = measure(&w, a, "Bottom", b, "Top", "VMItemA");
-        MItem *third = measure(&w, a, "Bottom", b, "Top", "VMItemC");
+        TwoTransoms pair;
+        Window &w = pair.w;
+        MItem *second = measure(&w, pair.a, "Bottom", pair.b, "Top", "VMItemB");
+        MItem *first = measure(&w, pair.a, "Bottom", pair.b, "Top", "VMItemA");
+        MItem *third = measure(&w, pair.a, "Bottom", pair.b, "Top", "VMItemC");
         QVERIFY(first->isVisible());
         QVERIFY(!second->isVisible() && !third->isVisible());
         QCOMPARE(w.measurementSlaves(first), QList<Measurement *>({second, third}));

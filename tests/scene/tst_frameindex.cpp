@@ -568,8 +568,8 @@ private Q_SLOTS:
         for (Shape *added : {first, second}) {
             FrameItem *found = nullptr;
             const QRectF band(added->pos().x() - 400, 1500, 500, 10); // meets it alone
-            QVERIFY(e.window.frameIndex().closest(QLatin1Char('r'), band, nullptr, vertical,
-                                                  &found));
+            QVERIFY(
+                e.window.frameIndex().closest(QLatin1Char('r'), band, nullptr, vertical, &found));
             QCOMPARE(name(found), name(added));
         }
     }
