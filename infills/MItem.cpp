@@ -30,22 +30,67 @@
 
 namespace {
 
-using PositionSignal = void (FrameItem::*)(qreal);
-
-PositionSignal positionSignal(const QString &location, bool vertical)
+// A measurement connects by method index, not by function pointer: Qt gives each connection to
+// a function pointer an object of its own besides the connection, and every measurement makes
+// a dozen (in a large window they were a third of what measuring allocates). The methods' own
+// connect would check their signatures each time, through strings.
+struct Methods
 {
-    if (vertical) {
-        if (location == QLatin1String("Top"))
-            return &FrameItem::newTopPos;
-        if (location == QLatin1String("Center"))
-            return &FrameItem::newYCenter;
-        return &FrameItem::newBottomPos;
+    // A name the class does not have would connect nothing, silently: it stops the program.
+    static int slot(const char *signature)
+    {
+        const int index = MItem::staticMetaObject.indexOfSlot(signature);
+        if (index < 0)
+            qFatal("MItem has no slot %s", signature);
+        return index;
     }
-    if (location == QLatin1String("Left"))
-        return &FrameItem::newLeftPos;
+    template<typename Signal>
+    static int signal(Signal signal)
+    {
+        const int index = QMetaMethod::fromSignal(signal).methodIndex();
+        if (index < 0)
+            qFatal("not a signal");
+        return index;
+    }
+
+    int setPos1 = slot("setPos1(qreal)");
+    int setPos2 = slot("setPos2(qreal)");
+    int calcPos = slot("calcPos()");
+    int setFontSize = slot("setFontSize(qreal)");
+    int measuredItemRemoved = slot("measuredItemRemoved()");
+    int measuredItemDestroyed = slot("measuredItemDestroyed()");
+    int leaveWindow = slot("leaveWindow()");
+    // Top, centre and bottom (or left, centre and right) of an item.
+    int vertical[3] = {signal(&FrameItem::newTopPos), signal(&FrameItem::newYCenter),
+                       signal(&FrameItem::newBottomPos)};
+    int horizontal[3] = {signal(&FrameItem::newLeftPos), signal(&FrameItem::newXCenter),
+                         signal(&FrameItem::newRightPos)};
+    int xmoved = signal(&FrameItem::xmoved);
+    int ymoved = signal(&FrameItem::ymoved);
+    int removed = signal(&FrameItem::removed);
+    int destroyed = signal(&QObject::destroyed);
+    int fontSizeSet = signal(&Window::setFontSize);
+    // Right and left, bottom and top: the frame sides a measurement stacks against.
+    int verticalSides[2] = {signal(&Window::FrameRightSideMoved),
+                            signal(&Window::FrameLeftSideMoved)};
+    int horizontalSides[2] = {signal(&Window::FrameBottomSideMoved),
+                              signal(&Window::FrameTopSideMoved)};
+};
+
+const Methods &methods()
+{
+    static const Methods all;
+    return all;
+}
+
+int positionSignal(const QString &location, bool vertical)
+{
+    const int *side = vertical ? methods().vertical : methods().horizontal;
+    if (location == QLatin1String(vertical ? "Top" : "Left"))
+        return side[0];
     if (location == QLatin1String("Center"))
-        return &FrameItem::newXCenter;
-    return &FrameItem::newRightPos;
+        return side[1];
+    return side[2];
 }
 
 // Where the measured side of an item stands: the figure its position signal carries.
@@ -135,13 +180,14 @@ MItem::MItem(QGraphicsItem *parent, Window *window, bool vertical)
     setClassName(kind);
     setComponentType(kind);
     setData(0, QStringLiteral("Measurement"));
+    const Methods &m = methods();
     if (window) {
         m_fontSize = window->fontSize();
-        QObject::connect(window, &Window::setFontSize, this, &MItem::setFontSize);
+        QMetaObject::connect(window, m.fontSizeSet, this, m.setFontSize);
     }
     // Deleted, or taken along with a measured item: out of the window's tables at once, so
     // that chains and lanes never wait for the deferred delete.
-    QObject::connect(this, &FrameItem::removed, this, &MItem::leaveWindow);
+    QMetaObject::connect(this, m.removed, this, m.leaveWindow);
     setNAME(QString());
     measureText(0);
     setRect(QRectF(0, 0, 200, 1.2 * m_textHeight));
@@ -187,32 +233,25 @@ bool MItem::bind(FrameItem *first, const QString &firstLocation, FrameItem *seco
     // Items connect to a measurement only here: the first time there is none to find, and no
     // walk over all a member's connections (a head's or a sill's reach every mullion) to tell.
     const Qt::ConnectionType type = m_bound ? Qt::UniqueConnection : Qt::AutoConnection;
-    QObject::connect(first, positionSignal(firstLocation, m_vertical), this, &MItem::setPos1,
-                     type);
-    QObject::connect(second, positionSignal(secondLocation, m_vertical), this, &MItem::setPos2,
-                     type);
+    const Methods &m = methods();
+    QMetaObject::connect(first, positionSignal(firstLocation, m_vertical), this, m.setPos1, type);
+    QMetaObject::connect(second, positionSignal(secondLocation, m_vertical), this, m.setPos2,
+                         type);
     FrameItem *const items[2] = {first, second};
     const int count = first == second && !m_bound ? 1 : 2; // unique ones would not repeat
     for (int i = 0; i < count; ++i) {
         FrameItem *item = items[i];
-        QObject::connect(item, m_vertical ? &FrameItem::ymoved : &FrameItem::xmoved, this,
-                         &MItem::calcPos, type);
-        QObject::connect(item, &FrameItem::removed, this, &FrameItem::deleteInternally, type);
-        QObject::connect(item, &QObject::destroyed, this, &MItem::measuredItemDestroyed, type);
+        QMetaObject::connect(item, m_vertical ? m.ymoved : m.xmoved, this, m.calcPos, type);
+        QMetaObject::connect(item, m.removed, this, m.measuredItemRemoved, type);
+        QMetaObject::connect(item, m.destroyed, this, m.measuredItemDestroyed, type);
     }
     m_bound = true;
     // Once, as unique connections would be, without walking the window's connections to every
     // other measurement: the connections kept tell whether they still stand.
-    const auto followFrame = [this, w](QMetaObject::Connection *c, void (Window::*moved)()) {
-        if (!*c)
-            *c = QObject::connect(w, moved, this, &MItem::calcPos);
-    };
-    if (m_vertical) {
-        followFrame(&m_frameSides[0], &Window::FrameRightSideMoved);
-        followFrame(&m_frameSides[1], &Window::FrameLeftSideMoved);
-    } else {
-        followFrame(&m_frameSides[0], &Window::FrameBottomSideMoved);
-        followFrame(&m_frameSides[1], &Window::FrameTopSideMoved);
+    const int *sides = m_vertical ? m.verticalSides : m.horizontalSides;
+    for (int i = 0; i < 2; ++i) {
+        if (!m_frameSides[i])
+            m_frameSides[i] = QMetaObject::connect(w, sides[i], this, m.calcPos);
     }
     set2Signal(secondLocation);
     set1Signal(firstLocation);
@@ -245,6 +284,11 @@ void MItem::readSpan()
         m_pos1 = sideOf(m_first, m_firstLocation, m_vertical);
     if (m_second)
         m_pos2 = sideOf(m_second, m_secondLocation, m_vertical);
+}
+
+void MItem::measuredItemRemoved()
+{
+    deleteInternally();
 }
 
 void MItem::measuredItemDestroyed()

@@ -71,9 +71,14 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
 
-private:
+private Q_SLOTS:
+    // A measured item is removed (so the measurement goes with it), or destroyed without
+    // announcing it (its window rebuilt or closed around it).
+    void measuredItemRemoved();
     void measuredItemDestroyed();
     void leaveWindow();
+
+private:
     void writeFields(const std::function<void(const QString &, const QString &)> &write) const;
 
     // What the text was last made from: a measurement recalculates at every move of either

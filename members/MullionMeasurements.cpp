@@ -30,6 +30,7 @@ QList<MullionMeasurements::Wanted> MullionMeasurements::wanted(Mullion *member)
     Window *window = member ? member->window() : nullptr;
     if (!window)
         return list;
+    list.reserve(3);
     FrameItem *lower = member->lowerEnd();
     FrameItem *upper = member->upperEnd();
     const QRectF sceneRect = member->rect().translated(member->pos());
@@ -40,7 +41,9 @@ QList<MullionMeasurements::Wanted> MullionMeasurements::wanted(Mullion *member)
     list.append({vertical, lower ? lower : member, lower ? on.endSide() : on.startSide(),
                  upper ? upper : member, upper ? on.startSide() : on.endSide()});
     // To the nearest parallel members on both sides, across.
-    const QList<int> parallel{vertical ? VMullionType : HMullionType};
+    static const QList<int> verticals{VMullionType};
+    static const QList<int> horizontals{HMullionType};
+    const QList<int> &parallel = vertical ? verticals : horizontals;
     if (FrameItem *before =
             window->itemOfClassInDirection(off.backward(), sceneRect, member, parallel))
         list.append({!vertical, before, off.endSide(), member, off.startSide()});

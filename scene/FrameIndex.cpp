@@ -88,12 +88,20 @@ void FrameIndex::link(Entry *entry)
     }
 }
 
+size_t FrameIndex::gridOffset(const Cells &grid, qint64 column, qint64 row)
+{
+    const qint64 columns = grid.right - grid.left + 1;
+    const qint64 rows = grid.bottom - grid.top + 1;
+    if (columns >= rows)
+        return size_t((column - grid.left) * rows + (row - grid.top)); // column by column
+    return size_t((row - grid.top) * columns + (column - grid.left));
+}
+
 FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row)
 {
     if (column < m_grid.left || column > m_grid.right || row < m_grid.top || row > m_grid.bottom)
         return nullptr;
-    const qint64 columns = m_grid.right - m_grid.left + 1;
-    return &m_gridCells[size_t((row - m_grid.top) * columns + (column - m_grid.left))];
+    return &m_gridCells[gridOffset(m_grid, column, row)];
 }
 
 const FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row) const
@@ -141,7 +149,7 @@ void FrameIndex::growGrid(const Cells &cells)
     const qint64 rows = next.bottom - next.top + 1;
     std::vector<CellList> grown(size_t(columns * rows));
     const auto at = [&](qint64 column, qint64 row) -> CellList & {
-        return grown[size_t((row - next.top) * columns + (column - next.left))];
+        return grown[gridOffset(next, column, row)];
     };
     if (!empty) {
         for (qint64 row = m_grid.top; row <= m_grid.bottom; ++row) {
@@ -475,6 +483,20 @@ bool FrameIndex::isCandidate(const Entry &entry, const QRectF &band, const QRect
     return band.intersects(sceneTestRect(item));
 }
 
+bool FrameIndex::boxBeaten(char direction, const Entry &entry, double best)
+{
+    switch (direction) {
+    case 'd':
+        return entry.top > best;
+    case 'u':
+        return entry.bottom < best;
+    case 'l':
+        return entry.right < best;
+    default:
+        return entry.left > best;
+    }
+}
+
 bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsItem *asker,
                          const QList<int> &types, FrameItem **found)
 {
@@ -506,6 +528,10 @@ bool FrameIndex::closest(QChar direction, const QRectF &band, const QGraphicsIte
         if (entry->visit == visit)
             return;
         entry->visit = visit;
+        // Its box reaches at least as near as its edge: one whose box is beaten already is not
+        // read (the choice only gets nearer).
+        if (choice && boxBeaten(d, *entry, best))
+            return;
         if (!isCandidate(*entry, band, b, asker, types))
             return;
         const double edge = nearEdge(d, entry->item);

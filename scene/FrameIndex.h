@@ -93,6 +93,10 @@ private:
     // A cell's entries: a cell holds a few, kept in the cell itself.
     using CellList = QVarLengthArray<Entry *, 4>;
     const CellList *cell(qint64 column, qint64 row) const;
+    // Where a cell lies in the grid's array: along the grid's shorter side first, so that the
+    // few cells a lookup reads across its line lie near one another whichever way it looks (a
+    // wide frame's columns are kept whole, a tall one's rows).
+    static size_t gridOffset(const Cells &grid, qint64 column, qint64 row);
     // The cell's list in the grid, or null when the cell is beyond it.
     CellList *gridCell(qint64 column, qint64 row);
     const CellList *gridCell(qint64 column, qint64 row) const;
@@ -100,6 +104,9 @@ private:
     void growGrid(const Cells &cells);
     // The edge of `item` nearest to one looking in `direction` ('d', 'u', 'l' or 'r').
     static double nearEdge(char direction, const FrameItem *item);
+    // Whether the entry's box, and so its item's near edge, lies beyond `best` for one looking
+    // in `direction`: its item can neither beat nor tie it.
+    static bool boxBeaten(char direction, const Entry &entry, double best);
     // Whether closest() may choose the entry's item for `band` (`normalized` is the band
     // normalized): live, shown, tagged "MVObject", of one of `types`, the scene finding it there.
     static bool isCandidate(const Entry &entry, const QRectF &band, const QRectF &normalized,
@@ -128,7 +135,7 @@ private:
     // cells, which in a hash would each be a cache miss of their own. Cells beyond the grid
     // (a stray item far off) are in m_cells.
     Cells m_grid;
-    std::vector<CellList> m_gridCells; // row by row
+    std::vector<CellList> m_gridCells; // as gridOffset() lays them out
     std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // of m_cells: kept for the items that come back, until there are many
     std::vector<Entry *> m_moved; // entries whose cells are not settled yet

@@ -19,6 +19,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -81,12 +82,21 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     setAcceptHoverEvents(true);
     setData(0, QStringLiteral("MVObject"));
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
-    // Keeps the window's name index right whoever renames the item.
-    QObject::connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
-        if (m_window && !m_scheduledForDeletion)
-            m_window->renameItem(this, m_indexedName, name);
-        m_indexedName = name;
-    });
+    // By method index: a connection to a function gets an object of its own besides the
+    // connection, and every item makes this one.
+    static const int nameChanged =
+        QMetaMethod::fromSignal(&QObject::objectNameChanged).methodIndex();
+    static const int nameIndexed = staticMetaObject.indexOfSlot("indexName(QString)");
+    if (nameIndexed < 0)
+        qFatal("FrameItem has no slot indexName(QString)");
+    QMetaObject::connect(this, nameChanged, this, nameIndexed);
+}
+
+void FrameItem::indexName(const QString &name)
+{
+    if (m_window && !m_scheduledForDeletion)
+        m_window->renameItem(this, m_indexedName, name);
+    m_indexedName = name;
 }
 
 FrameItem::~FrameItem()
@@ -388,10 +398,16 @@ void FrameItem::setNAME(const QString &name)
         return;
     }
     QString candidate;
+    // The class name and a number, made in one piece (the number formatted on the stack).
+    const auto named = [this](quint64 n) -> QString {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        return m_className % QLatin1String(digits, int(end - digits));
+    };
     for (int draw = 0; draw < nameDraws; ++draw) {
         const quint64 r = nextRandom();
         const quint64 n = 1 + (640000ull * r) / 32768ull;
-        candidate = m_className % QString::number(n);
+        candidate = named(n);
         if (!m_window || !m_window->nameExists(candidate)) {
             setObjectName(candidate);
             return;
@@ -402,7 +418,7 @@ void FrameItem::setNAME(const QString &name)
     // names end the search.
     static quint64 counted = 1000000;
     do
-        candidate = m_className % QString::number(counted++);
+        candidate = named(counted++);
     while (m_window->nameExists(candidate));
     setObjectName(candidate);
 }

@@ -255,6 +255,10 @@ protected:
     // Every move of the item by an edge or a centre (setL .. setYC) ends here.
     virtual void moveTo(qreal x, qreal y);
 
+private Q_SLOTS:
+    // Keeps the window's name index right whoever renames the item.
+    void indexName(const QString &name);
+
 private:
     // True when the polygon is exactly the one QPolygonF(r) makes.
     bool isPolygonOf(const QRectF &r) const;

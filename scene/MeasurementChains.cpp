@@ -400,9 +400,11 @@ bool treeBuilt(const QGraphicsScene *scene)
 // cell of it): the tree lets go of every item at once instead, and is made again, as deep as
 // the items then need, at the next lookup. Nothing may ask the scene while they move, or the
 // tree is made again too soon: the lanes' band queries read the items themselves meanwhile.
+constexpr qsizetype treeSpared = 256; // moves at once
+
 void spareTreeFor(QGraphicsScene *scene, qsizetype moves)
 {
-    if (moves >= 256 && treeBuilt(scene))
+    if (moves >= treeSpared && treeBuilt(scene))
         scene->setBspTreeDepth(0);
 }
 
@@ -430,15 +432,22 @@ void MeasurementChains::restack()
     m_timer.stop();
     // Figures new to their sides (all of a window just measured) all move: the scene's index is
     // spared for the whole restack, its band queries reading the items in turn, rather than
-    // built for one side's query and dropped for the next side's moves.
-    qsizetype arriving = 0;
-    for (int side = Measurement::Below; side <= Measurement::Left; ++side) {
-        if (!(m_marked & (1 << side)))
-            continue;
-        for (const Measurement *m : std::as_const(m_lists[isVerticalSide(side)]))
-            arriving += m->side() == side && (!m->m_stacked || m->m_stackedSide != side);
+    // built for one side's query and dropped for the next side's moves. Counted only while
+    // there is a tree to spare, and no further than enough: each count reads a measurement.
+    if (treeBuilt(m_window)) {
+        qsizetype arriving = 0;
+        for (int side = Measurement::Below; side <= Measurement::Left && arriving < treeSpared;
+             ++side) {
+            if (!(m_marked & (1 << side)))
+                continue;
+            for (const Measurement *m : std::as_const(m_lists[isVerticalSide(side)])) {
+                arriving += m->side() == side && (!m->m_stacked || m->m_stackedSide != side);
+                if (arriving >= treeSpared)
+                    break;
+            }
+        }
+        spareTreeFor(m_window, arriving);
     }
-    spareTreeFor(m_window, arriving);
     // The lanes of one side stand around those of the others: a side is laid out again while
     // another's moved into its lanes, a few rounds at most.
     for (int round = 0; m_marked && round < 8; ++round) {
@@ -487,16 +496,22 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side, QList<Chain *> *ch
                 break;
             }
         }
-        return std::make_tuple(placed ? 0 : 1, outward, m->spanStart(), keyOf(m));
+        return std::make_tuple(placed ? 0 : 1, outward, m->spanStart());
     };
     // Each head's place in the order worked out once, not at every comparison: the keys are
-    // all different, so the order is the same.
+    // all different, so the order is the same. Names (a read of each head's name) settle ties
+    // only.
     std::vector<std::pair<decltype(order(nullptr)), Measurement *>> keyed;
     keyed.reserve(size_t(heads.size()));
     for (Measurement *head : std::as_const(heads))
         keyed.emplace_back(order(head), head);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        if (a.first < b.first)
+            return true;
+        if (b.first < a.first)
+            return false;
+        return keyOf(a.second) < keyOf(b.second);
+    });
     for (qsizetype i = 0; i < heads.size(); ++i)
         heads[i] = keyed[size_t(i)].second;
     return heads;

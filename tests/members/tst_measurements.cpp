@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -80,17 +81,20 @@ void paint(Window *window)
 }
 
 // A measurement that counts its recalculations.
-class CountingVMItem : public VMItem
+template<typename Kind>
+class Counting : public Kind
 {
 public:
-    using VMItem::VMItem;
+    using Kind::Kind;
     void calcPos() override
     {
         ++calls;
-        VMItem::calcPos();
+        Kind::calcPos();
     }
     int calls = 0;
 };
+using CountingVMItem = Counting<VMItem>;
+using CountingMItem = Counting<MItem>;
 
 int visibleCount(const QList<Measurement *> &measurements)
 {
@@ -161,23 +165,61 @@ private Q_SLOTS:
         QCOMPARE(f.transom->right(), f.vm2->left());
     }
 
-    // Bound again (a relink), a measurement still recalculates once per move of a frame side.
+    // Bound again (a relink), a measurement still recalculates once per move of a frame side
+    // it stacks against (a vertical one right or left of the frame, a horizontal one below or
+    // above), not at all for the other two, and once for a new text size.
+    void followsTheFrameOnce_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("vertical") << true;
+        QTest::newRow("horizontal") << false;
+    }
     void followsTheFrameOnce()
     {
+        QFETCH(bool, vertical);
         ArrangeFixture f;
         Window *w = f.window();
-        auto *m = new CountingVMItem(nullptr, w);
-        QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
-        QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
-        m->calls = 0;
-        Q_EMIT w->FrameLeftSideMoved();
-        QCOMPARE(m->calls, 1);
-        Q_EMIT w->FrameRightSideMoved();
-        QCOMPARE(m->calls, 2);
-        Q_EMIT w->FrameTopSideMoved(); // a vertical measurement runs across x only
-        QCOMPARE(m->calls, 2);
+        int *calls = nullptr;
+        if (vertical) {
+            auto *m = new CountingVMItem(nullptr, w);
+            QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
+            QVERIFY(m->bind(f.vm1, "Top", f.vm1, "Bottom"));
+            calls = &m->calls;
+        } else {
+            auto *m = new CountingMItem(nullptr, w);
+            QVERIFY(m->bind(f.vm1, "Left", f.vm1, "Right"));
+            QVERIFY(m->bind(f.vm1, "Left", f.vm1, "Right"));
+            calls = &m->calls;
+        }
+        using Side = void (Window::*)();
+        const QList<Side> across = {&Window::FrameLeftSideMoved, &Window::FrameRightSideMoved};
+        const QList<Side> along = {&Window::FrameTopSideMoved, &Window::FrameBottomSideMoved};
+        *calls = 0;
+        int expected = 0;
+        for (Side moved : vertical ? across : along) {
+            (w->*moved)();
+            QCOMPARE(*calls, ++expected);
+        }
+        for (Side moved : vertical ? along : across) {
+            (w->*moved)();
+            QCOMPARE(*calls, expected);
+        }
         Q_EMIT w->setFontSize(40);
-        QCOMPARE(m->calls, 3);
+        QCOMPARE(*calls, expected + 1);
+    }
+
+    // A measured item destroyed without announcing its removal (its window rebuilt or closed
+    // around it) takes its measurements along.
+    void goesWithAnItemDestroyed()
+    {
+        Columns c({0, 1000, 2000});
+        QPointer<MItem> gone = measure(&c.window, c.members[1], "Right", c.members[0], "Left");
+        QPointer<MItem> kept = measure(&c.window, c.members[2], "Right", c.members[1], "Left");
+        QVERIFY(gone && kept);
+        delete c.members[0];
+        settle();
+        QVERIFY(gone.isNull());
+        QCOMPARE(c.window.measurements(), QList<Measurement *>({kept.data()}));
     }
 
     // Bound and bound again, to one item on two sides or to two, a measurement recalculates
