@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+
+struct MeasurementChain;
 
 // A dimension line: the distance along x (or, for a vertical one, along y) between one side
 // (or the centre) of one item and one side (or the centre) of another. This is what the window
@@ -91,7 +94,10 @@ protected:
     bool m_stacked = false; // the position is a lane of m_stackedSide
     Side m_stackedSide = Below;
     quint64 m_restackRound = 0;
-    qsizetype m_chainIndex = -1; // where its chain lists it
+    qsizetype m_chainIndex = -1;         // where its chain lists it
+    MeasurementChain *m_chain = nullptr; // the chain it is in, kept by the window's chains
+    bool m_listed = false;               // in the window's lists, and by its items under m_pair
+    std::pair<quintptr, quintptr> m_pair{};
 
 private:
     friend class MeasurementChains;

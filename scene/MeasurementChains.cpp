@@ -85,11 +85,12 @@ QPair<quintptr, quintptr> pairOf(const FrameItem *a, const FrameItem *b)
 
 void MeasurementChains::add(Measurement *measurement)
 {
-    if (!measurement || measurement->m_released || m_pairOf.contains(measurement))
+    if (!measurement || measurement->m_released || measurement->m_listed)
         return;
     m_lists[measurement->isVertical()].append(measurement);
     const Pair pair = pairOf(measurement->firstItem(), measurement->secondItem());
-    m_pairOf.insert(measurement, pair);
+    measurement->m_listed = true;
+    measurement->m_pair = pair;
     m_byPair[pair].append(measurement);
 }
 
@@ -107,15 +108,14 @@ void MeasurementChains::release(Measurement *measurement)
     const int side = measurement->side();
     takeOut(measurement);
     m_lists[measurement->isVertical()].removeOne(measurement);
-    const auto pair = m_pairOf.constFind(measurement);
-    if (pair != m_pairOf.constEnd()) {
-        auto bucket = m_byPair.find(*pair);
+    if (measurement->m_listed) {
+        auto bucket = m_byPair.find(measurement->m_pair);
         if (bucket != m_byPair.end()) {
             bucket->removeOne(measurement);
             if (bucket->isEmpty())
                 m_byPair.erase(bucket);
         }
-        m_pairOf.erase(pair);
+        measurement->m_listed = false;
     }
     markSide(side);
 }
@@ -123,14 +123,18 @@ void MeasurementChains::release(Measurement *measurement)
 void MeasurementChains::clear()
 {
     for (QList<Measurement *> &list : m_lists) {
-        for (Measurement *measurement : std::as_const(list))
+        for (Measurement *measurement : std::as_const(list)) {
             measurement->m_released = true;
+            measurement->m_listed = false;
+        }
         list.clear();
     }
     m_byPair.clear();
-    m_pairOf.clear();
-    m_chainOf.clear();
     m_buckets.clear();
+    for (Chain *chain : std::as_const(m_chains)) {
+        for (Measurement *member : std::as_const(chain->members))
+            member->m_chain = nullptr;
+    }
     qDeleteAll(m_chains);
     m_chains.clear();
     m_marked = 0;
@@ -191,7 +195,7 @@ void MeasurementChains::arrange(Measurement *measurement)
         return;
     // Alone in its chain and meeting no other, a measurement would leave its chain and start a
     // new one like it: it keeps the one it has (most do, and recalculate at every move).
-    Chain *own = m_chainOf.value(measurement);
+    Chain *own = measurement->m_chain;
     if (own && own->members.size() == 1 && own->first == measurement &&
         !bestChainFor(measurement, own)) {
         lead(own);
@@ -208,7 +212,7 @@ void MeasurementChains::arrange(Measurement *measurement)
 
 void MeasurementChains::takeOut(Measurement *measurement)
 {
-    Chain *chain = m_chainOf.take(measurement);
+    Chain *chain = std::exchange(measurement->m_chain, nullptr);
     if (!chain)
         return;
     QList<Measurement *> &members = chain->members;
@@ -283,14 +287,14 @@ void MeasurementChains::join(Measurement *measurement)
         chain->members.append(measurement);
         chain->first = measurement;
         m_chains.insert(chain);
-        m_chainOf.insert(measurement, chain);
+        measurement->m_chain = chain;
         lead(chain);
         return;
     }
     Measurement *head = best->head();
     measurement->m_chainIndex = best->members.size();
     best->members.append(measurement);
-    m_chainOf.insert(measurement, best);
+    measurement->m_chain = best;
     if (keyOf(measurement) < keyOf(head))
         best->first = measurement;
     if (best->head() == measurement) {
@@ -335,13 +339,13 @@ void MeasurementChains::unbucket(Chain *chain)
 
 Measurement *MeasurementChains::headOf(const Measurement *measurement) const
 {
-    const Chain *chain = m_chainOf.value(measurement);
+    const Chain *chain = measurement ? measurement->m_chain : nullptr;
     return chain ? chain->head() : nullptr;
 }
 
 QList<Measurement *> MeasurementChains::slavesOf(const Measurement *head) const
 {
-    const Chain *chain = m_chainOf.value(head);
+    const Chain *chain = head ? head->m_chain : nullptr;
     if (!chain || chain->head() != head)
         return {};
     QList<Measurement *> slaves;
@@ -701,7 +705,7 @@ void MeasurementChains::restackSide(int side)
         if (heads.at(i)->pos() != places.at(i))
             ++moves;
         // Slaves take their head's place: those already there do not move.
-        if (const Chain *chain = m_chainOf.value(heads.at(i))) {
+        if (const Chain *chain = heads.at(i)->m_chain) {
             for (const Measurement *member : std::as_const(chain->members))
                 moves += member != heads.at(i) && member->pos() != places.at(i);
         }

@@ -14,6 +14,22 @@ class FrameItem;
 class Measurement;
 class Window;
 
+// Measurements that span the same extent: the first by name heads them and is the one shown.
+// Each member points at its chain (Measurement::m_chain), so that no table is looked up for it.
+struct MeasurementChain
+{
+    bool vertical = false;
+    // In no order, each at its m_chainIndex; the first by name heads, and is kept apart so
+    // that one who joins a long chain compares one name.
+    QList<Measurement *> members;
+    Measurement *first = nullptr;
+    qreal start = 0; // the head's span when it took the lead
+    qreal end = 0;
+    QPair<qint64, qint64> bucket;
+    bool bucketed = false; // listed in the window's buckets under `bucket`
+    Measurement *head() const { return first; }
+};
+
 // A window's bookkeeping of its measurements: the list of each kind, a lookup of the
 // measurement between two items and sides, the chains of measurements that span the same
 // extent (the first by name heads its chain and is the one shown), and the lanes the shown
@@ -81,19 +97,7 @@ private:
     using Key = QPair<QString, quintptr>;
     using Bucket = QPair<qint64, qint64>;
     using Pair = QPair<quintptr, quintptr>;
-    struct Chain
-    {
-        bool vertical = false;
-        // In no order, each at its m_chainIndex; the first by name heads, and is kept apart so
-        // that one who joins a long chain compares one name.
-        QList<Measurement *> members;
-        Measurement *first = nullptr;
-        qreal start = 0; // the head's span when it took the lead
-        qreal end = 0;
-        Bucket bucket;
-        bool bucketed = false; // listed in m_buckets under `bucket`
-        Measurement *head() const { return first; }
-    };
+    using Chain = MeasurementChain;
 
     static Key keyOf(const Measurement *measurement);
     static Bucket bucketOf(qreal start, qreal end);
@@ -114,8 +118,6 @@ private:
     Window *m_window;
     QList<Measurement *> m_lists[2];
     QHash<Pair, QList<Measurement *>> m_byPair;
-    QHash<const Measurement *, Pair> m_pairOf;
-    QHash<const Measurement *, Chain *> m_chainOf;
     QHash<Bucket, QList<Chain *>> m_buckets;
     QSet<Chain *> m_chains;
     int m_marked = 0;
