@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Logging.h"
+#include "core/MethodIndex.h"
 #include "core/NumberFormat.h"
 #include "core/XmlText.h"
 #include "core/XmlWriter.h"
@@ -30,27 +31,19 @@
 
 namespace {
 
-// A measurement connects by method index, not by function pointer: Qt gives each connection to
-// a function pointer an object of its own besides the connection, and every measurement makes
-// a dozen (in a large window they were a third of what measuring allocates). The methods' own
-// connect would check their signatures each time, through strings.
+// A measurement connects by method index: it makes a dozen connections, and in a large window
+// the function objects of connections to function pointers were a third of what measuring
+// allocates.
 struct Methods
 {
-    // A name the class does not have would connect nothing, silently: it stops the program.
     static int slot(const char *signature)
     {
-        const int index = MItem::staticMetaObject.indexOfSlot(signature);
-        if (index < 0)
-            qFatal("MItem has no slot %s", signature);
-        return index;
+        return MethodIndex::slot(MItem::staticMetaObject, signature);
     }
     template<typename Signal>
     static int signal(Signal signal)
     {
-        const int index = QMetaMethod::fromSignal(signal).methodIndex();
-        if (index < 0)
-            qFatal("not a signal");
-        return index;
+        return MethodIndex::signal(signal);
     }
 
     int setPos1 = slot("setPos1(qreal)");

@@ -88,20 +88,12 @@ void FrameIndex::link(Entry *entry)
     }
 }
 
-size_t FrameIndex::gridOffset(const Cells &grid, qint64 column, qint64 row)
-{
-    const qint64 columns = grid.right - grid.left + 1;
-    const qint64 rows = grid.bottom - grid.top + 1;
-    if (columns >= rows)
-        return size_t((column - grid.left) * rows + (row - grid.top)); // column by column
-    return size_t((row - grid.top) * columns + (column - grid.left));
-}
-
 FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row)
 {
     if (column < m_grid.left || column > m_grid.right || row < m_grid.top || row > m_grid.bottom)
         return nullptr;
-    return &m_gridCells[gridOffset(m_grid, column, row)];
+    const qint64 columns = m_grid.right - m_grid.left + 1;
+    return &m_gridCells[size_t((row - m_grid.top) * columns + (column - m_grid.left))];
 }
 
 const FrameIndex::CellList *FrameIndex::gridCell(qint64 column, qint64 row) const
@@ -149,7 +141,7 @@ void FrameIndex::growGrid(const Cells &cells)
     const qint64 rows = next.bottom - next.top + 1;
     std::vector<CellList> grown(size_t(columns * rows));
     const auto at = [&](qint64 column, qint64 row) -> CellList & {
-        return grown[gridOffset(next, column, row)];
+        return grown[size_t((row - next.top) * columns + (column - next.left))];
     };
     if (!empty) {
         for (qint64 row = m_grid.top; row <= m_grid.bottom; ++row) {

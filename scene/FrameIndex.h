@@ -93,10 +93,6 @@ private:
     // A cell's entries: a cell holds a few, kept in the cell itself.
     using CellList = QVarLengthArray<Entry *, 4>;
     const CellList *cell(qint64 column, qint64 row) const;
-    // Where a cell lies in the grid's array: along the grid's shorter side first, so that the
-    // few cells a lookup reads across its line lie near one another whichever way it looks (a
-    // wide frame's columns are kept whole, a tall one's rows).
-    static size_t gridOffset(const Cells &grid, qint64 column, qint64 row);
     // The cell's list in the grid, or null when the cell is beyond it.
     CellList *gridCell(qint64 column, qint64 row);
     const CellList *gridCell(qint64 column, qint64 row) const;
@@ -135,7 +131,7 @@ private:
     // cells, which in a hash would each be a cache miss of their own. Cells beyond the grid
     // (a stray item far off) are in m_cells.
     Cells m_grid;
-    std::vector<CellList> m_gridCells; // as gridOffset() lays them out
+    std::vector<CellList> m_gridCells; // row by row
     std::unordered_map<quint64, CellList> m_cells;
     int m_emptyCells = 0; // of m_cells: kept for the items that come back, until there are many
     std::vector<Entry *> m_moved; // entries whose cells are not settled yet

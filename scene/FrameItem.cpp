@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Logging.h"
+#include "core/MethodIndex.h"
 #include "scene/FrameIndex.h"
 #include "scene/ItemPosition.h"
 #include "scene/PartsView.h"
@@ -82,13 +83,9 @@ FrameItem::FrameItem(QGraphicsItem *parent, Window *window)
     setAcceptHoverEvents(true);
     setData(0, QStringLiteral("MVObject"));
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
-    // By method index: a connection to a function gets an object of its own besides the
-    // connection, and every item makes this one.
-    static const int nameChanged =
-        QMetaMethod::fromSignal(&QObject::objectNameChanged).methodIndex();
-    static const int nameIndexed = staticMetaObject.indexOfSlot("indexName(QString)");
-    if (nameIndexed < 0)
-        qFatal("FrameItem has no slot indexName(QString)");
+    // By method index: every item makes this connection.
+    static const int nameChanged = MethodIndex::signal(&QObject::objectNameChanged);
+    static const int nameIndexed = MethodIndex::slot(staticMetaObject, "indexName(QString)");
     QMetaObject::connect(this, nameChanged, this, nameIndexed);
 }
 

@@ -502,9 +502,8 @@ QList<Measurement *> MeasurementChains::headsOnSide(int side, QList<Chain *> *ch
         }
         return std::make_tuple(placed ? 0 : 1, outward, m->spanStart());
     };
-    // Each head's place in the order worked out once, not at every comparison: the keys are
-    // all different, so the order is the same. Names (a read of each head's name) settle ties
-    // only.
+    // Each head's place in the order worked out once, not at every comparison; the name (a
+    // read of each head's) is read only for heads whose places tie.
     std::vector<std::pair<decltype(order(nullptr)), Measurement *>> keyed;
     keyed.reserve(size_t(heads.size()));
     for (Measurement *head : std::as_const(heads))
